@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <utility>
+
+// (minimum, maximum) of a range of sample values.
+using MinMaxPair = std::pair<float, float>;
+
+struct StereoMinMaxPair
+{
+    MinMaxPair left;
+    MinMaxPair right;
+};
+
+// Frames summarised by one summary bucket, shared by the loader and the readers.
+constexpr int SummaryBucketFrames = 512;
+
+struct AudioMetadata
+{
+    QString filename;
+    int sampleRate = 0;
+    int channelCount = 0;
+    // Decoder milliseconds until the load has finished, frames afterwards.
+    qint64 duration = 0;
+};
+
+Q_DECLARE_METATYPE(AudioMetadata)
