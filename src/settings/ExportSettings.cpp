@@ -1,0 +1,50 @@
+#include "settings/ExportSettings.h"
+
+#include <QSettings>
+
+namespace {
+const QString formatKey = QStringLiteral("export/format");
+const QString templateKey = QStringLiteral("export/filenameTemplate");
+const QString sampleRateKey = QStringLiteral("export/sampleRate");
+} // namespace
+
+ExportSettings::ExportSettings(QSettings* store) : m_store(store) { }
+
+ExportSettings::Format ExportSettings::format() const
+{
+    // Any stored integer passes through: there is deliberately no range check here.
+    return static_cast<Format>(m_store->value(formatKey, 0).toInt());
+}
+
+void ExportSettings::setFormat(Format format)
+{
+    if (format == this->format())
+        return;
+    m_store->setValue(formatKey, static_cast<int>(format));
+    emit formatChanged(format);
+}
+
+QString ExportSettings::filenameTemplate() const
+{
+    return m_store->value(templateKey, QStringLiteral("{name}_{bpm}bpm")).toString();
+}
+
+void ExportSettings::setFilenameTemplate(const QString& filenameTemplate)
+{
+    if (filenameTemplate == this->filenameTemplate())
+        return;
+    m_store->setValue(templateKey, filenameTemplate);
+    emit filenameTemplateChanged(filenameTemplate);
+}
+
+int ExportSettings::sampleRate() const { return m_store->value(sampleRateKey, 48000).toInt(); }
+
+void ExportSettings::setSampleRate(int sampleRate)
+{
+    if (sampleRate != 44100 && sampleRate != 48000)
+        return;
+    if (sampleRate == this->sampleRate())
+        return;
+    m_store->setValue(sampleRateKey, sampleRate);
+    emit sampleRateChanged(sampleRate);
+}

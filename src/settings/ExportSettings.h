@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSettings;
+
+class ExportSettings : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(Format format READ format WRITE setFormat NOTIFY formatChanged)
+    Q_PROPERTY(QString filenameTemplate READ filenameTemplate WRITE setFilenameTemplate NOTIFY
+            filenameTemplateChanged)
+    Q_PROPERTY(int sampleRate READ sampleRate WRITE setSampleRate NOTIFY sampleRateChanged)
+
+public:
+    enum Format { Wav = 0, Wav16 = 1, Mp3 = 2, Flac = 3, Ogg = 4 };
+    Q_ENUM(Format)
+
+    explicit ExportSettings(QSettings* store);
+
+    Format format() const;
+    void setFormat(Format format);
+    QString filenameTemplate() const;
+    void setFilenameTemplate(const QString& filenameTemplate);
+    int sampleRate() const;
+    // Only 44100 and 48000 are accepted; anything else is ignored.
+    void setSampleRate(int sampleRate);
+
+signals:
+    void formatChanged(ExportSettings::Format format);
+    void filenameTemplateChanged(const QString& filenameTemplate);
+    void sampleRateChanged(int sampleRate);
+
+private:
+    QSettings* m_store;
+};

@@ -1,0 +1,32 @@
+#include "settings/OndrelleSettings.h"
+
+OndrelleSettings::OndrelleSettings()
+    : m_store(QStringLiteral("NotreAtelier"), QStringLiteral("Ondrelle"))
+    , m_interaction(&m_store)
+    , m_playback(&m_store)
+    , m_display(&m_store)
+    , m_export(&m_store)
+{ }
+
+OndrelleSettings* OndrelleSettings::instance()
+{
+    // Lives until process exit, so every window and the QML singleton share it.
+    static OndrelleSettings settings;
+    return &settings;
+}
+
+void OndrelleSettings::resetToDefaults()
+{
+    m_store.clear();
+    m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
+    m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
+    m_store.setValue(QStringLiteral("playback/followPlayhead"), true);
+    m_store.setValue(QStringLiteral("display/waveformColorAuto"), true);
+    m_store.setValue(QStringLiteral("display/waveformColor"), QStringLiteral("#4800ffff"));
+    m_store.setValue(QStringLiteral("display/tailLength"), 7);
+    m_store.setValue(QStringLiteral("display/tailColorAuto"), true);
+    m_store.setValue(QStringLiteral("display/tailColor"), QStringLiteral("#157e00ff"));
+    m_export.setFormat(ExportSettings::Wav);
+    m_export.setFilenameTemplate(QStringLiteral("{name}_{bpm}bpm"));
+    m_export.setSampleRate(48000);
+}

@@ -1,0 +1,211 @@
+#include "settings/OndrelleSettings.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_Settings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // The suite runs with private config folders; never touch a real user's store.
+        QVERIFY(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"));
+    }
+    void init() { settings()->store()->clear(); }
+
+    void freshStoreGivesDefaults()
+    {
+        auto* s = settings();
+        QCOMPARE(s->interaction()->zoomMode(), InteractionSettings::Mouse);
+        QVERIFY(s->interaction()->focusOnSelectedSample());
+        QVERIFY(s->playback()->followPlayhead());
+        QVERIFY(s->display()->waveformColorAuto());
+        QVERIFY(s->display()->tailColorAuto());
+        QCOMPARE(s->display()->waveformColor(), QColor::fromString(QStringLiteral("#4800ffff")));
+        QCOMPARE(s->display()->tailColor(), QColor::fromString(QStringLiteral("#157e00ff")));
+        QCOMPARE(s->display()->tailLength(), 7);
+        QCOMPARE(s->exportSettings()->format(), ExportSettings::Wav);
+        QCOMPARE(s->exportSettings()->filenameTemplate(), QStringLiteral("{name}_{bpm}bpm"));
+        QCOMPARE(s->exportSettings()->sampleRate(), 48000);
+        QVERIFY(s->store()->allKeys().isEmpty());
+    }
+
+    void sampleRateFilter_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("emitted");
+        QTest::newRow("44100 accepted") << 44100 << 44100 << 1;
+        QTest::newRow("48000 already stored") << 48000 << 48000 << 0;
+        QTest::newRow("96000 rejected") << 96000 << 48000 << 0;
+        QTest::newRow("zero rejected") << 0 << 48000 << 0;
+        QTest::newRow("negative rejected") << -44100 << 48000 << 0;
+    }
+    void sampleRateFilter()
+    {
+        QFETCH(int, value);
+        QFETCH(int, expected);
+        QFETCH(int, emitted);
+        auto* e = settings()->exportSettings();
+        QSignalSpy spy(e, &ExportSettings::sampleRateChanged);
+        e->setSampleRate(value);
+        QCOMPARE(e->sampleRate(), expected);
+        QCOMPARE(spy.count(), emitted);
+        QCOMPARE(settings()->store()->contains(QStringLiteral("export/sampleRate")), emitted > 0);
+    }
+
+    void zoomModeStoredForms_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("mouse") << QStringLiteral("mouse") << int(InteractionSettings::Mouse);
+        QTest::newRow("center") << QStringLiteral("center") << int(InteractionSettings::Center);
+        QTest::newRow("head") << QStringLiteral("head") << int(InteractionSettings::Head);
+        QTest::newRow("capitalised Head is not head")
+            << QStringLiteral("Head") << int(InteractionSettings::Mouse);
+        QTest::newRow("empty text") << QString() << int(InteractionSettings::Mouse);
+        QTest::newRow("unknown text")
+            << QStringLiteral("cursor") << int(InteractionSettings::Mouse);
+    }
+    void zoomModeStoredForms()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, mode);
+        settings()->store()->setValue(QStringLiteral("interaction/zoomMode"), stored);
+        QCOMPARE(int(settings()->interaction()->zoomMode()), mode);
+    }
+
+    void zoomModeWritesText()
+    {
+        auto* i = settings()->interaction();
+        QSignalSpy spy(i, &InteractionSettings::zoomModeChanged);
+        i->setZoomMode(InteractionSettings::Head);
+        QCOMPARE(settings()->store()->value(QStringLiteral("interaction/zoomMode")).toString(),
+            QStringLiteral("head"));
+        QCOMPARE(spy.count(), 1);
+        i->setZoomMode(InteractionSettings::Head);
+        QCOMPARE(spy.count(), 1);
+        // An out-of-range number stores an empty text that reads back as the mouse anchor.
+        i->setZoomMode(static_cast<InteractionSettings::ZoomMode>(7));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.last().at(0).toInt(), 7);
+        QCOMPARE(settings()->store()->value(QStringLiteral("interaction/zoomMode")).toString(),
+            QString());
+        QCOMPARE(i->zoomMode(), InteractionSettings::Mouse);
+    }
+
+    void colourFlagsEmitEffectiveColour()
+    {
+        auto* d = settings()->display();
+        QSignalSpy waveform(d, &DisplaySettings::waveformColorChanged);
+        d->setWaveformColorAuto(false);
+        QCOMPARE(waveform.count(), 1);
+        QCOMPARE(
+            waveform.last().at(0).value<QColor>(), QColor::fromString(QStringLiteral("#4800ffff")));
+        d->setWaveformColorAuto(true);
+        QCOMPARE(waveform.count(), 2);
+        QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
+        highlight.setAlpha(255);
+        QCOMPARE(waveform.last().at(0).value<QColor>(), highlight);
+        QCOMPARE(d->effectiveWaveformColor().alpha(), 255);
+
+        QSignalSpy tail(d, &DisplaySettings::tailColorChanged);
+        d->setTailColorAuto(false);
+        QCOMPARE(
+            tail.last().at(0).value<QColor>(), QColor::fromString(QStringLiteral("#157e00ff")));
+        d->setTailColorAuto(true);
+        QCOMPARE(tail.count(), 2);
+        QCOMPARE(tail.last().at(0).value<QColor>(), QColor(128, 128, 128));
+        d->setTailColorAuto(true);
+        QCOMPARE(tail.count(), 2);
+    }
+
+    void colourRoundTripsThroughStore()
+    {
+        auto* d = settings()->display();
+        const QColor translucent(10, 20, 30, 40);
+        QSignalSpy spy(d, &DisplaySettings::tailColorChanged);
+        d->setTailColor(translucent);
+        d->setTailColor(translucent);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(d->tailColor(), translucent);
+        // The stored colour wins over the flag only when the flag is off.
+        QCOMPARE(d->effectiveTailColor(), QColor(128, 128, 128));
+        d->setTailColorAuto(false);
+        QCOMPARE(d->effectiveTailColor(), translucent);
+        settings()->store()->setValue(
+            QStringLiteral("display/waveformColor"), QStringLiteral("not a colour"));
+        QVERIFY(!d->waveformColor().isValid());
+    }
+
+    void unchangedValuesEmitNothing()
+    {
+        auto* s = settings();
+        QSignalSpy focus(s->interaction(), &InteractionSettings::focusOnSelectedSampleChanged);
+        QSignalSpy follow(s->playback(), &PlaybackSettings::followPlayheadChanged);
+        QSignalSpy tail(s->display(), &DisplaySettings::tailLengthChanged);
+        QSignalSpy format(s->exportSettings(), &ExportSettings::formatChanged);
+        QSignalSpy name(s->exportSettings(), &ExportSettings::filenameTemplateChanged);
+        s->interaction()->setFocusOnSelectedSample(true);
+        s->playback()->setFollowPlayhead(true);
+        s->display()->setTailLength(7);
+        s->exportSettings()->setFormat(ExportSettings::Wav);
+        s->exportSettings()->setFilenameTemplate(QStringLiteral("{name}_{bpm}bpm"));
+        QCOMPARE(focus.count() + follow.count() + tail.count() + format.count() + name.count(), 0);
+        QVERIFY(s->store()->allKeys().isEmpty());
+
+        s->exportSettings()->setFilenameTemplate(QString());
+        QCOMPARE(name.count(), 1);
+        QCOMPARE(s->exportSettings()->filenameTemplate(), QString());
+        s->exportSettings()->setFormat(static_cast<ExportSettings::Format>(42));
+        QCOMPARE(int(s->exportSettings()->format()), 42);
+    }
+
+    void resetLeavesOnlyTheWrittenKeys()
+    {
+        auto* s = settings();
+        s->display()->setTailLength(3);
+        s->exportSettings()->setSampleRate(44100);
+        s->exportSettings()->setFilenameTemplate(QStringLiteral("{name}"));
+        s->store()->setValue(QStringLiteral("stray/key"), 1);
+        QSignalSpy tail(s->display(), &DisplaySettings::tailLengthChanged);
+        QSignalSpy rate(s->exportSettings(), &ExportSettings::sampleRateChanged);
+        s->resetToDefaults();
+        QCOMPARE(tail.count(), 0);
+        QCOMPARE(rate.count(), 0);
+        QStringList keys = s->store()->allKeys();
+        keys.sort();
+        const QStringList expected { QStringLiteral("display/tailColor"),
+            QStringLiteral("display/tailColorAuto"), QStringLiteral("display/tailLength"),
+            QStringLiteral("display/waveformColor"), QStringLiteral("display/waveformColorAuto"),
+            QStringLiteral("interaction/focusOnSelectedSample"),
+            QStringLiteral("interaction/zoomMode"), QStringLiteral("playback/followPlayhead") };
+        QCOMPARE(keys, expected);
+        QCOMPARE(s->display()->tailLength(), 7);
+        QCOMPARE(s->exportSettings()->sampleRate(), 48000);
+        QCOMPARE(s->exportSettings()->filenameTemplate(), QStringLiteral("{name}_{bpm}bpm"));
+        QCOMPARE(s->display()->waveformColor(), QColor::fromString(QStringLiteral("#4800ffff")));
+    }
+
+    void secondReaderSeesChange()
+    {
+        settings()->display()->setTailLength(4);
+        settings()->store()->sync();
+        QSettings other(QStringLiteral("NotreAtelier"), QStringLiteral("Ondrelle"));
+        QCOMPARE(other.value(QStringLiteral("display/tailLength")).toInt(), 4);
+        other.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("center"));
+        other.sync();
+        settings()->store()->sync();
+        QCOMPARE(settings()->interaction()->zoomMode(), InteractionSettings::Center);
+    }
+
+private:
+    static OndrelleSettings* settings() { return OndrelleSettings::instance(); }
+};
+
+QTEST_MAIN(tst_Settings)
+#include "tst_settings.moc"
