@@ -1,0 +1,124 @@
+#include "playback/LoopingAudioSource.h"
+
+#include <algorithm>
+#include <cstring>
+
+LoopingAudioSource::LoopingAudioSource(const QByteArray* pcm, QObject* parent)
+    : QIODevice(parent), m_pcm(pcm), m_loopEnd(dataSize())
+{ }
+
+void LoopingAudioSource::setLoop(qint64 startFrame, qint64 endFrame)
+{
+    // A region may reach past the end of the audio or start after it; clamping keeps reads
+    // inside the array, and an empty range must not loop, or a read would wrap forever.
+    const qint64 size = dataSize();
+    const qint64 frames = size / bytesPerFrame;
+    const qint64 start = std::clamp<qint64>(startFrame, 0, frames) * bytesPerFrame;
+    const qint64 end = std::min(std::clamp<qint64>(endFrame, 0, frames + 1) * bytesPerFrame, size);
+    if (end <= start) {
+        clearLoop();
+        return;
+    }
+
+    m_loopStart = start;
+    m_loopEnd = end;
+    m_looping = true;
+    if (m_readPos >= m_loopEnd || m_readPos < m_loopStart) {
+        m_readPos = m_loopStart;
+        seekBase(m_readPos);
+        emit positionUpdated(m_readPos);
+    }
+}
+
+void LoopingAudioSource::clearLoop()
+{
+    m_looping = false;
+    m_loopStart = 0;
+    m_loopEnd = dataSize();
+}
+
+qint64 LoopingAudioSource::moveToFrame(qint64 frame)
+{
+    const qint64 byte = clampedFrameByte(frame);
+    m_readPos = byte - byte % bytesPerFrame;
+    emit positionUpdated(m_readPos);
+    return byte / bytesPerFrame;
+}
+
+qint64 LoopingAudioSource::seekToFrame(qint64 frame)
+{
+    const qint64 clamped = moveToFrame(frame);
+    seekBase(m_readPos);
+    return clamped;
+}
+
+bool LoopingAudioSource::open(OpenMode mode)
+{
+    return QIODevice::open(mode | QIODevice::Unbuffered);
+}
+
+bool LoopingAudioSource::isSequential() const { return false; }
+
+qint64 LoopingAudioSource::pos() const { return m_readPos; }
+
+bool LoopingAudioSource::seek(qint64 pos)
+{
+    if (pos < 0 || pos > dataSize())
+        return false;
+    m_readPos = pos;
+    seekBase(pos);
+    return true;
+}
+
+qint64 LoopingAudioSource::bytesAvailable() const
+{
+    const qint64 remaining = std::max<qint64>(dataSize() - m_readPos, 0);
+    return m_looping ? remaining + loopingHeadroom : remaining;
+}
+
+qint64 LoopingAudioSource::readData(char* data, qint64 maxSize)
+{
+    if (maxSize <= 0)
+        return 0;
+
+    // The array could only shrink under us if its owner broke the contract; never read past it.
+    const qint64 end = std::min(m_loopEnd, dataSize());
+    const bool canWrap = m_looping && m_loopStart < end;
+    qint64 total = 0;
+    while (total < maxSize) {
+        const qint64 available = end - m_readPos;
+        if (available > 0) {
+            const qint64 chunk = std::min(available, maxSize - total);
+            std::memcpy(data + total, m_pcm->constData() + m_readPos, size_t(chunk));
+            total += chunk;
+            m_readPos += chunk;
+        } else if (canWrap) {
+            m_readPos = m_loopStart;
+        } else {
+            emit positionUpdated(m_readPos);
+            return total;
+        }
+    }
+    return total;
+}
+
+qint64 LoopingAudioSource::writeData(const char*, qint64) { return 0; }
+
+qint64 LoopingAudioSource::dataSize() const { return m_pcm ? m_pcm->size() : 0; }
+
+qint64 LoopingAudioSource::clampedFrameByte(qint64 frame) const
+{
+    const qint64 size = dataSize();
+    if (size <= 0 || frame <= 0)
+        return 0;
+    if (frame >= size / bytesPerFrame + 1)
+        return size - 1;
+    return std::min(frame * bytesPerFrame, size - 1);
+}
+
+void LoopingAudioSource::seekBase(qint64 pos)
+{
+    // QIODevice refuses (with a warning) to seek a closed device; the read position is ours anyway.
+    if (isOpen())
+        QIODevice::seek(pos);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+
+// The device the audio sink pulls PCM from. It reads the audio model's interleaved stereo
+// float array in place and can repeat a frame range without a gap: a read that reaches the
+// end of the range continues at its start within the same call, so the sink never runs dry
+// while looping. Without a loop it ends at the end of the array and the sink falls idle.
+//
+// Positions are byte offsets into the array; the frame-based operations convert with
+// bytesPerFrame.
+class LoopingAudioSource : public QIODevice
+{
+    Q_OBJECT
+
+public:
+    static constexpr int bytesPerFrame = 8;
+    // Added to bytesAvailable() while looping, so that a looping source never looks drained.
+    static constexpr qint64 loopingHeadroom = 1024 * 1024;
+
+    // The array belongs to the caller and must outlive the source.
+    LoopingAudioSource(const QByteArray* pcm, QObject* parent = nullptr);
+
+    // Loops over the half-open frame range [startFrame, endFrame), clamped to the array.
+    // An empty clamped range clears the loop instead. A read position outside the range
+    // jumps to its start; one inside is kept, so re-applying a loop does not interrupt it.
+    void setLoop(qint64 startFrame, qint64 endFrame);
+    void clearLoop();
+    bool isLooping() const { return m_looping; }
+    qint64 loopStartByte() const { return m_loopStart; }
+    qint64 loopEndByte() const { return m_loopEnd; }
+
+    // Moves the read position to the start of a frame, clamped to the array's frames.
+    // Returns the clamped frame. seekToFrame also moves the base device's position.
+    qint64 moveToFrame(qint64 frame);
+    qint64 seekToFrame(qint64 frame);
+
+    // Always unbuffered: a read-ahead buffer inside QIODevice would hand the sink stale
+    // frames after a jump and make pos() disagree with what was delivered.
+    bool open(OpenMode mode) override;
+    bool isSequential() const override;
+    qint64 pos() const override;
+    bool seek(qint64 pos) override;
+    qint64 bytesAvailable() const override;
+
+signals:
+    void positionUpdated(qint64 positionBytes);
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 maxSize) override;
+
+private:
+    qint64 dataSize() const;
+    qint64 clampedFrameByte(qint64 frame) const;
+    void seekBase(qint64 pos);
+
+    const QByteArray* m_pcm;
+    qint64 m_readPos = 0;
+    qint64 m_loopStart = 0;
+    qint64 m_loopEnd = 0;
+    bool m_looping = false;
+};
