@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+class IAudioAnalysisService;
+
+// One named region of the loaded audio. Its length, beat count and the two tempo figures
+// derived from them (beats per minute and samples per minute) are kept consistent by the
+// setters under the locks, the duration mode and the whole-number flags.
+class Sample : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY sampleDataChanged)
+    Q_PROPERTY(qint64 start READ start WRITE setStart NOTIFY sampleDataChanged)
+    Q_PROPERTY(qint64 end READ end WRITE setEnd NOTIFY sampleDataChanged)
+    Q_PROPERTY(qint64 duration READ duration WRITE setDuration NOTIFY sampleDataChanged)
+    Q_PROPERTY(bool startLocked READ startLocked WRITE setStartLocked NOTIFY sampleLockChanged)
+    Q_PROPERTY(bool endLocked READ endLocked WRITE setEndLocked NOTIFY sampleLockChanged)
+    Q_PROPERTY(
+        bool durationLocked READ durationLocked WRITE setDurationLocked NOTIFY sampleLockChanged)
+    Q_PROPERTY(double bpm READ bpm WRITE setBpm NOTIFY sampleDataChanged)
+    Q_PROPERTY(double beatCount READ beatCount WRITE setBeatCount NOTIFY sampleDataChanged)
+    Q_PROPERTY(double samplesPerMinute READ samplesPerMinute WRITE setSamplesPerMinute NOTIFY
+            sampleDataChanged)
+    Q_PROPERTY(bool isEditableStart READ isEditableStart NOTIFY sampleLockChanged)
+    Q_PROPERTY(bool isEditableEnd READ isEditableEnd NOTIFY sampleLockChanged)
+    Q_PROPERTY(bool isEditableDuration READ isEditableDuration NOTIFY sampleLockChanged)
+    Q_PROPERTY(
+        bool isEditableSamplesPerMinute READ isEditableSamplesPerMinute NOTIFY sampleLockChanged)
+    Q_PROPERTY(bool bpmOnlyInteger READ bpmOnlyInteger WRITE setBpmOnlyInteger NOTIFY
+            sampleOnlyIntegerChanged)
+    Q_PROPERTY(bool spmOnlyInteger READ spmOnlyInteger WRITE setSpmOnlyInteger NOTIFY
+            sampleOnlyIntegerChanged)
+    Q_PROPERTY(DurationMode durationMode READ durationMode WRITE setDurationMode NOTIFY
+            sampleDurationModeChanged)
+    Q_PROPERTY(bool toExport READ toExport WRITE setToExport NOTIFY sampleToExportChanged)
+    Q_PROPERTY(bool saved READ saved NOTIFY saveStatusChanged)
+    Q_PROPERTY(bool exported READ exported NOTIFY exportedChanged)
+
+public:
+    enum DurationMode {
+        FreeDuration = 0,
+        DurationByBeatCount = 1,
+        DurationByBeatPerMinute = 2,
+    };
+    Q_ENUM(DurationMode)
+
+    // No length produced by the tempo rules is shorter than this.
+    static constexpr qint64 MinimumDuration = 1000;
+
+    Sample(int sampleRate, QObject* parent);
+
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+
+    int sampleRate() const { return m_sampleRate; }
+
+    qint64 start() const { return m_start; }
+    // With moveWhole the region keeps its length; without it only the left edge moves.
+    void setStart(qint64 position, bool moveWhole = true);
+    qint64 end() const;
+    void setEnd(qint64 position);
+    qint64 duration() const { return m_duration; }
+    void setDuration(qint64 frames);
+
+    bool startLocked() const { return m_startLocked; }
+    void setStartLocked(bool locked);
+    bool endLocked() const { return m_endLocked; }
+    void setEndLocked(bool locked);
+    bool durationLocked() const { return m_durationLocked; }
+    void setDurationLocked(bool locked);
+
+    bool isEditableStart() const;
+    bool isEditableEnd() const;
+    bool isEditableDuration() const;
+    bool isEditableSamplesPerMinute() const;
+
+    double bpm() const;
+    void setBpm(double bpm);
+    double beatCount() const { return m_beatCount; }
+    void setBeatCount(double beatCount);
+    double samplesPerMinute() const;
+    void setSamplesPerMinute(double samplesPerMinute);
+
+    bool bpmOnlyInteger() const { return m_bpmOnlyInteger; }
+    void setBpmOnlyInteger(bool onlyInteger);
+    bool spmOnlyInteger() const { return m_spmOnlyInteger; }
+    void setSpmOnlyInteger(bool onlyInteger);
+
+    DurationMode durationMode() const { return m_durationMode; }
+    void setDurationMode(DurationMode mode);
+
+    bool toExport() const { return m_toExport; }
+    // Returns whether the flag changed.
+    bool setToExport(bool toExport);
+
+    bool saved() const { return m_saved; }
+    // Marks the sample saved and announces it even when it already was.
+    void markSaved();
+    bool exported() const { return m_exported; }
+    void setExported(bool exported);
+
+    IAudioAnalysisService* analysisService() const { return m_analysisService; }
+    void setAnalysisService(IAudioAnalysisService* service) { m_analysisService = service; }
+
+    Q_INVOKABLE bool setBeatCountFromString(const QString& text);
+    Q_INVOKABLE QString formatBeatCount(double value) const;
+    Q_INVOKABLE void incrementBeatCount();
+    Q_INVOKABLE void decrementBeatCount();
+    Q_INVOKABLE void adjustBPM();
+
+    // A new sample with the same parent, region, beat count and mode; locks, flags, the
+    // export status and the analysis service start as for a fresh sample.
+    Sample* clone() const;
+    double roundedBpm(int decimals) const;
+
+    QJsonObject toJson() const;
+    // Stores the file's values as they are, without the tempo rules, and marks the result saved.
+    static Sample* fromJson(const QJsonObject& object, QObject* parent);
+
+signals:
+    void sampleDataChanged();
+    void sampleLockChanged();
+    void sampleDurationModeChanged();
+    void sampleOnlyIntegerChanged();
+    void sampleToExportChanged();
+    void saveStatusChanged();
+    void exportedChanged();
+
+private slots:
+    void markUnsaved();
+
+private:
+    qint64 framesPerMinute() const;
+    bool applyDuration(qint64 frames, bool quantize);
+    bool applyDurationAndBeatCount(qint64 frames, double beats);
+
+    QString m_name;
+    int m_sampleRate;
+    qint64 m_start = 0;
+    qint64 m_duration;
+    double m_beatCount = 1.0;
+    DurationMode m_durationMode = FreeDuration;
+    bool m_spmOnlyInteger = false;
+    bool m_bpmOnlyInteger = false;
+    bool m_toExport = true;
+    bool m_startLocked = false;
+    bool m_endLocked = false;
+    bool m_durationLocked = false;
+    bool m_saved = false;
+    bool m_exported = false;
+    IAudioAnalysisService* m_analysisService = nullptr;
+};

@@ -1,0 +1,343 @@
+#include "samples/SampleListModel.h"
+
+#include "core/data/IAudioAnalysisService.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <utility>
+
+SampleListModel::SampleListModel(QObject* parent) : QAbstractListModel(parent)
+{
+    // The status properties share the selection's notify signal, so an export-state change
+    // must re-announce them too.
+    connect(
+        this, &SampleListModel::exportStateChanged, this, &SampleListModel::selectedSampleChanged);
+}
+
+SampleListModel::~SampleListModel() { deleteAllSamples(); }
+
+bool SampleListModel::isRow(int index) const { return index >= 0 && index < m_samples.size(); }
+
+Sample* SampleListModel::sampleAt(int row) const
+{
+    return isRow(row) ? m_samples.at(row) : nullptr;
+}
+
+int SampleListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_samples.size());
+}
+
+QVariant SampleListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !isRow(index.row()))
+        return {};
+    const Sample* sample = m_samples.at(index.row());
+    switch (role) {
+    case NameRole:
+        return sample->name();
+    case DurationRole:
+        return sample->duration();
+    case BpmRole:
+        return sample->bpm();
+    case BeatCountRole:
+        return sample->beatCount();
+    case SavedRole:
+        return sample->saved();
+    case SamplesPerMinuteRole:
+        return sample->samplesPerMinute();
+    case ToExportRole:
+        return sample->toExport();
+    case ExportedRole:
+        return sample->exported();
+    default:
+        return {};
+    }
+}
+
+bool SampleListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != ToExportRole || !index.isValid() || !isRow(index.row()))
+        return false;
+    if (!m_samples.at(index.row())->setToExport(value.toBool()))
+        return false;
+    emit dataChanged(index, index, { ToExportRole });
+    return true;
+}
+
+Qt::ItemFlags SampleListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
+}
+
+QHash<int, QByteArray> SampleListModel::roleNames() const
+{
+    return {
+        { NameRole, QByteArrayLiteral("name") },
+        { DurationRole, QByteArrayLiteral("duration") },
+        { BpmRole, QByteArrayLiteral("bpm") },
+        { BeatCountRole, QByteArrayLiteral("beatCount") },
+        { SavedRole, QByteArrayLiteral("saved") },
+        { SamplesPerMinuteRole, QByteArrayLiteral("samplesPerMinute") },
+        { ToExportRole, QByteArrayLiteral("toExport") },
+        { ExportedRole, QByteArrayLiteral("exported") },
+    };
+}
+
+void SampleListModel::setSelectedIndex(int index)
+{
+    if (index != m_selectedIndex) {
+        m_selectedIndex = isRow(index) ? index : -1;
+        emit selectedIndexChanged();
+    }
+    // Always: the sample behind an unchanged index may be a different one after an edit of
+    // the list.
+    emit selectedSampleChanged();
+}
+
+Sample* SampleListModel::selectedSample() const { return sampleAt(m_selectedIndex); }
+
+bool SampleListModel::hasSelectedSample() const { return isRow(m_selectedIndex); }
+
+bool SampleListModel::hasUnsavedSamples() const
+{
+    return std::any_of(
+        m_samples.cbegin(), m_samples.cend(), [](const Sample* s) { return !s->saved(); });
+}
+
+bool SampleListModel::hasUnexportedSamples() const
+{
+    return std::any_of(
+        m_samples.cbegin(), m_samples.cend(), [](const Sample* s) { return !s->exported(); });
+}
+
+bool SampleListModel::empty() const { return m_samples.isEmpty(); }
+
+namespace {
+
+template <typename Predicate>
+Qt::CheckState checkStateOver(const QList<Sample*>& samples, Predicate included)
+{
+    int considered = 0;
+    int chosen = 0;
+    for (const Sample* sample : samples) {
+        if (!included(sample))
+            continue;
+        ++considered;
+        if (sample->toExport())
+            ++chosen;
+    }
+    if (chosen == 0)
+        return Qt::Unchecked;
+    return chosen == considered ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+} // namespace
+
+Qt::CheckState SampleListModel::exportState() const
+{
+    return checkStateOver(m_samples, [](const Sample*) { return true; });
+}
+
+Qt::CheckState SampleListModel::exportUnexportedState() const
+{
+    return checkStateOver(m_samples, [](const Sample* s) { return !s->exported(); });
+}
+
+bool SampleListModel::toExportAll() const { return exportState() == Qt::Checked; }
+
+bool SampleListModel::toExportUnexported() const { return exportUnexportedState() == Qt::Checked; }
+
+void SampleListModel::setToExportAll(bool toExport) { setToExportWhere(toExport, false); }
+
+void SampleListModel::setToExportUnexported(bool toExport) { setToExportWhere(toExport, true); }
+
+void SampleListModel::setToExportWhere(bool toExport, bool onlyUnexported)
+{
+    bool changed = false;
+    // Each change reports its own row through handleSampleToExportChanged.
+    for (Sample* sample : std::as_const(m_samples)) {
+        if (onlyUnexported && sample->exported())
+            continue;
+        if (sample->setToExport(toExport))
+            changed = true;
+    }
+    if (changed)
+        emit exportStateChanged();
+}
+
+void SampleListModel::connectSample(Sample* sample)
+{
+    connect(sample, &Sample::sampleDataChanged, this, &SampleListModel::handleSampleDataChanged);
+    connect(sample, &Sample::exportedChanged, this, [this, sample]() {
+        const auto row = static_cast<int>(m_samples.indexOf(sample));
+        if (row < 0)
+            return;
+        const QModelIndex changed = index(row);
+        emit dataChanged(changed, changed, { ExportedRole });
+    });
+    connect(sample, &Sample::sampleToExportChanged, this,
+        &SampleListModel::handleSampleToExportChanged);
+}
+
+void SampleListModel::handleSampleDataChanged()
+{
+    const auto row = static_cast<int>(m_samples.indexOf(qobject_cast<Sample*>(sender())));
+    if (row < 0)
+        return;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {});
+    if (row == m_selectedIndex)
+        emit selectedSampleDataChanged();
+}
+
+void SampleListModel::handleSampleToExportChanged()
+{
+    const auto row = static_cast<int>(m_samples.indexOf(qobject_cast<Sample*>(sender())));
+    if (row < 0)
+        return;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, { ToExportRole });
+    emit exportStateChanged();
+}
+
+void SampleListModel::addSample(qint64 pos)
+{
+    const auto n = static_cast<int>(m_samples.size());
+    beginInsertRows(QModelIndex(), n, n);
+
+    const Sample* selected = selectedSample();
+    Sample* sample = selected ? selected->clone() : new Sample(m_metadata.sampleRate, this);
+    sample->setName(tr("Sample %1").arg(n + 1));
+    sample->setStart(pos, true);
+    sample->setDurationMode(Sample::DurationByBeatCount);
+    m_samples.append(sample);
+    if (m_analysisService) {
+        sample->setAnalysisService(m_analysisService);
+        sample->adjustBPM();
+    }
+    connectSample(sample);
+
+    endInsertRows();
+    setSelectedIndex(n);
+    emit exportStateChanged();
+}
+
+void SampleListModel::duplicateSample(int index)
+{
+    if (!isRow(index))
+        return;
+    Sample* copy = m_samples.at(index)->clone();
+    copy->setName(m_samples.at(index)->name() + tr(" (copy)"));
+    // The copy's tempo button must work too; its tempo is the copied one, not re-estimated.
+    copy->setAnalysisService(m_analysisService);
+
+    beginInsertRows(QModelIndex(), index + 1, index + 1);
+    m_samples.insert(index + 1, copy);
+    connectSample(copy);
+    endInsertRows();
+
+    setSelectedIndex(index + 1);
+    emit exportStateChanged();
+}
+
+void SampleListModel::removeSample(int index)
+{
+    if (!isRow(index))
+        return;
+    beginRemoveRows(QModelIndex(), index, index);
+    Sample* sample = m_samples.takeAt(index);
+    disconnect(sample, nullptr, this, nullptr);
+    // Deferred: the removal may be requested from a slot of the sample's own signal chain.
+    sample->deleteLater();
+    endRemoveRows();
+
+    const auto count = static_cast<int>(m_samples.size());
+    if (count == 0)
+        setSelectedIndex(-1);
+    else if (m_selectedIndex >= index)
+        setSelectedIndex(std::max(0, std::min(index - 1, count - 1)));
+    emit exportStateChanged();
+}
+
+void SampleListModel::focusOnSample(int index, bool select)
+{
+    if (!isRow(index))
+        return;
+    if (select)
+        setSelectedIndex(index);
+    emit requestFocusOnSample(*m_samples.at(index));
+}
+
+void SampleListModel::focusOnSelectedSample()
+{
+    if (hasSelectedSample())
+        focusOnSample(m_selectedIndex, true);
+}
+
+void SampleListModel::handleSavedSession()
+{
+    if (m_samples.isEmpty())
+        return;
+    for (Sample* sample : std::as_const(m_samples))
+        sample->markSaved();
+    emit exportStateChanged();
+}
+
+void SampleListModel::deleteAllSamples()
+{
+    const QList<Sample*> samples = std::exchange(m_samples, {});
+    qDeleteAll(samples);
+}
+
+void SampleListModel::resetForAudio(const AudioMetadata& metadata)
+{
+    beginResetModel();
+    deleteAllSamples();
+    m_metadata = metadata;
+    endResetModel();
+    setSelectedIndex(-1);
+}
+
+QJsonObject SampleListModel::toJson() const
+{
+    QJsonArray samples;
+    for (const Sample* sample : m_samples)
+        samples.append(sample->toJson());
+    QJsonObject object;
+    object.insert(u"samples", samples);
+    object.insert(u"selectedSampleIndex", m_selectedIndex);
+    return object;
+}
+
+void SampleListModel::fromJson(const QJsonObject& object)
+{
+    beginResetModel();
+    deleteAllSamples();
+    const QJsonArray samples = object.value(u"samples").toArray();
+    for (const QJsonValue& value : samples) {
+        Sample* sample = Sample::fromJson(value.toObject(), this);
+        // Read regions keep their saved tempo but can be re-estimated on request.
+        sample->setAnalysisService(m_analysisService);
+        m_samples.append(sample);
+        connectSample(sample);
+    }
+
+    const QJsonValue selected = object.value(u"selectedSampleIndex");
+    if (selected.isUndefined()) {
+        endResetModel();
+        return;
+    }
+    // A number outside the int range is no row either; only a non-number reads as 0.
+    const double number = selected.isDouble() ? selected.toDouble() : 0.0;
+    const int index = (number >= 0.0 && number < static_cast<double>(m_samples.size()))
+        ? static_cast<int>(number)
+        : -1;
+    endResetModel();
+    if (isRow(index))
+        setSelectedIndex(index);
+}

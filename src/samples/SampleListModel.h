@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/data/AudioTypes.h"
+#include "samples/Sample.h"
+
+#include <QAbstractListModel>
+#include <QJsonObject>
+#include <QList>
+
+class IAudioAnalysisService;
+
+// The regions of one window's audio, in display order, with the single selection that the
+// editor and the player follow and the export choice summarised over all regions.
+class SampleListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(
+        int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(Sample* selectedSample READ selectedSample NOTIFY selectedSampleChanged)
+    Q_PROPERTY(bool hasSelectedSample READ hasSelectedSample NOTIFY selectedSampleChanged)
+    Q_PROPERTY(bool hasUnsavedSamples READ hasUnsavedSamples NOTIFY selectedSampleChanged)
+    Q_PROPERTY(bool hasUnexportedSamples READ hasUnexportedSamples NOTIFY selectedSampleChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY selectedSampleChanged)
+    Q_PROPERTY(bool toExportAll READ toExportAll WRITE setToExportAll NOTIFY exportStateChanged)
+    Q_PROPERTY(Qt::CheckState exportState READ exportState NOTIFY exportStateChanged)
+    Q_PROPERTY(bool toExportUnexported READ toExportUnexported WRITE setToExportUnexported NOTIFY
+            exportStateChanged)
+    Q_PROPERTY(
+        Qt::CheckState exportUnexportedState READ exportUnexportedState NOTIFY exportStateChanged)
+
+public:
+    enum Roles {
+        NameRole = Qt::UserRole + 1,
+        DurationRole,
+        BpmRole,
+        BeatCountRole,
+        SavedRole,
+        SamplesPerMinuteRole,
+        ToExportRole,
+        ExportedRole,
+    };
+    Q_ENUM(Roles)
+
+    explicit SampleListModel(QObject* parent = nullptr);
+    ~SampleListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int selectedIndex() const { return m_selectedIndex; }
+    void setSelectedIndex(int index);
+    Sample* selectedSample() const;
+    bool hasSelectedSample() const;
+
+    Q_INVOKABLE bool hasUnsavedSamples() const;
+    Q_INVOKABLE bool hasUnexportedSamples() const;
+    Q_INVOKABLE bool empty() const;
+
+    bool toExportAll() const;
+    void setToExportAll(bool toExport);
+    Qt::CheckState exportState() const;
+    bool toExportUnexported() const;
+    void setToExportUnexported(bool toExport);
+    Qt::CheckState exportUnexportedState() const;
+
+    Q_INVOKABLE void addSample(qint64 pos);
+    Q_INVOKABLE void duplicateSample(int index);
+    Q_INVOKABLE void removeSample(int index);
+    Q_INVOKABLE void focusOnSample(int index, bool select = true);
+    Q_INVOKABLE void focusOnSelectedSample();
+
+    // The rows in display order; the model keeps ownership.
+    const QList<Sample*>& samples() const { return m_samples; }
+    // The sample at row, or null when row is not a row.
+    Sample* sampleAt(int row) const;
+
+    const AudioMetadata& audioMetadata() const { return m_metadata; }
+    // Empties the list for newly arrived audio whose sample rate new samples take.
+    void resetForAudio(const AudioMetadata& metadata);
+
+    QJsonObject toJson() const;
+    void fromJson(const QJsonObject& object);
+
+    IAudioAnalysisService* analysisService() const { return m_analysisService; }
+    // Not owned. Given to every region the model creates or reads.
+    void setAnalysisService(IAudioAnalysisService* service) { m_analysisService = service; }
+
+public slots:
+    void handleSavedSession();
+
+signals:
+    void selectedIndexChanged();
+    void selectedSampleChanged();
+    void selectedSampleDataChanged();
+    void requestFocusOnSample(const Sample& sample);
+    void exportStateChanged();
+
+private slots:
+    void handleSampleDataChanged();
+    void handleSampleToExportChanged();
+
+private:
+    bool isRow(int index) const;
+    void connectSample(Sample* sample);
+    void deleteAllSamples();
+    // Sets toExport on every sample (or only the unexported ones) whose choice differs.
+    void setToExportWhere(bool toExport, bool onlyUnexported);
+
+    QList<Sample*> m_samples;
+    int m_selectedIndex = -1;
+    AudioMetadata m_metadata;
+    IAudioAnalysisService* m_analysisService = nullptr;
+};
