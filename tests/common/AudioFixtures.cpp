@@ -26,7 +26,8 @@ Signal sine(int sampleRate, int channels, qint64 frames, double frequency, float
     s.channels = channels;
     s.interleaved.resize(frames * channels);
     for (qint64 f = 0; f < frames; ++f) {
-        const float v = amplitude * float(std::sin(2.0 * M_PI * frequency * double(f) / sampleRate));
+        const float v
+            = amplitude * float(std::sin(2.0 * M_PI * frequency * double(f) / sampleRate));
         for (int c = 0; c < channels; ++c)
             s.interleaved[f * channels + c] = v;
     }
@@ -44,7 +45,8 @@ QString write(const QString& path, const Signal& signal, int format)
         return QString::fromUtf8(sf_strerror(nullptr));
     // Integer formats must clip rather than wrap a full-scale float.
     sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    const sf_count_t written = sf_writef_float(file, signal.interleaved.constData(), signal.frames());
+    const sf_count_t written
+        = sf_writef_float(file, signal.interleaved.constData(), signal.frames());
     QString error;
     if (written != signal.frames())
         error = QString::fromUtf8(sf_strerror(file));

@@ -1,0 +1,39 @@
+#include "app/Startup.h"
+
+#include "app/QmlRegistration.h"
+
+#include <QIcon>
+#include <QLocale>
+#include <QQmlContext>
+#include <QStandardPaths>
+
+namespace {
+// Runs before the engine and the window manager exist, as the start-up order requires.
+QApplication& prepareApplication(
+    QApplication& application, QTranslator& translator, bool& installed)
+{
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ondrelle-logo.svg")));
+    installed = translator.load(
+        QStringLiteral("Ondrelle_") + QLocale::system().name(), QStringLiteral(":/i18n"));
+    if (installed)
+        QCoreApplication::installTranslator(&translator);
+    registerQmlTypes();
+    return application;
+}
+} // namespace
+
+Startup::Startup(int& argc, char** argv)
+    : m_application(argc, argv)
+    , m_engine((prepareApplication(m_application, m_translator, m_translatorInstalled), nullptr))
+    , m_windowManager(&m_engine)
+{
+    QQmlContext* root = m_engine.rootContext();
+    root->setContextProperty(QStringLiteral("defaultMusicDir"),
+        QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    root->setContextProperty(QStringLiteral("appVersion"), version());
+    root->setContextProperty(QStringLiteral("c_windowManager"), &m_windowManager);
+    // Arguments are deliberately ignored: the first window always starts empty.
+    m_windowManager.createNewWindow(QUrl());
+}
+
+int Startup::exec() { return QApplication::exec(); }

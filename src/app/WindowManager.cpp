@@ -1,0 +1,67 @@
+#include "app/WindowManager.h"
+
+#include "app/ProjectContext.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+WindowManager::WindowManager(QQmlEngine* engine) : m_engine(engine) { }
+
+void WindowManager::createNewWindow(const QUrl& url)
+{
+    auto* project = new ProjectContext(this);
+
+    // The file is handed over before the window exists; failures come back through its own signals.
+    if (!url.isEmpty())
+        project->openUrl(url);
+
+    auto* context = new QQmlContext(m_engine->rootContext(), this);
+
+    m_projects.append(project);
+    connect(project, &QObject::destroyed, this, [this, project] { m_projects.removeAll(project); });
+
+    project->publishTo(context);
+
+    QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    if (component.isError()) {
+        qWarning().noquote() << QStringLiteral("QML Error: ") << component.errors();
+        return;
+    }
+
+    QObject* root = component.create(context);
+    if (!root) {
+        delete context;
+        delete project;
+        return;
+    }
+
+    context->setParent(root);
+    project->setParent(root);
+    QPointer<QQmlContext> guardedContext(context);
+    QPointer<ProjectContext> guardedProject(project);
+    connect(
+        root, &QObject::destroyed, this,
+        [guardedContext, guardedProject] {
+            delete guardedContext.data();
+            // Detached first so it outlives the window's items, which still point into it
+            // while the root object tears them down.
+            if (guardedProject) {
+                guardedProject->setParent(nullptr);
+                guardedProject->deleteLater();
+            }
+        },
+        Qt::DirectConnection);
+}
+
+bool WindowManager::hasUnsavedSessions() const
+{
+    for (const ProjectContext* project : m_projects) {
+        if (project->hasUnsavedSamples())
+            return true;
+    }
+    return false;
+}
+
+void WindowManager::quitApplication() { emit appForceQuitting(); }

@@ -1,0 +1,56 @@
+// Runs the real start-up with a file argument and checks, from inside the event loop, that one
+// empty window opened with the translator the locale asks for, then closes it and expects a
+// clean exit code. Usage: tst_startup yes|no (whether the French catalogue must be installed).
+#include "app/Startup.h"
+
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char* argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tst_startup yes|no\n");
+        return 2;
+    }
+    const bool expectFrench = std::strcmp(argv[1], "yes") == 0;
+
+    // The program is started as a user would start it with a file, which must be ignored.
+    static char program[] = "ondrelle";
+    static char file[] = "/nonexistent/take.wav";
+    char* args[] = { program, file, nullptr };
+    int count = 2;
+    Startup startup(count, args);
+
+    int failures = 0;
+    auto check = [&failures](bool ok, const char* what) {
+        std::fprintf(stderr, "%s: %s\n", ok ? "PASS" : "FAIL", what);
+        failures += ok ? 0 : 1;
+    };
+
+    QTimer::singleShot(0, [&] {
+        check(startup.translatorInstalled() == expectFrench, "translator installed only for fr_FR");
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        check(windows.size() == 1, "exactly one window opened");
+        check(startup.windowManager().projects().size() == 1, "one project context");
+        auto* window = windows.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(windows.first());
+        check(window && window->isVisible(), "the window is a visible Qt Quick window");
+        check(window && window->width() == 900 && window->height() == 550, "900x550 geometry");
+        check(window && window->title() == QStringLiteral("Ondrelle"), "title Ondrelle");
+        check(!QGuiApplication::windowIcon().isNull(), "window icon loaded from the logo");
+        if (window)
+            window->close();
+    });
+    // If closing the window did not end the loop, fail instead of hanging.
+    QTimer::singleShot(20000, [&] {
+        check(false, "event loop ended when the last window closed");
+        QCoreApplication::exit(3);
+    });
+
+    const int code = startup.exec();
+    check(code == 0, "exit code 0");
+    std::fprintf(stderr, "%d passed, %d failed\n", failures ? 0 : 1, failures ? 1 : 0);
+    return failures == 0 ? 0 : 1;
+}

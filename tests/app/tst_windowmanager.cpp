@@ -1,0 +1,132 @@
+#include "app/ProjectContext.h"
+#include "app/QmlRegistration.h"
+#include "app/WindowManager.h"
+
+#include <QPointer>
+#include <QQmlAbstractUrlInterceptor>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+// Sends the main window's document to a replacement, to exercise the failure paths.
+class MainRedirect : public QQmlAbstractUrlInterceptor
+{
+public:
+    QUrl target;
+    QUrl intercept(const QUrl& url, DataType) override
+    {
+        if (target.isValid() && url == QUrl(QStringLiteral("qrc:/qml/Main.qml")))
+            return target;
+        return url;
+    }
+};
+
+QList<QQuickWindow*> quickWindows()
+{
+    QList<QQuickWindow*> result;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (auto* q = qobject_cast<QQuickWindow*>(w))
+            result.append(q);
+    }
+    return result;
+}
+} // namespace
+
+class tst_WindowManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { registerQmlTypes(); }
+
+    void init()
+    {
+        m_engine.reset(new QQmlApplicationEngine);
+        m_engine->addUrlInterceptor(&m_redirect);
+        m_redirect.target = QUrl();
+        m_manager.reset(new WindowManager(m_engine.get()));
+    }
+    void cleanup()
+    {
+        qDeleteAll(quickWindows());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_manager.reset();
+        m_engine.reset();
+    }
+
+    void emptyUrlOpensOneWindowOwningItsProject()
+    {
+        m_manager->createNewWindow();
+        const auto windows = quickWindows();
+        QCOMPARE(windows.size(), 1);
+        QCOMPARE(m_manager->projects().size(), 1);
+        ProjectContext* project = m_manager->projects().first();
+        QCOMPARE(project->parent(), windows.first());
+        QVERIFY(!m_manager->hasUnsavedSessions());
+    }
+
+    void destroyingTheRootDestroysItsProject()
+    {
+        m_manager->createNewWindow();
+        m_manager->createNewWindow();
+        QCOMPARE(m_manager->projects().size(), 2);
+        QPointer<ProjectContext> first = m_manager->projects().first();
+        QPointer<ProjectContext> second = m_manager->projects().last();
+        delete qobject_cast<QQuickWindow*>(first->parent());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first.isNull());
+        QCOMPARE(m_manager->projects(), QList<ProjectContext*> { second.data() });
+    }
+
+    void brokenDocumentLogsAndShowsNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        m_redirect.target
+            = writeDocument(dir, QByteArrayLiteral("import QtQuick\nWindow { this is not qml }\n"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^QML Error: ")));
+        m_manager->createNewWindow();
+        QVERIFY(quickWindows().isEmpty());
+        // The project stays alive under the manager, still listed.
+        QCOMPARE(m_manager->projects().size(), 1);
+        QCOMPARE(m_manager->projects().first()->parent(), m_manager.get());
+    }
+
+    void failedCreationDropsTheProject()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        // A required property nobody sets makes creation give nothing.
+        m_redirect.target = writeDocument(
+            dir, QByteArrayLiteral("import QtQuick\nWindow { required property int neverSet }\n"));
+        m_manager->createNewWindow();
+        QVERIFY(quickWindows().isEmpty());
+        QVERIFY(m_manager->projects().isEmpty());
+    }
+
+    void quitBroadcastsForceQuit()
+    {
+        QSignalSpy spy(m_manager.get(), &WindowManager::appForceQuitting);
+        m_manager->quitApplication();
+        QCOMPARE(spy.count(), 1);
+    }
+
+private:
+    static QUrl writeDocument(const QTemporaryDir& dir, const QByteArray& text)
+    {
+        QFile file(dir.filePath(QStringLiteral("Main.qml")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return QUrl();
+        return QUrl::fromLocalFile(file.fileName());
+    }
+
+    MainRedirect m_redirect;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<WindowManager> m_manager;
+};
+
+QTEST_MAIN(tst_WindowManager)
+#include "tst_windowmanager.moc"
