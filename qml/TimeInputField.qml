@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import "js/utils.js" as Utils
+
+// A frame position shown and typed as "mm:ss.fffff". While the field has no focus it mirrors
+// the model; while focused the text belongs to the user until an edit is accepted.
+TextField {
+    id: root
+
+    property int frame: 0
+    property int internalFrame: frame
+    property int sampleRate: 48000
+    property int cursorRestorePosition: 0
+    property var maximumFrameValue: 0
+
+    signal newPositionEntered(int newMs)
+
+    inputMask: "99:99.99999"
+    horizontalAlignment: TextInput.AlignHCenter
+    text: Utils.formatTime(frame, sampleRate)
+
+    function showInternalFrame() {
+        text = Utils.formatTime(internalFrame, sampleRate);
+        cursorPosition = Math.min(cursorRestorePosition, length);
+    }
+
+    function revertToModel() {
+        internalFrame = frame;
+        showInternalFrame();
+    }
+
+    function acceptTypedText() {
+        // A read-only field (the playhead while playing) holds a stale text once focused;
+        // writing it back would jump the model to that old position.
+        if (readOnly) {
+            revertToModel();
+            return;
+        }
+        const result = {};
+        if (Utils.parseFormattedTime(text.trim(), sampleRate, result)
+                && result.frame >= 0 && result.frame <= maximumFrameValue
+                && result.frame !== frame) {
+            internalFrame = result.frame;
+            showInternalFrame();
+            newPositionEntered(internalFrame);
+        } else {
+            // Also the path of an unchanged value: Return and the later loss of focus both
+            // finish the edit, and the second must not write the same position again.
+            revertToModel();
+        }
+    }
+
+    // The unit an arrow key steps by at a cursor position: minutes, seconds, tenths, or none.
+    function stepUnitAt(position) {
+        if (position >= 0 && position <= 2)
+            return 60 * sampleRate;
+        if (position >= 3 && position <= 5)
+            return sampleRate;
+        if (position >= 6 && position <= 9)
+            return sampleRate / 10;
+        return 0;
+    }
+
+    function step(delta, position) {
+        const unit = stepUnitAt(position);
+        if (unit === 0)
+            return;
+        let value = internalFrame + Math.round(delta * unit);
+        if (maximumFrameValue > 0)
+            value = Math.min(value, maximumFrameValue);
+        value = Math.max(0, value);
+        internalFrame = value;
+        showInternalFrame();
+        newPositionEntered(internalFrame);
+    }
+
+    onFrameChanged: {
+        if (!activeFocus)
+            revertToModel();
+    }
+    onSampleRateChanged: {
+        if (!activeFocus)
+            revertToModel();
+    }
+    onActiveFocusChanged: {
+        if (!activeFocus)
+            revertToModel();
+    }
+    // Return emits both accepted and editingFinished; one handler keeps it one edit.
+    onEditingFinished: acceptTypedText()
+
+    Keys.onPressed: (event) => {
+        cursorRestorePosition = cursorPosition;
+        if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
+            return;
+        event.accepted = true;
+        if (readOnly)
+            return;
+        const delta = (event.key === Qt.Key_Up ? 1 : -1)
+                * ((event.modifiers & Qt.ControlModifier) ? 10 : 1);
+        step(delta, cursorRestorePosition);
+    }
+}
