@@ -1,0 +1,9 @@
+#include "render/FullRenderGate.h"
+
+#include <algorithm>
+
+qint64 FullRenderGate::firstSample() const { return viewStart; }
+
+qint64 FullRenderGate::lastSample() const { return std::min(viewEnd, frameCount); }
+
+float FullRenderGate::weight(qint64) const { return 1.0f; }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/data/AudioTypes.h"
+
+#include <QColor>
+#include <QList>
+#include <QRect>
+#include <QSharedPointer>
+
+// What every request and drawing primitive knows about the view.
+struct ViewGeometry
+{
+    // (0, 0) to (width - 1, height - 1) in whole pixels.
+    QRect rect;
+    // The palette's window-text colour, active group when enabled, disabled group otherwise.
+    QColor textColor;
+    qint64 viewStart = 0;
+    double samplesPerPixel = 0.0;
+    qint64 viewEnd = 0;
+    int samplesPerPixelExp = 0;
+    int sampleRate = 0;
+    // The palette's base colour, taken on the GUI thread because drawings run on a worker
+    // thread, where the application palette must not be read.
+    QColor baseColor;
+};
+
+inline const QColor DefaultLayerColor { 0x00, 0x72, 0xB2 };
+
+// A request for the full-waveform layer. The blocks and summaries share ownership with the
+// audio model, so a waiting or running request keeps its data alive and unchanged.
+struct WaveformRenderingContext : ViewGeometry
+{
+    QSharedPointer<const QList<float>> leftBlock;
+    QSharedPointer<const QList<float>> rightBlock;
+    QSharedPointer<const QList<MinMaxPair>> leftSummary;
+    QSharedPointer<const QList<MinMaxPair>> rightSummary;
+    QColor waveformColor = DefaultLayerColor;
+};
+
+// A request for the selected-sample layer.
+struct SampleRenderingContext : WaveformRenderingContext
+{
+    // -1 when nothing is selected.
+    qint64 sampleStart = 0;
+    qint64 sampleEnd = 0;
+    bool isLooping = false;
+    double beatCount = 1.0;
+    QColor tailColor = DefaultLayerColor;
+    // "display/tailLength", read on the GUI thread when the request is built.
+    int tailLength = 7;
+};

@@ -1,0 +1,67 @@
+#include "core/data/DurationFormat.h"
+
+#include <QTest>
+
+class TestDurationFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void frames_data();
+    void frames();
+    void seconds_data();
+    void seconds();
+};
+
+void TestDurationFormat::frames_data()
+{
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("zero") << qint64(0) << 44100 << u"00:00.00000"_qs;
+    QTest::newRow("a twentieth of a second") << qint64(2205) << 44100 << u"00:00.02205"_qs;
+    QTest::newRow("one minute one second and a twentieth")
+        << qint64(44100 * 61 + 2205) << 44100 << u"01:01.02205"_qs;
+    QTest::newRow("last frame before a minute rounds to the minute")
+        << qint64(44100 * 60 - 1) << 44100 << u"01:00.00000"_qs;
+    QTest::newRow("frames rounded through whole milliseconds")
+        << qint64(44100 + 30) << 44100 << u"00:01.00044"_qs;
+    QTest::newRow("48 kHz") << qint64(48000 * 125 + 24000) << 48000 << u"02:05.24000"_qs;
+    QTest::newRow("more than 99 minutes keeps all digits")
+        << qint64(44100LL * 6000) << 44100 << u"100:00.00000"_qs;
+    QTest::newRow("no sample rate") << qint64(1234) << 0 << u"00:00.00000"_qs;
+}
+
+void TestDurationFormat::frames()
+{
+    QFETCH(qint64, frames);
+    QFETCH(int, sampleRate);
+    QFETCH(QString, expected);
+    QCOMPARE(formatDuration(frames, sampleRate), expected);
+}
+
+void TestDurationFormat::seconds_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("ruler tick at 0.05 s") << 0.05 << 44100 << u"00:00.02205"_qs;
+    QTest::newRow("milliseconds round half away from zero") << 1.0005 << 1000 << u"00:01.00001"_qs;
+    QTest::newRow("milliseconds carry into the minute") << 59.9996 << 44100 << u"01:00.00000"_qs;
+    QTest::newRow("frames round up to a whole second and carry")
+        << 59.999 << 100 << u"01:00.00000"_qs;
+    QTest::newRow("frames carry into the next second only") << 12.999 << 100 << u"00:13.00000"_qs;
+}
+
+void TestDurationFormat::seconds()
+{
+    QFETCH(double, seconds);
+    QFETCH(int, sampleRate);
+    QFETCH(QString, expected);
+    QCOMPARE(formatDurationSeconds(seconds, sampleRate), expected);
+}
+
+QTEST_APPLESS_MAIN(TestDurationFormat)
+#include "tst_durationformat.moc"
