@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QLatin1String>
+#include <QString>
+
+#include <optional>
+
+// The session file format: its keys, its file name rule, where it says the audio file is, and
+// its text form. A session file is a UTF-8 JSON document whose root object holds the format
+// version, the location of the audio file and the sample list.
+class SessionFile
+{
+public:
+    static constexpr QLatin1String Suffix { ".odr" };
+    static constexpr QLatin1String FormatVersion { "1.0" };
+
+    static constexpr QLatin1String FormatVersionKey { "formatVersion" };
+    static constexpr QLatin1String AudioDataKey { "audioData" };
+    static constexpr QLatin1String SampleDataKey { "sampleData" };
+    static constexpr QLatin1String RelativePathKey { "relativePath" };
+    static constexpr QLatin1String AbsolutePathKey { "absolutePath" };
+    static constexpr QLatin1String SamplesKey { "samples" };
+    static constexpr QLatin1String SelectedSampleIndexKey { "selectedSampleIndex" };
+
+    // Whether path already ends with the session suffix, in any letter case.
+    static bool hasSessionSuffix(const QString& path);
+    // path with the session suffix appended unless it already ends with it.
+    static QString withSessionSuffix(const QString& path);
+
+    // Where the audio file at audioPath is, seen from a session file at sessionPath: relative
+    // to the session file's folder, so that both can move together, and as given.
+    static QJsonObject audioData(const QString& audioPath, const QString& sessionPath);
+    // The audio file named by an audio data object of the session file at sessionPath: the
+    // relative path when something other than a folder exists there, else the absolute path
+    // under the same condition, else an empty string.
+    static QString resolveAudioPath(const QJsonObject& audioData, const QString& sessionPath);
+
+    static QJsonObject document(const QJsonObject& audioData, const QJsonObject& sampleData);
+    // Four-space indentation, keys in ascending order, whole numbers without a fraction and
+    // other numbers as the shortest text that reads back to the same double.
+    static QByteArray serialize(const QJsonObject& root);
+    // The root object, or nothing when text is not JSON or its root is not an object.
+    static std::optional<QJsonObject> parse(const QByteArray& text);
+};
