@@ -1,0 +1,756 @@
+#include "samples/SampleListModel.h"
+
+#include "FakeAnalysisService.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int Rate = 44100;
+
+const QString Index = QStringLiteral("selectedIndexChanged");
+const QString Selection = QStringLiteral("selectedSampleChanged");
+const QString SelectedData = QStringLiteral("selectedSampleDataChanged");
+const QString Export = QStringLiteral("exportStateChanged");
+// Every export-state change re-announces the selection first, through the model's own
+// connection made before any test could connect.
+const QStringList ExportState { Selection, Export };
+
+// Records the model's notifications in the order they arrive, as readable lines.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(SampleListModel* model) : m_model(model)
+    {
+        const auto note
+            = [this](const QString& line) { return [this, line]() { m_lines << line; }; };
+        connect(model, &SampleListModel::selectedIndexChanged, this, note(Index));
+        connect(model, &SampleListModel::selectedSampleChanged, this, note(Selection));
+        connect(model, &SampleListModel::selectedSampleDataChanged, this, note(SelectedData));
+        connect(model, &SampleListModel::exportStateChanged, this, note(Export));
+        connect(model, &QAbstractItemModel::modelReset, this, note(u"modelReset"_qs));
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first) { m_lines << u"rowsInserted %1"_qs.arg(first); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first) { m_lines << u"rowsRemoved %1"_qs.arg(first); });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                QStringList names;
+                for (int role : roles)
+                    names << QString::fromLatin1(m_model->roleNames().value(role));
+                m_lines << u"dataChanged %1-%2 [%3]"_qs.arg(from.row())
+                               .arg(to.row())
+                               .arg(roles.isEmpty() ? u"all"_qs : names.join(u','));
+            });
+        connect(model, &SampleListModel::requestFocusOnSample, this, [this](const Sample& sample) {
+            const auto& samples = m_model->samples();
+            const auto found = std::find(samples.cbegin(), samples.cend(), &sample);
+            m_lines << u"requestFocusOnSample %1"_qs.arg(found - samples.cbegin());
+        });
+    }
+
+    QStringList take() { return std::exchange(m_lines, {}); }
+
+private:
+    SampleListModel* m_model;
+    QStringList m_lines;
+};
+
+QStringList operator+(QStringList lines, const QString& line)
+{
+    lines << line;
+    return lines;
+}
+
+// One window's list with fresh audio of the given rate, checked by the model tester.
+struct Fixture
+{
+    explicit Fixture(int sampleRate = Rate)
+    {
+        model.resetForAudio({ u"/music/a.wav"_qs, sampleRate, 2, 0 });
+        log.take();
+    }
+
+    // Rows named Sample 1.. starting at 0, 100000, ...; the last one ends up selected.
+    void addRows(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            model.addSample(i * 100000);
+        log.take();
+    }
+
+    QStringList names() const
+    {
+        QStringList result;
+        for (const Sample* sample : model.samples())
+            result << sample->name();
+        return result;
+    }
+
+    SampleListModel model;
+    QAbstractItemModelTester tester { &model,
+        QAbstractItemModelTester::FailureReportingMode::QtTest };
+    SignalLog log { &model };
+};
+
+QList<bool> flagsFrom(const QString& text)
+{
+    QList<bool> flags;
+    for (QChar c : text)
+        flags << (c == u't');
+    return flags;
+}
+
+} // namespace
+
+class TestSampleListModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyList();
+    void rolesAndFlags();
+    void addSampleToEmptyList();
+    void addSampleClonesSelection();
+    void addSampleWithoutSelectionStartsFresh();
+    void addSampleEstimatesTempo();
+    void duplicateSample();
+    void duplicateOutOfRange();
+    void removeSample_data();
+    void removeSample();
+    void removeLastRow();
+    void setSelectedIndex_data();
+    void setSelectedIndex();
+    void sampleEditsReachTheModel();
+    void exportStates_data();
+    void exportStates();
+    void writeExportChoices();
+    void setData_data();
+    void setData();
+    void handleSavedSession();
+    void resetForAudio();
+    void fromJsonSelection_data();
+    void fromJsonSelection();
+    void fromJsonSamplesAreSavedAndCanEstimate();
+    void jsonRoundTrip();
+    void focusOnSample();
+};
+
+void TestSampleListModel::emptyList()
+{
+    Fixture f;
+    QCOMPARE(f.model.rowCount(), 0);
+    QCOMPARE(f.model.selectedIndex(), -1);
+    QCOMPARE(f.model.selectedSample(), nullptr);
+    QVERIFY(!f.model.hasSelectedSample());
+    QVERIFY(f.model.empty());
+    QVERIFY(f.model.property("empty").toBool());
+    QVERIFY(!f.model.hasUnsavedSamples());
+    QVERIFY(!f.model.hasUnexportedSamples());
+    QCOMPARE(f.model.exportState(), Qt::Unchecked);
+    QCOMPARE(f.model.exportUnexportedState(), Qt::Unchecked);
+    QVERIFY(!f.model.toExportAll());
+    QVERIFY(!f.model.toExportUnexported());
+
+    f.model.setToExportAll(true);
+    f.model.focusOnSelectedSample();
+    f.model.handleSavedSession();
+    QCOMPARE(f.log.take(), QStringList());
+}
+
+void TestSampleListModel::rolesAndFlags()
+{
+    Fixture f;
+    f.addRows(1);
+    const QHash<int, QByteArray> expected {
+        { Qt::UserRole + 1, "name" },
+        { Qt::UserRole + 2, "duration" },
+        { Qt::UserRole + 3, "bpm" },
+        { Qt::UserRole + 4, "beatCount" },
+        { Qt::UserRole + 5, "saved" },
+        { Qt::UserRole + 6, "samplesPerMinute" },
+        { Qt::UserRole + 7, "toExport" },
+        { Qt::UserRole + 8, "exported" },
+    };
+    QCOMPARE(f.model.roleNames(), expected);
+    QCOMPARE(f.model.flags(f.model.index(0)),
+        Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled);
+    QCOMPARE(f.model.flags(QModelIndex()), Qt::NoItemFlags);
+    QCOMPARE(f.model.rowCount(f.model.index(0)), 0);
+    QVERIFY(!f.model.data(f.model.index(0), Qt::DisplayRole).isValid());
+    QVERIFY(!f.model.data(f.model.index(0), Qt::UserRole + 9).isValid());
+    QVERIFY(!f.model.data(f.model.index(1), SampleListModel::NameRole).isValid());
+}
+
+void TestSampleListModel::addSampleToEmptyList()
+{
+    Fixture f;
+    f.model.addSample(48000);
+
+    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 0"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.model.rowCount(), 1);
+    QCOMPARE(f.model.selectedIndex(), 0);
+    const Sample* sample = f.model.selectedSample();
+    QVERIFY(sample);
+    QCOMPARE(sample->parent(), &f.model);
+    QCOMPARE(sample->start(), 48000);
+    QCOMPARE(sample->durationMode(), Sample::DurationByBeatCount);
+    QVERIFY(sample->spmOnlyInteger());
+    QVERIFY(!sample->bpmOnlyInteger());
+    QCOMPARE(f.model.exportState(), Qt::Checked);
+    QVERIFY(f.model.toExportAll());
+    QVERIFY(f.model.hasUnsavedSamples());
+    QVERIFY(!f.model.empty());
+
+    const QModelIndex row = f.model.index(0);
+    QCOMPARE(row.data(SampleListModel::NameRole).toString(), u"Sample 1"_qs);
+    QCOMPARE(row.data(SampleListModel::DurationRole).toLongLong(), 44100);
+    QCOMPARE(row.data(SampleListModel::BpmRole).toDouble(), 60.0);
+    QCOMPARE(row.data(SampleListModel::BeatCountRole).toDouble(), 1.0);
+    QCOMPARE(row.data(SampleListModel::SamplesPerMinuteRole).toDouble(), 60.0);
+    QCOMPARE(row.data(SampleListModel::SavedRole).toBool(), false);
+    QCOMPARE(row.data(SampleListModel::ToExportRole).toBool(), true);
+    QCOMPARE(row.data(SampleListModel::ExportedRole).toBool(), false);
+}
+
+void TestSampleListModel::addSampleClonesSelection()
+{
+    Fixture f;
+    f.addRows(1);
+    Sample* first = f.model.sampleAt(0);
+    first->setBeatCount(2);
+    QCOMPARE(first->duration(), 88200);
+    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 0-0 [all]"_qs, SelectedData }));
+
+    f.model.addSample(1000);
+
+    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 1"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.model.selectedIndex(), 1);
+    const Sample* second = f.model.sampleAt(1);
+    QCOMPARE(second->name(), u"Sample 2"_qs);
+    QCOMPARE(second->start(), 1000);
+    QCOMPARE(second->duration(), 88200);
+    QCOMPARE(second->beatCount(), 2.0);
+    QCOMPARE(second->durationMode(), Sample::DurationByBeatCount);
+    // Already in the beat-count mode, the copy keeps a clone's flags.
+    QVERIFY(!second->spmOnlyInteger());
+    QVERIFY(!second->bpmOnlyInteger());
+
+    // Row 0 is no longer the selection: its edits only refresh its row.
+    first->setName(u"kick"_qs);
+    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 0-0 [all]"_qs }));
+}
+
+void TestSampleListModel::addSampleWithoutSelectionStartsFresh()
+{
+    Fixture f;
+    f.model.fromJson(QJsonDocument::fromJson(R"({"samples": [
+        {"sampleRate": 48000, "durationTime": 10000, "beatCount": 3},
+        {"sampleRate": 48000, "durationTime": 10000, "beatCount": 3}]})")
+                         .object());
+    QCOMPARE(f.model.selectedIndex(), -1);
+
+    f.model.addSample(0);
+
+    const Sample* added = f.model.sampleAt(2);
+    QCOMPARE(added->name(), u"Sample 3"_qs);
+    QCOMPARE(added->sampleRate(), Rate);
+    QCOMPARE(added->duration(), 44100);
+    QCOMPARE(added->beatCount(), 1.0);
+    QCOMPARE(f.model.selectedIndex(), 2);
+}
+
+void TestSampleListModel::addSampleEstimatesTempo()
+{
+    FakeAnalysisService service(125);
+    Fixture f;
+    f.model.setAnalysisService(&service);
+
+    f.model.addSample(5000);
+
+    QCOMPARE(service.askedFrames, QList<qint64>({ 5000 }));
+    const Sample* sample = f.model.sampleAt(0);
+    QCOMPARE(sample->analysisService(), &service);
+    // 125 folds to 62.5 BPM; the whole samples-per-minute rule of the beat mode then rounds
+    // 62.5 to 63.
+    QCOMPARE(sample->duration(), 42000);
+    QCOMPARE(sample->beatCount(), 1.0);
+    // The estimate ran before the row was attached: no row refresh inside the insertion.
+    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 0"_qs, Index, Selection }) + ExportState);
+}
+
+void TestSampleListModel::duplicateSample()
+{
+    FakeAnalysisService service(90);
+    Fixture f;
+    f.addRows(2);
+    Sample* first = f.model.sampleAt(0);
+    first->setBeatCount(0.5);
+    first->setToExport(false);
+    first->setStartLocked(true);
+    f.model.setAnalysisService(&service);
+    f.model.setSelectedIndex(0);
+    f.log.take();
+
+    f.model.duplicateSample(0);
+
+    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 1"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.names(), QStringList({ u"Sample 1"_qs, u"Sample 1 (copy)"_qs, u"Sample 2"_qs }));
+    QCOMPARE(f.model.selectedIndex(), 1);
+    Sample* copy = f.model.sampleAt(1);
+    QCOMPARE(copy->start(), first->start());
+    QCOMPARE(copy->duration(), first->duration());
+    QCOMPARE(copy->beatCount(), 0.5);
+    QCOMPARE(copy->durationMode(), first->durationMode());
+    QVERIFY(copy->toExport());
+    QVERIFY(!copy->startLocked());
+
+    // The copy can estimate its tempo on request, but was not re-estimated when made.
+    QCOMPARE(copy->analysisService(), &service);
+    QVERIFY(service.askedFrames.isEmpty());
+    copy->adjustBPM();
+    QCOMPARE(service.askedFrames, QList<qint64>({ copy->start() }));
+    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData }));
+}
+
+void TestSampleListModel::duplicateOutOfRange()
+{
+    Fixture f;
+    f.addRows(2);
+    f.model.duplicateSample(-1);
+    f.model.duplicateSample(2);
+    QCOMPARE(f.model.rowCount(), 2);
+    QCOMPARE(f.log.take(), QStringList());
+}
+
+void TestSampleListModel::removeSample_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("expectedSelection");
+    QTest::addColumn<QStringList>("expectedLog");
+
+    // Rows Sample 1, 2, 3 (A, B, C).
+    QTest::newRow("C selected, B removed: A is selected")
+        << 2 << 1 << u"Sample 1"_qs
+        << QStringList({ u"rowsRemoved 1"_qs, Index, Selection }) + ExportState;
+    QTest::newRow("B selected, B removed: A is selected")
+        << 1 << 1 << u"Sample 1"_qs
+        << QStringList({ u"rowsRemoved 1"_qs, Index, Selection }) + ExportState;
+    QTest::newRow("A selected, A removed: the new first row is selected")
+        << 0 << 0 << u"Sample 2"_qs
+        << QStringList({ u"rowsRemoved 0"_qs, Selection }) + ExportState;
+    QTest::newRow("A selected, C removed: A stays without a selection change")
+        << 0 << 2 << u"Sample 1"_qs << QStringList({ u"rowsRemoved 2"_qs }) + ExportState;
+    QTest::newRow("no selection, B removed: still none")
+        << -1 << 1 << QString() << QStringList({ u"rowsRemoved 1"_qs }) + ExportState;
+    QTest::newRow("row past the end: nothing") << 0 << 3 << u"Sample 1"_qs << QStringList();
+    QTest::newRow("negative row: nothing") << 0 << -1 << u"Sample 1"_qs << QStringList();
+}
+
+void TestSampleListModel::removeSample()
+{
+    QFETCH(int, selected);
+    QFETCH(int, removed);
+    QFETCH(QString, expectedSelection);
+    QFETCH(QStringList, expectedLog);
+
+    Fixture f;
+    f.addRows(3);
+    f.model.setSelectedIndex(selected);
+    f.log.take();
+
+    f.model.removeSample(removed);
+
+    QCOMPARE(f.log.take(), expectedLog);
+    const Sample* now = f.model.selectedSample();
+    QCOMPARE(now ? now->name() : QString(), expectedSelection);
+    QCOMPARE(f.model.rowCount(), expectedLog.isEmpty() ? 3 : 2);
+}
+
+void TestSampleListModel::removeLastRow()
+{
+    Fixture f;
+    f.addRows(1);
+    QPointer<Sample> removed = f.model.sampleAt(0);
+
+    f.model.removeSample(0);
+
+    QCOMPARE(f.log.take(), QStringList({ u"rowsRemoved 0"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.model.selectedIndex(), -1);
+    QVERIFY(f.model.empty());
+    QCOMPARE(f.model.exportState(), Qt::Unchecked);
+
+    // Until its deferred deletion the removed sample no longer reaches the model.
+    QVERIFY(removed);
+    removed->setName(u"gone"_qs);
+    removed->setToExport(false);
+    removed->setExported(true);
+    QCOMPARE(f.log.take(), QStringList());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(removed.isNull());
+}
+
+void TestSampleListModel::setSelectedIndex_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QStringList>("expectedLog");
+
+    const QStringList changed { Index, Selection };
+    QTest::newRow("a row") << 0 << 2 << 2 << changed;
+    QTest::newRow("7 of three rows stores -1") << 1 << 7 << -1 << changed;
+    QTest::newRow("-5 stores -1") << 0 << -5 << -1 << changed;
+    QTest::newRow("the same row re-announces the selection only")
+        << 1 << 1 << 1 << QStringList({ Selection });
+    // 7 differs from -1, so the index notifies even though -1 is stored again.
+    QTest::newRow("7 without a selection") << -1 << 7 << -1 << changed;
+}
+
+void TestSampleListModel::setSelectedIndex()
+{
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, stored);
+    QFETCH(QStringList, expectedLog);
+
+    Fixture f;
+    f.addRows(3);
+    f.model.setSelectedIndex(from);
+    f.log.take();
+
+    QVERIFY(f.model.setProperty("selectedIndex", to));
+
+    QCOMPARE(f.model.selectedIndex(), stored);
+    QCOMPARE(f.log.take(), expectedLog);
+    QCOMPARE(f.model.hasSelectedSample(), stored >= 0);
+    QCOMPARE(f.model.selectedSample(), f.model.sampleAt(stored));
+}
+
+void TestSampleListModel::sampleEditsReachTheModel()
+{
+    Fixture f;
+    f.addRows(2);
+    Sample* selected = f.model.sampleAt(1);
+    Sample* other = f.model.sampleAt(0);
+
+    selected->setDuration(30000);
+    other->setBeatCount(3);
+    other->setExported(true);
+    other->setStartLocked(true);
+    other->setDurationMode(Sample::DurationByBeatPerMinute);
+
+    QCOMPARE(f.log.take(),
+        QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData, u"dataChanged 0-0 [all]"_qs,
+            u"dataChanged 0-0 [exported]"_qs }));
+    QCOMPARE(f.model.index(0).data(SampleListModel::BeatCountRole).toDouble(), 3.0);
+    QCOMPARE(f.model.index(0).data(SampleListModel::ExportedRole).toBool(), true);
+    QVERIFY(f.model.hasUnexportedSamples());
+}
+
+void TestSampleListModel::exportStates_data()
+{
+    QTest::addColumn<QString>("toExport");
+    QTest::addColumn<QString>("exported");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("unexportedState");
+
+    QTest::newRow("all chosen, one exported") << u"ttt"_qs << u"ftf"_qs << 2 << 2;
+    QTest::newRow("none chosen") << u"fff"_qs << u"fff"_qs << 0 << 0;
+    QTest::newRow("some chosen") << u"tft"_qs << u"fff"_qs << 1 << 1;
+    QTest::newRow("only the exported one chosen") << u"ftf"_qs << u"ftf"_qs << 1 << 0;
+    QTest::newRow("the unexported chosen, the exported not") << u"tft"_qs << u"ftf"_qs << 1 << 2;
+    QTest::newRow("all exported: nothing left unexported") << u"ttt"_qs << u"ttt"_qs << 2 << 0;
+}
+
+void TestSampleListModel::exportStates()
+{
+    QFETCH(QString, toExport);
+    QFETCH(QString, exported);
+    QFETCH(int, state);
+    QFETCH(int, unexportedState);
+
+    Fixture f;
+    f.addRows(3);
+    const QList<bool> chosen = flagsFrom(toExport);
+    const QList<bool> done = flagsFrom(exported);
+    for (int row = 0; row < 3; ++row) {
+        f.model.sampleAt(row)->setToExport(chosen.at(row));
+        f.model.sampleAt(row)->setExported(done.at(row));
+    }
+
+    QCOMPARE(int(f.model.exportState()), state);
+    QCOMPARE(int(f.model.exportUnexportedState()), unexportedState);
+    QCOMPARE(f.model.property("toExportAll").toBool(), state == Qt::Checked);
+    QCOMPARE(f.model.property("toExportUnexported").toBool(), unexportedState == Qt::Checked);
+    QCOMPARE(f.model.hasUnexportedSamples(), done.contains(false));
+}
+
+void TestSampleListModel::writeExportChoices()
+{
+    Fixture f;
+    f.addRows(3);
+    f.model.sampleAt(1)->setExported(true);
+    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 1-1 [exported]"_qs }));
+    QCOMPARE(f.model.exportState(), Qt::Checked);
+    QCOMPARE(f.model.exportUnexportedState(), Qt::Checked);
+
+    QVERIFY(f.model.setProperty("toExportUnexported", false));
+
+    const QStringList rowZero = QStringList({ u"dataChanged 0-0 [toExport]"_qs }) + ExportState;
+    const QStringList rowTwo = QStringList({ u"dataChanged 2-2 [toExport]"_qs }) + ExportState;
+    QCOMPARE(f.log.take(), rowZero + rowTwo + ExportState);
+    QVERIFY(f.model.sampleAt(1)->toExport());
+    QCOMPARE(f.model.exportState(), Qt::PartiallyChecked);
+    QCOMPARE(f.model.exportUnexportedState(), Qt::Unchecked);
+
+    f.model.setToExportUnexported(false);
+    QCOMPARE(f.log.take(), QStringList());
+
+    f.model.setToExportAll(true);
+    QCOMPARE(f.log.take(), rowZero + rowTwo + ExportState);
+    QCOMPARE(f.model.exportState(), Qt::Checked);
+}
+
+void TestSampleListModel::setData_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("accepted");
+
+    QTest::newRow("export choice off")
+        << 0 << int(SampleListModel::ToExportRole) << QVariant(false) << true;
+    QTest::newRow("unchanged export choice")
+        << 0 << int(SampleListModel::ToExportRole) << QVariant(true) << false;
+    QTest::newRow("name role") << 0 << int(SampleListModel::NameRole) << QVariant(u"x"_qs) << false;
+    QTest::newRow("edit role") << 0 << int(Qt::EditRole) << QVariant(false) << false;
+    QTest::newRow("exported role")
+        << 0 << int(SampleListModel::ExportedRole) << QVariant(true) << false;
+    QTest::newRow("row past the end")
+        << 1 << int(SampleListModel::ToExportRole) << QVariant(false) << false;
+}
+
+void TestSampleListModel::setData()
+{
+    QFETCH(int, row);
+    QFETCH(int, role);
+    QFETCH(QVariant, value);
+    QFETCH(bool, accepted);
+
+    Fixture f;
+    f.addRows(1);
+    const QJsonObject before = f.model.toJson();
+
+    QCOMPARE(f.model.setData(f.model.index(row), value, role), accepted);
+
+    if (accepted) {
+        // The sample's own notice and then the model's answer to the write.
+        QCOMPARE(f.log.take(),
+            QStringList({ u"dataChanged 0-0 [toExport]"_qs }) + ExportState
+                + u"dataChanged 0-0 [toExport]"_qs);
+        QVERIFY(!f.model.sampleAt(0)->toExport());
+    } else {
+        QCOMPARE(f.log.take(), QStringList());
+        QCOMPARE(f.model.toJson(), before);
+    }
+}
+
+void TestSampleListModel::handleSavedSession()
+{
+    Fixture f;
+    f.addRows(2);
+    QSignalSpy firstSaved(f.model.sampleAt(0), &Sample::saveStatusChanged);
+    QSignalSpy secondSaved(f.model.sampleAt(1), &Sample::saveStatusChanged);
+    QVERIFY(f.model.hasUnsavedSamples());
+
+    f.model.handleSavedSession();
+
+    QCOMPARE(f.log.take(), ExportState);
+    QVERIFY(!f.model.hasUnsavedSamples());
+    QVERIFY(f.model.sampleAt(0)->saved());
+    QCOMPARE(f.model.index(1).data(SampleListModel::SavedRole).toBool(), true);
+    QCOMPARE(firstSaved.count(), 1);
+    QCOMPARE(secondSaved.count(), 1);
+
+    // Announced again even for samples that already are saved.
+    f.model.handleSavedSession();
+    QCOMPARE(firstSaved.count(), 2);
+
+    f.model.sampleAt(0)->setStart(7);
+    QVERIFY(f.model.hasUnsavedSamples());
+}
+
+void TestSampleListModel::resetForAudio()
+{
+    Fixture f;
+    f.addRows(2);
+    QPointer<Sample> first = f.model.sampleAt(0);
+
+    f.model.resetForAudio({ u"/music/b.flac"_qs, 48000, 2, 1234 });
+
+    QVERIFY(first.isNull());
+    QCOMPARE(f.log.take(), QStringList({ u"modelReset"_qs, Index, Selection }));
+    QCOMPARE(f.model.rowCount(), 0);
+    QCOMPARE(f.model.audioMetadata().filename, u"/music/b.flac"_qs);
+    QCOMPARE(f.model.audioMetadata().sampleRate, 48000);
+
+    f.model.resetForAudio({ u"/music/c.ogg"_qs, 48000, 2, 0 });
+    QCOMPARE(f.log.take(), QStringList({ u"modelReset"_qs, Selection }));
+
+    f.model.addSample(0);
+    QCOMPARE(f.model.sampleAt(0)->duration(), 48000);
+    QCOMPARE(f.model.sampleAt(0)->sampleRate(), 48000);
+}
+
+void TestSampleListModel::fromJsonSelection_data()
+{
+    QTest::addColumn<int>("priorSelection");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("selection");
+    QTest::addColumn<QStringList>("expectedLog");
+
+    const QStringList reset { u"modelReset"_qs };
+    QTest::newRow("index 1 selects row 1")
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 1})") << 2 << 1
+        << QStringList({ u"modelReset"_qs, Index, Selection });
+    QTest::newRow("the earlier index re-announces the selection only")
+        << 0 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 0})") << 2 << 0
+        << QStringList({ u"modelReset"_qs, Selection });
+    QTest::newRow("index 5 of two rows leaves the selection")
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 5})") << 2 << -1
+        << reset;
+    QTest::newRow("index -1 leaves the selection")
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": -1})") << 2 << -1
+        << reset;
+    QTest::newRow("a missing index leaves an earlier selection")
+        << 2 << QByteArray(R"({"samples": [{}, {}]})") << 2 << 2 << reset;
+    QTest::newRow("a text index reads as 0")
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": "x"})") << 2 << 0
+        << QStringList({ u"modelReset"_qs, Index, Selection });
+    QTest::newRow("an index beyond the int range is no row")
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 4294967296})") << 2
+        << -1 << reset;
+    QTest::newRow("no samples member gives an empty list")
+        << -1 << QByteArray(R"({"selectedSampleIndex": 0})") << 0 << -1 << reset;
+    QTest::newRow("elements that are no objects read as empty samples")
+        << -1 << QByteArray(R"({"samples": [1, "a"]})") << 2 << -1 << reset;
+}
+
+void TestSampleListModel::fromJsonSelection()
+{
+    QFETCH(int, priorSelection);
+    QFETCH(QByteArray, json);
+    QFETCH(int, rows);
+    QFETCH(int, selection);
+    QFETCH(QStringList, expectedLog);
+
+    Fixture f;
+    f.addRows(3);
+    f.model.setSelectedIndex(priorSelection);
+    f.log.take();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+
+    f.model.fromJson(document.object());
+
+    QCOMPARE(f.model.rowCount(), rows);
+    QCOMPARE(f.model.selectedIndex(), selection);
+    QCOMPARE(f.log.take(), expectedLog);
+    QCOMPARE(f.model.hasSelectedSample(), selection >= 0 && selection < rows);
+}
+
+void TestSampleListModel::fromJsonSamplesAreSavedAndCanEstimate()
+{
+    FakeAnalysisService service(120);
+    Fixture f;
+    f.model.setAnalysisService(&service);
+    f.model.fromJson(QJsonDocument::fromJson(R"({"samples": [
+        {"sampleRate": 44100, "name": "a", "startTime": 500, "durationTime": 44100,
+         "beatCount": 1, "toExport": true},
+        {"sampleRate": 44100, "name": "b", "startTime": 9000, "durationTime": 22050,
+         "beatCount": 1, "exported": true}], "selectedSampleIndex": 0})")
+                         .object());
+
+    QVERIFY(!f.model.hasUnsavedSamples());
+    QCOMPARE(f.model.exportState(), Qt::PartiallyChecked);
+    QCOMPARE(f.model.exportUnexportedState(), Qt::Checked);
+    QVERIFY(service.askedFrames.isEmpty());
+    f.log.take();
+
+    // Loaded rows keep their tempo until asked, then use the window's estimator.
+    Sample* second = f.model.sampleAt(1);
+    QCOMPARE(second->analysisService(), &service);
+    second->adjustBPM();
+    QCOMPARE(service.askedFrames, QList<qint64>({ 9000 }));
+    // 90 folds to 45 BPM next to the row's 60.
+    service.answer = 90;
+    f.model.sampleAt(0)->adjustBPM();
+    QCOMPARE(f.model.sampleAt(0)->duration(), 58800);
+    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 0-0 [all]"_qs, SelectedData }));
+    QVERIFY(f.model.hasUnsavedSamples());
+}
+
+void TestSampleListModel::jsonRoundTrip()
+{
+    Fixture f;
+    f.addRows(2);
+    f.model.sampleAt(0)->setName(u"intro"_qs);
+    f.model.sampleAt(1)->setBeatCount(0.25);
+    f.model.setSelectedIndex(0);
+
+    const QJsonObject json = f.model.toJson();
+    QCOMPARE(json.keys(), QStringList({ u"samples"_qs, u"selectedSampleIndex"_qs }));
+    QCOMPARE(json.value(u"selectedSampleIndex").toInt(-5), 0);
+    const QJsonArray samples = json.value(u"samples").toArray();
+    QCOMPARE(samples.size(), 2);
+    QCOMPARE(samples.at(0).toObject().value(u"name").toString(), u"intro"_qs);
+    QCOMPARE(samples.at(1).toObject(), f.model.sampleAt(1)->toJson());
+
+    Fixture other;
+    other.model.fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
+    QCOMPARE(other.model.toJson(), json);
+    QCOMPARE(other.model.sampleAt(1)->beatCount(), 0.25);
+}
+
+void TestSampleListModel::focusOnSample()
+{
+    Fixture f;
+    f.addRows(3);
+    f.model.setSelectedIndex(0);
+    f.log.take();
+
+    f.model.focusOnSample(2);
+    QCOMPARE(f.log.take(), QStringList({ Index, Selection, u"requestFocusOnSample 2"_qs }));
+
+    f.model.focusOnSample(1, false);
+    QCOMPARE(f.log.take(), QStringList({ u"requestFocusOnSample 1"_qs }));
+    QCOMPARE(f.model.selectedIndex(), 2);
+
+    f.model.focusOnSample(3);
+    f.model.focusOnSample(-1, false);
+    QCOMPARE(f.log.take(), QStringList());
+
+    f.model.focusOnSelectedSample();
+    QCOMPARE(f.log.take(), QStringList({ Selection, u"requestFocusOnSample 2"_qs }));
+
+    f.model.setSelectedIndex(-1);
+    f.log.take();
+    f.model.focusOnSelectedSample();
+    QCOMPARE(f.log.take(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestSampleListModel)
+#include "tst_samplelistmodel.moc"
