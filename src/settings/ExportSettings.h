@@ -14,7 +14,8 @@ class ExportSettings : public QObject
     Q_PROPERTY(int sampleRate READ sampleRate WRITE setSampleRate NOTIFY sampleRateChanged)
 
 public:
-    enum Format { Wav = 0, Wav16 = 1, Mp3 = 2, Flac = 3, Ogg = 4 };
+    // Any integer is a valid value: the store keeps whatever number it is given.
+    enum Format : int { Wav = 0, Wav16 = 1, Mp3 = 2, Flac = 3, Ogg = 4 };
     Q_ENUM(Format)
 
     explicit ExportSettings(QSettings* store);
