@@ -172,6 +172,9 @@ void TestSample::tempoArithmetic_data()
         << free << false << false << false << 1.0 << bpm << Inf << qint64(1000) << 1.0 << true;
     QTest::newRow("whole BPM: 90.4 is rounded to 90")
         << free << true << false << false << 1.0 << bpm << 90.4 << qint64(29400) << 1.0 << true;
+    // With no beats every whole BPM rounds to a length of 0 frames; the minimum still holds.
+    QTest::newRow("whole BPM with zero beats: a typed length stays at the minimum")
+        << free << true << false << false << 0.0 << duration << 50000.0 << qint64(1000) << 0.0 << false;
     QTest::newRow("beat count: a BPM change keeps the beats and moves the length")
         << byBeats << false << true << false << 2.0 << bpm << 120.0 << qint64(44100) << 2.0 << true;
     QTest::newRow("duration locked: BPM 90 turns one beat into snap(1.5) = 2")
