@@ -3,12 +3,15 @@
 #include <QQmlContext>
 #include <QUrl>
 
-ProjectContext::ProjectContext(QObject* parent) : QObject(parent) { }
+ProjectContext::ProjectContext(QObject* parent) : QObject(parent), m_sampleListModel(this) { }
 
 ProjectContext::~ProjectContext() = default;
 
 void ProjectContext::openUrl(const QUrl& url) { Q_UNUSED(url) }
 
-void ProjectContext::publishTo(QQmlContext* context) { Q_UNUSED(context) }
+void ProjectContext::publishTo(QQmlContext* context)
+{
+    context->setContextProperty(QStringLiteral("c_sampleListModel"), &m_sampleListModel);
+}
 
-bool ProjectContext::hasUnsavedSamples() const { return false; }
+bool ProjectContext::hasUnsavedSamples() const { return m_sampleListModel.hasUnsavedSamples(); }

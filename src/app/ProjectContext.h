@@ -1,11 +1,14 @@
 #pragma once
 
+#include "samples/SampleListModel.h"
+
 #include <QObject>
 
 class QQmlContext;
 class QUrl;
 
-// Owns one window's native objects and wires them together.
+// Owns one window's native objects, built in dependency order and destroyed in reverse,
+// and wires them together.
 class ProjectContext : public QObject
 {
     Q_OBJECT
@@ -18,4 +21,9 @@ public:
     void openUrl(const QUrl& url);
     void publishTo(QQmlContext* context);
     bool hasUnsavedSamples() const;
+
+    SampleListModel* sampleListModel() { return &m_sampleListModel; }
+
+private:
+    SampleListModel m_sampleListModel;
 };

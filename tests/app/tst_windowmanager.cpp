@@ -40,13 +40,21 @@ class tst_WindowManager : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { registerQmlTypes(); }
+    void initTestCase()
+    {
+        registerQmlTypes();
+        QVERIFY(m_dir.isValid());
+        // The window manager is tested on its own, against a plain window document.
+        m_plainWindow
+            = writeDocument(m_dir, QByteArrayLiteral("import QtQuick\nWindow { visible: true }\n"));
+        QVERIFY(m_plainWindow.isValid());
+    }
 
     void init()
     {
         m_engine.reset(new QQmlApplicationEngine);
         m_engine->addUrlInterceptor(&m_redirect);
-        m_redirect.target = QUrl();
+        m_redirect.target = m_plainWindow;
         m_manager.reset(new WindowManager(m_engine.get()));
     }
     void cleanup()
@@ -107,6 +115,25 @@ private slots:
         QVERIFY(m_manager->projects().isEmpty());
     }
 
+    void unsavedSamplesInAnyWindowCount()
+    {
+        m_manager->createNewWindow();
+        m_manager->createNewWindow();
+        QVERIFY(!m_manager->hasUnsavedSessions());
+        SampleListModel* second = m_manager->projects().last()->sampleListModel();
+        AudioMetadata meta;
+        meta.sampleRate = 44100;
+        meta.duration = 441000;
+        second->resetForAudio(meta);
+        second->addSample(1000);
+        QCOMPARE(second->rowCount(), 1);
+        // Windows are independent: the first one's list is untouched.
+        QCOMPARE(m_manager->projects().first()->sampleListModel()->rowCount(), 0);
+        QVERIFY(m_manager->hasUnsavedSessions());
+        second->handleSavedSession();
+        QVERIFY(!m_manager->hasUnsavedSessions());
+    }
+
     void quitBroadcastsForceQuit()
     {
         QSignalSpy spy(m_manager.get(), &WindowManager::appForceQuitting);
@@ -117,12 +144,15 @@ private slots:
 private:
     static QUrl writeDocument(const QTemporaryDir& dir, const QByteArray& text)
     {
-        QFile file(dir.filePath(QStringLiteral("Main.qml")));
+        static int counter = 0;
+        QFile file(dir.filePath(QStringLiteral("Main%1.qml").arg(++counter)));
         if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
             return QUrl();
         return QUrl::fromLocalFile(file.fileName());
     }
 
+    QTemporaryDir m_dir;
+    QUrl m_plainWindow;
     MainRedirect m_redirect;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<WindowManager> m_manager;
