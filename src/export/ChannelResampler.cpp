@@ -2,7 +2,13 @@
 
 #include <samplerate.h>
 
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace ChannelResampler {
 
@@ -47,6 +53,29 @@ Result resample(const QList<float>& input, int fromRate, int toRate)
     output.resize(static_cast<qsizetype>(data.output_frames_gen), 0.0f);
     result.frames = std::move(output);
     return result;
+}
+
+QList<Result> resampleEach(const QList<QList<float>>& inputs, int fromRate, int toRate)
+{
+    QList<Result> results(inputs.size());
+    // Workers take the next input by index; each writes only its own result slot, through a
+    // pointer taken before they start so that no worker touches the list itself.
+    Result* const outputs = results.data();
+    std::atomic<qsizetype> next { 0 };
+    const auto work = [&] {
+        for (qsizetype i = next++; i < inputs.size(); i = next++)
+            outputs[i] = resample(inputs.at(i), fromRate, toRate);
+    };
+
+    const qsizetype workerCount
+        = std::min<qsizetype>(inputs.size(), std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> workers;
+    for (qsizetype i = 1; i < workerCount; ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    return results;
 }
 
 } // namespace ChannelResampler

@@ -20,4 +20,9 @@ struct Result
 // An empty input gives an empty output and equal rates a copy, without calling the library.
 Result resample(const QList<float>& input, int fromRate, int toRate);
 
+// resample() of every input, each on a worker thread of its own, at most as many at once as
+// the machine has cores; returns when all are done, with the results in the inputs' order.
+// The best converter is slow enough that this is where an export spends its time.
+QList<Result> resampleEach(const QList<QList<float>>& inputs, int fromRate, int toRate);
+
 } // namespace ChannelResampler

@@ -1,6 +1,7 @@
 #include "export/ChannelResampler.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 
@@ -14,6 +15,7 @@ private slots:
     void equalRatesCopy();
     void refusedRatioReportsTheLibraryMessage_data();
     void refusedRatioReportsTheLibraryMessage();
+    void resampleEachMatchesOneByOne();
 };
 
 void tst_ChannelResampler::lengths_data()
@@ -78,6 +80,34 @@ void tst_ChannelResampler::refusedRatioReportsTheLibraryMessage()
     QVERIFY(result.frames.isEmpty());
     QVERIFY2(result.error.startsWith(u"src_simple failed: "_qs), qPrintable(result.error));
     QVERIFY(result.error.size() > QStringLiteral("src_simple failed: ").size());
+}
+
+void tst_ChannelResampler::resampleEachMatchesOneByOne()
+{
+    // More inputs than cores, of different lengths, so workers finish out of order.
+    QList<QList<float>> inputs;
+    for (int i = 0; i < 3 * QThread::idealThreadCount() + 1; ++i) {
+        QList<float> input(1000 + 997 * (i % 5));
+        for (qsizetype f = 0; f < input.size(); ++f)
+            input[f] = float(std::sin(0.01 * double(f * (i + 1))));
+        inputs << input;
+    }
+    inputs.insert(3, QList<float>());
+
+    const QList<ChannelResampler::Result> all
+        = ChannelResampler::resampleEach(inputs, 44100, 48000);
+    QCOMPARE(all.size(), inputs.size());
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        const ChannelResampler::Result one = ChannelResampler::resample(inputs[i], 44100, 48000);
+        QVERIFY(all[i].ok());
+        QCOMPARE(all[i].frames, one.frames);
+    }
+
+    const QList<ChannelResampler::Result> refused
+        = ChannelResampler::resampleEach(inputs, 44100, 0);
+    QCOMPARE(refused.size(), inputs.size());
+    for (qsizetype i = 0; i < inputs.size(); ++i)
+        QCOMPARE(refused[i].ok(), inputs[i].isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ChannelResampler)
