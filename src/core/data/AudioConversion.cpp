@@ -1,0 +1,139 @@
+#include "core/data/AudioConversion.h"
+
+#include <QAudioBuffer>
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace AudioConversion {
+
+namespace {
+
+    // The largest |value| of values[0 .. count - 1], or peak when that is larger. A loop of
+    // its own so that the compiler can vectorise it.
+    float peakOf(const float* values, qsizetype count, float peak)
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            peak = std::max(peak, std::fabs(values[i]));
+        return peak;
+    }
+
+    template <typename Sample, typename Convert>
+    void appendTyped(const QAudioBuffer& buffer, qsizetype frames, int channels, QList<float>& left,
+        QList<float>& right, float& maxAmplitude, Convert convert)
+    {
+        const Sample* in = buffer.constData<Sample>();
+        const qsizetype base = left.size();
+        // resize grows the blocks geometrically in place (realloc), without a copy.
+        left.resize(base + frames);
+        right.resize(base + frames);
+        float* l = left.data() + base;
+        float* r = right.data() + base;
+        float peak = maxAmplitude;
+        if (channels == 1) {
+            for (qsizetype f = 0; f < frames; ++f)
+                l[f] = convert(in[f]);
+            std::fill(r, r + frames, 0.0f);
+            peak = peakOf(l, frames, peak);
+        } else if (channels == 2) {
+            for (qsizetype f = 0; f < frames; ++f) {
+                l[f] = convert(in[2 * f]);
+                r[f] = convert(in[2 * f + 1]);
+            }
+            peak = peakOf(r, frames, peakOf(l, frames, peak));
+        } else {
+            for (qsizetype f = 0; f < frames; ++f) {
+                const Sample* frame = in + f * channels;
+                for (int c = 0; c < channels; ++c)
+                    peak = std::max(peak, std::fabs(convert(frame[c])));
+                l[f] = channels > 0 ? convert(frame[0]) : 0.0f;
+                r[f] = channels > 1 ? convert(frame[1]) : 0.0f;
+            }
+        }
+        maxAmplitude = peak;
+    }
+
+} // namespace
+
+void appendFrames(
+    const QAudioBuffer& buffer, QList<float>& left, QList<float>& right, float& maxAmplitude)
+{
+    const QAudioFormat format = buffer.format();
+    const qsizetype frames = buffer.frameCount();
+    const int channels = format.channelCount();
+    if (frames <= 0)
+        return;
+    // Dividing by a power of two is exact in float as in double, so the 16- and 32-bit
+    // conversions give the same values as the double arithmetic, only faster.
+    switch (format.sampleFormat()) {
+    case QAudioFormat::UInt8:
+        // 255, not 128: the scale cancels out in the peak normalisation anyway.
+        appendTyped<quint8>(buffer, frames, channels, left, right, maxAmplitude,
+            [](quint8 s) { return float((double(s) - 128.0) / 255.0); });
+        break;
+    case QAudioFormat::Int16:
+        appendTyped<qint16>(buffer, frames, channels, left, right, maxAmplitude,
+            [](qint16 s) { return float(s) * (1.0f / 32768.0f); });
+        break;
+    case QAudioFormat::Int32:
+        appendTyped<qint32>(buffer, frames, channels, left, right, maxAmplitude,
+            [](qint32 s) { return float(s) * (1.0f / 2147483648.0f); });
+        break;
+    case QAudioFormat::Float:
+        appendTyped<float>(
+            buffer, frames, channels, left, right, maxAmplitude, [](float s) { return s; });
+        break;
+    default:
+        left.resize(left.size() + frames);
+        right.resize(right.size() + frames);
+        break;
+    }
+}
+
+MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype end)
+{
+    end = std::min(end, list.size());
+    if (start >= list.size())
+        return { 0.0f, 0.0f };
+    if (start >= end)
+        return { list[start], list[start] };
+    const float* values = list.constData();
+    float lo = values[start];
+    float hi = values[start];
+    for (qsizetype i = start + 1; i < end; ++i) {
+        lo = std::min(lo, values[i]);
+        hi = std::max(hi, values[i]);
+    }
+    return { lo, hi };
+}
+
+void divide(float* values, qsizetype count, float divisor)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        values[i] /= divisor;
+}
+
+void interleave(
+    const QList<float>& left, const QList<float>& right, qsizetype first, qsizetype last, char* pcm)
+{
+    const float* l = left.constData();
+    const float* r = right.constData();
+    float* out = reinterpret_cast<float*>(pcm);
+    for (qsizetype i = first; i < last; ++i) {
+        out[2 * i] = l[i];
+        out[2 * i + 1] = r[i];
+    }
+}
+
+QByteArray buildInterleavedPcm(const QList<float>& left, const QList<float>& right)
+{
+    if (left.isEmpty() || left.size() != right.size())
+        return {};
+    QByteArray pcm(left.size() * qsizetype(2 * sizeof(float)), Qt::Uninitialized);
+    interleave(left, right, 0, left.size(), pcm.data());
+    return pcm;
+}
+
+} // namespace AudioConversion

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/data/AudioTypes.h"
+
+#include <QAudioBuffer>
+#include <QAudioDecoder>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <limits>
+
+// Decodes one audio file on the event loop into peak-normalised channel blocks, their
+// 512-frame min/max summary, interleaved stereo float PCM and the file's metadata, and hands
+// them on as signals. Long files are worked through in short steps so the window stays live.
+class AudioLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Frame positions elsewhere in the program are 32-bit; longer files are refused.
+    static constexpr qint64 MaxFrames = std::numeric_limits<int>::max();
+
+    explicit AudioLoader(QObject* parent = nullptr);
+    ~AudioLoader() override;
+
+    // Starts loading url, abandoning any load in progress.
+    Q_INVOKABLE void loadFile(const QUrl& url);
+    // Abandons the current load; nothing of it reaches the receivers.
+    Q_INVOKABLE void cancel();
+
+signals:
+    void loadingStarted(const QString& filename);
+    void waveformReady(const QList<float>& leftBlock, const QList<float>& rightBlock);
+    void pcmDataReady(const QByteArray& pcmData);
+    void metadataReady(const AudioMetadata& meta);
+    void summaryReady(const QList<MinMaxPair>& leftSummary, const QList<MinMaxPair>& rightSummary);
+    void loadingFinished();
+    void errorOccurred(const QString& message);
+    void progressChanged(float progress);
+    void loadingCanceled();
+
+private slots:
+    void handleBufferReady();
+    void handleDecodingFinished();
+
+private:
+    void handleDecoderError(QAudioDecoder::Error error);
+    void checkDecoderAlive();
+    void reportDecodingProgress(qint64 bufferDurationUs);
+    void reserveFrames(qint64 frames);
+    void appendBuffer(const QAudioBuffer& buffer);
+    void computeSummaryStep();
+    void finishLoading();
+    // Ends the load without results; the receivers keep what they had.
+    void fail(const QString& message);
+    void releaseDecoder();
+
+    QPointer<QAudioDecoder> decoder;
+    QList<float> leftBlock;
+    QList<float> rightBlock;
+    QList<MinMaxPair> leftSummary;
+    QList<MinMaxPair> rightSummary;
+    // Built alongside the blocks while decoding, as are the summaries, where the event loop
+    // has time to spare; the steps then only divide everything by the peak.
+    QByteArray pcm;
+    AudioMetadata metadata;
+    bool metadataCaptured = false;
+    float maxAmplitude = 0.0f;
+    bool canceled = false;
+    qint64 totalDurationUs = 0;
+    qint64 decodedDurationUs = 0;
+    float lastProgress = -1.0f;
+    int nextBucket = 0;
+    int bucketsPerStep = 500;
+    // Frame count the header promised, to tell a cut-off file from a complete one.
+    qint64 expectedFrames = -1;
+    qint64 expectedFrameTolerance = 0;
+    // Bumped by every loadFile, so a summary step scheduled for an earlier load never runs
+    // over a later one.
+    quint64 generation = 0;
+    // The platform decoder now and then stops on a broken file without reporting an error
+    // or the end; this notices a decoder that has stopped and stays silent.
+    QTimer watchdog;
+    bool bufferSinceCheck = false;
+    int silentChecks = 0;
+};

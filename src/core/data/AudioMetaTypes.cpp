@@ -1,0 +1,17 @@
+#include "core/data/AudioMetaTypes.h"
+
+#include "core/data/AudioTypes.h"
+
+#include <QList>
+#include <QMetaType>
+
+#include <utility>
+
+void registerAudioMetaTypes()
+{
+    qRegisterMetaType<QList<float>>("QList<float>");
+    qRegisterMetaType<std::pair<float, float>>("std::pair<float,float>");
+    qRegisterMetaType<QList<MinMaxPair>>("QList<std::pair<float,float>>");
+    qRegisterMetaType<QList<MinMaxPair>>("QList<MinMaxPair>");
+    qRegisterMetaType<AudioMetadata>("AudioMetadata");
+}

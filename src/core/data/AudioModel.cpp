@@ -1,0 +1,94 @@
+#include "core/data/AudioModel.h"
+
+#include "core/data/AudioMetaTypes.h"
+#include "samples/SampleListModel.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+AudioModel::AudioModel(SampleListModel* sampleListModel, QObject* parent)
+    : QObject(parent), m_sampleListModel(sampleListModel)
+{
+    registerAudioMetaTypes();
+}
+
+void AudioModel::clear()
+{
+    m_leftWaveform.reset();
+    m_rightWaveform.reset();
+    m_leftSummary.reset();
+    m_rightSummary.reset();
+    m_pcmData = QByteArray();
+    m_metadata.filename.clear();
+    m_metadata.sampleRate = 0;
+    m_metadata.channelCount = 0;
+    m_metadata.duration = 0;
+    emit metadataChanged();
+    emit waveformChanged();
+    emit summaryChanged();
+    emit pcmDataChanged();
+}
+
+void AudioModel::setWaveForm(const QList<float>& left, const QList<float>& right)
+{
+    // The new snapshots share the lists' data with the sender; nothing is copied.
+    m_leftWaveform = QSharedPointer<const QList<float>>::create(left);
+    m_rightWaveform = QSharedPointer<const QList<float>>::create(right);
+    emit waveformChanged();
+}
+
+void AudioModel::setSummary(
+    const QList<MinMaxPair>& leftSummary, const QList<MinMaxPair>& rightSummary)
+{
+    m_leftSummary = QSharedPointer<const QList<MinMaxPair>>::create(leftSummary);
+    m_rightSummary = QSharedPointer<const QList<MinMaxPair>>::create(rightSummary);
+    emit summaryChanged();
+}
+
+void AudioModel::setPcmData(const QByteArray& pcmData)
+{
+    m_pcmData = pcmData;
+    emit pcmDataChanged();
+}
+
+void AudioModel::setMetadata(const AudioMetadata& meta)
+{
+    clear();
+    m_metadata = meta;
+    if (m_sampleListModel)
+        m_sampleListModel->resetForAudio(meta);
+    m_audioFormat = QAudioFormat();
+    m_audioFormat.setSampleFormat(QAudioFormat::Float);
+    m_audioFormat.setChannelCount(2);
+    m_audioFormat.setSampleRate(meta.sampleRate);
+    emit metadataChanged();
+}
+
+void AudioModel::loadingFinished()
+{
+    const qint64 frames = (m_leftWaveform && m_rightWaveform)
+        ? std::min(m_leftWaveform->size(), m_rightWaveform->size())
+        : 0;
+    if (m_metadata.duration == frames)
+        return;
+    m_metadata.duration = frames;
+    emit metadataChanged();
+}
+
+bool AudioModel::isAudioLoaded() const
+{
+    return m_metadata.duration > 0 && m_leftWaveform && m_rightWaveform
+        && !m_leftWaveform->isEmpty() && !m_rightWaveform->isEmpty();
+}
+
+int AudioModel::duration() const { return int(m_metadata.duration); }
+
+int AudioModel::sampleRate() const { return m_metadata.sampleRate; }
+
+QString AudioModel::filename() const { return m_metadata.filename; }
+
+QString AudioModel::baseFilename() const
+{
+    return QFileInfo(m_metadata.filename).completeBaseName();
+}

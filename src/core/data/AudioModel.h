@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/data/AudioTypes.h"
+
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+class SampleListModel;
+
+// The decoded audio of one window. Blocks and summaries are held as immutable shared
+// snapshots: a setter installs new lists instead of changing them, so a render job that took
+// a snapshot keeps reading consistent data on whatever thread it runs.
+class AudioModel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(AudioMetadata metadata READ metadata NOTIFY metadataChanged)
+    Q_PROPERTY(bool audioLoaded READ isAudioLoaded NOTIFY waveformChanged)
+    Q_PROPERTY(int duration READ duration NOTIFY metadataChanged)
+    Q_PROPERTY(int sampleRate READ sampleRate NOTIFY metadataChanged)
+    Q_PROPERTY(QString filename READ filename NOTIFY metadataChanged)
+
+public:
+    // sampleListModel is not owned; it is emptied whenever new audio arrives.
+    AudioModel(SampleListModel* sampleListModel, QObject* parent = nullptr);
+
+    AudioMetadata metadata() const { return m_metadata; }
+    QSharedPointer<const QList<float>> leftWaveform() const { return m_leftWaveform; }
+    QSharedPointer<const QList<float>> rightWaveform() const { return m_rightWaveform; }
+    QSharedPointer<const QList<MinMaxPair>> leftSummary() const { return m_leftSummary; }
+    QSharedPointer<const QList<MinMaxPair>> rightSummary() const { return m_rightSummary; }
+    // By reference: the player reads the array in place for as long as the model holds it.
+    const QByteArray& pcmData() const { return m_pcmData; }
+    // Playback format: float stereo at the audio's sample rate.
+    QAudioFormat audioFormat() const { return m_audioFormat; }
+
+public slots:
+    void clear();
+    void setWaveForm(const QList<float>& left, const QList<float>& right);
+    void setSummary(const QList<MinMaxPair>& leftSummary, const QList<MinMaxPair>& rightSummary);
+    void setPcmData(const QByteArray& pcmData);
+    void setMetadata(const AudioMetadata& meta);
+    void loadingFinished();
+    bool isAudioLoaded() const;
+    int duration() const;
+    int sampleRate() const;
+    QString filename() const;
+    QString baseFilename() const;
+
+signals:
+    void waveformChanged();
+    void summaryChanged();
+    void pcmDataChanged();
+    void metadataChanged();
+
+private:
+    QSharedPointer<const QList<float>> m_leftWaveform;
+    QSharedPointer<const QList<float>> m_rightWaveform;
+    QSharedPointer<const QList<MinMaxPair>> m_leftSummary;
+    QSharedPointer<const QList<MinMaxPair>> m_rightSummary;
+    QByteArray m_pcmData;
+    SampleListModel* m_sampleListModel;
+    AudioMetadata m_metadata;
+    QAudioFormat m_audioFormat;
+};

@@ -1,0 +1,142 @@
+#include "core/data/AudioAnalyzer.h"
+#include "core/data/AudioModel.h"
+#include "samples/SampleListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Rate = 44100;
+
+// Both channels silent but for single-frame impulses of 1.0 every period frames, starting
+// at frame first and stopping before frame last (all of the file when last is 0).
+QList<float> impulses(qint64 frames, qint64 period, qint64 first = 0, qint64 last = 0)
+{
+    QList<float> block(frames, 0.0f);
+    const qint64 end = last > 0 ? last : frames;
+    for (qint64 f = first; period > 0 && f < end; f += period)
+        block[f] = 1.0f;
+    return block;
+}
+
+} // namespace
+
+class tst_AudioAnalyzer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void estimatesTempo_data();
+    void estimatesTempo();
+    void windowIsShiftedIntoTheFile();
+    void noAudioGivesNoEstimate();
+
+private:
+    void load(const QList<float>& left, const QList<float>& right);
+
+    std::unique_ptr<SampleListModel> samples;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<AudioModel> model;
+};
+
+void tst_AudioAnalyzer::init()
+{
+    samples = std::make_unique<SampleListModel>();
+    tester = std::make_unique<QAbstractItemModelTester>(samples.get());
+    model = std::make_unique<AudioModel>(samples.get());
+}
+
+void tst_AudioAnalyzer::cleanup()
+{
+    model.reset();
+    tester.reset();
+    samples.reset();
+}
+
+void tst_AudioAnalyzer::load(const QList<float>& left, const QList<float>& right)
+{
+    AudioMetadata meta;
+    meta.filename = QStringLiteral("/music/beats.wav");
+    meta.sampleRate = Rate;
+    meta.channelCount = 2;
+    meta.duration = left.size() * 1000 / Rate;
+    model->setMetadata(meta);
+    model->setWaveForm(left, right);
+    model->loadingFinished();
+}
+
+void tst_AudioAnalyzer::estimatesTempo_data()
+{
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<qint64>("period");
+    QTest::addColumn<qint64>("startFrame");
+    QTest::addColumn<double>("bpm");
+
+    const qint64 minute = 60LL * Rate;
+    QTest::newRow("120 BPM analysed at 30 s") << minute << 22050LL << 30LL * Rate << 120.01;
+    QTest::newRow("120 BPM analysed at 5 s") << minute << 22050LL << 5LL * Rate << 120.01;
+    QTest::newRow("100 BPM analysed at 30 s") << minute << 26460LL << 30LL * Rate << 99.99;
+    QTest::newRow("30 BPM: period beyond the lag range") << minute << 88200LL << 30LL * Rate << 0.0;
+    QTest::newRow("silence: border lag") << minute << 0LL << 30LL * Rate << 0.0;
+    QTest::newRow("file shorter than 32 frames") << 31LL << 10LL << 0LL << 0.0;
+    QTest::newRow("envelope no longer than the smallest lag") << 413LL * 32 << 3000LL << 0LL << 0.0;
+    QTest::newRow("start frame past the end") << minute << 22050LL << 2 * minute << 0.0;
+}
+
+void tst_AudioAnalyzer::estimatesTempo()
+{
+    QFETCH(qint64, frames);
+    QFETCH(qint64, period);
+    QFETCH(qint64, startFrame);
+    QFETCH(double, bpm);
+
+    const QList<float> block = impulses(frames, period);
+    load(block, block);
+    QVERIFY(model->isAudioLoaded());
+    AudioAnalyzer analyzer(model.get());
+    QCOMPARE(analyzer.estimateBpm(startFrame), bpm);
+}
+
+void tst_AudioAnalyzer::windowIsShiftedIntoTheFile()
+{
+    const qint64 minute = 60LL * Rate;
+    AudioAnalyzer analyzer(model.get());
+
+    // Beats only between 15 s and 20 s, on the left channel only: a window of 5 s ± 10 s
+    // clipped at 0 would end at 15 s and hear nothing; shifted, it covers 0 to 20 s.
+    load(impulses(minute, 22050, 15LL * Rate, 20LL * Rate), QList<float>(minute, 0.0f));
+    QVERIFY(analyzer.estimateBpm(5LL * Rate) > 119.0);
+    QVERIFY(analyzer.estimateBpm(5LL * Rate) < 121.0);
+
+    // At 58 s the window is 48 s to the end (12 s): only the 100 BPM beats of that part.
+    QList<float> mixed = impulses(minute, 22050, 0, 48LL * Rate);
+    const QList<float> late = impulses(minute, 26460, 48LL * Rate);
+    for (qint64 f = 48LL * Rate; f < minute; ++f)
+        mixed[f] = late[f];
+    load(QList<float>(minute, 0.0f), mixed);
+    const double atEnd = analyzer.estimateBpm(58LL * Rate);
+    QVERIFY2(atEnd > 99.0 && atEnd < 101.0, qPrintable(QString::number(atEnd)));
+}
+
+void tst_AudioAnalyzer::noAudioGivesNoEstimate()
+{
+    AudioAnalyzer withoutModel(nullptr);
+    QCOMPARE(withoutModel.estimateBpm(0), 0.0);
+
+    AudioAnalyzer analyzer(model.get());
+    QCOMPARE(analyzer.estimateBpm(0), 0.0);
+    // Blocks without a finished load: the duration is 0, so nothing is loaded.
+    const QList<float> block = impulses(60LL * Rate, 22050);
+    model->setWaveForm(block, block);
+    QVERIFY(!model->isAudioLoaded());
+    QCOMPARE(analyzer.estimateBpm(30LL * Rate), 0.0);
+}
+
+QTEST_GUILESS_MAIN(tst_AudioAnalyzer)
+#include "tst_audioanalyzer.moc"

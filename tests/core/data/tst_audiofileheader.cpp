@@ -1,0 +1,161 @@
+#include "core/data/AudioFileHeader.h"
+
+#include "AudioFixtures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_AudioFileHeader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsOwnRateAndChannels_data();
+    void readsOwnRateAndChannels();
+    void wavHeaderLongerThanItsData();
+    void streamedWavHeaderHasNoExactLength();
+    void unknownFiles_data();
+    void unknownFiles();
+};
+
+void tst_AudioFileHeader::readsOwnRateAndChannels_data()
+{
+    QTest::addColumn<QString>("fixture"); // committed file, or empty to write one
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("rate");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<bool>("native");
+    QTest::addColumn<bool>("exact");
+
+    const int wav = SF_FORMAT_WAV;
+    QTest::newRow("WAV 16-bit decodes natively")
+        << QString() << "a.wav" << (wav | SF_FORMAT_PCM_16) << 44100 << 2 << true << true;
+    QTest::newRow("WAV 32-bit float decodes natively")
+        << QString() << "a.wav" << (wav | SF_FORMAT_FLOAT) << 48000 << 1 << true << true;
+    QTest::newRow("WAV 8-bit needs a float request")
+        << QString() << "a.wav" << (wav | SF_FORMAT_PCM_U8) << 8000 << 1 << false << true;
+    QTest::newRow("WAV 24-bit needs a float request")
+        << QString() << "a.wav" << (wav | SF_FORMAT_PCM_24) << 96000 << 6 << false << true;
+    QTest::newRow("FLAC 16-bit decodes natively")
+        << QString() << "a.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 44100 << 2 << true
+        << true;
+    QTest::newRow("FLAC 24-bit needs a float request")
+        << QString() << "a.flac" << (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) << 88200 << 2 << false
+        << true;
+    QTest::newRow("Ogg Vorbis decodes natively")
+        << QString() << "a.ogg" << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << 44100 << 2 << true
+        << false;
+    QTest::newRow("MP3 with a length tag needs a float request")
+        << QString() << "a.mp3" << (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) << 32000 << 1
+        << false << true;
+    QTest::newRow("AAC in MP4") << "tone-44100-stereo.m4a" << QString() << 0 << 44100 << 2 << false
+                                << false;
+    QTest::newRow("AAC in ADTS") << "tone-22050-mono.aac" << QString() << 0 << 22050 << 1 << false
+                                 << false;
+}
+
+void tst_AudioFileHeader::readsOwnRateAndChannels()
+{
+    QFETCH(QString, fixture);
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    QFETCH(int, rate);
+    QFETCH(int, channels);
+    QFETCH(bool, native);
+    QFETCH(bool, exact);
+
+    QTemporaryDir dir;
+    QString path;
+    const qint64 frames = 12345;
+    if (fixture.isEmpty()) {
+        path = dir.filePath(name);
+        QCOMPARE(AudioFixtures::write(
+                     path, AudioFixtures::sine(rate, channels, frames, 440.0, 0.5f), format),
+            QString());
+    } else {
+        path = QFINDTESTDATA(QStringLiteral("fixtures/") + fixture);
+    }
+    QVERIFY(!path.isEmpty());
+
+    const AudioFileHeader header = AudioFileHeader::read(path);
+    QVERIFY(header.isKnown());
+    QCOMPARE(header.sampleRate, rate);
+    QCOMPARE(header.channelCount, channels);
+    QCOMPARE(header.nativeDecodes, native);
+    QCOMPARE(header.exactFrames, exact);
+    if (exact)
+        QVERIFY(std::abs(header.frames - frames) <= header.frameTolerance);
+}
+
+void tst_AudioFileHeader::wavHeaderLongerThanItsData()
+{
+    QTemporaryDir dir;
+    const QString whole = dir.filePath(QStringLiteral("whole.wav"));
+    QCOMPARE(AudioFixtures::write(whole, AudioFixtures::sine(44100, 2, 10000, 440.0, 0.5f),
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+        QString());
+    QFile in(whole);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QFile out(dir.filePath(QStringLiteral("cut.wav")));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(in.read(in.size() / 2));
+    out.close();
+
+    // libsndfile alone would report the frames that are left; the header's own count is
+    // what shows the file was cut.
+    const AudioFileHeader header = AudioFileHeader::read(out.fileName());
+    QVERIFY(header.exactFrames);
+    QCOMPARE(header.frames, 10000);
+}
+
+void tst_AudioFileHeader::streamedWavHeaderHasNoExactLength()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("stream.wav"));
+    QCOMPARE(AudioFixtures::write(path, AudioFixtures::sine(44100, 2, 1000, 440.0, 0.5f),
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+        QString());
+    // A writer that could not seek back leaves the data size at all ones.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qsizetype data = f.readAll().indexOf("data");
+    QVERIFY(data > 0);
+    QVERIFY(f.seek(data + 4));
+    f.write(QByteArray(4, '\xff'));
+    f.close();
+
+    const AudioFileHeader header = AudioFileHeader::read(path);
+    QVERIFY(header.isKnown());
+    QVERIFY(!header.exactFrames);
+}
+
+void tst_AudioFileHeader::unknownFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("text") << QByteArray("not audio at all, just words\n");
+    QTest::newRow("MP4 box header without a movie") << QByteArray("\0\0\0\x10"
+                                                                  "ftypM4A \0\0\0\0",
+        16);
+    QTest::newRow("lone ADTS sync bytes") << QByteArray("\xff\xf1\x50\x80\x02\x1f\xfc", 7) + "tail";
+}
+
+void tst_AudioFileHeader::unknownFiles()
+{
+    QFETCH(QByteArray, content);
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("unknown.aac")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    const AudioFileHeader header = AudioFileHeader::read(f.fileName());
+    QVERIFY(!header.isKnown());
+    QCOMPARE(header.frames, AudioFileHeader::UnknownFrames);
+    QVERIFY(!AudioFileHeader::read(dir.filePath(QStringLiteral("missing.wav"))).isKnown());
+}
+
+QTEST_GUILESS_MAIN(tst_AudioFileHeader)
+#include "tst_audiofileheader.moc"
