@@ -1,0 +1,372 @@
+#include "export/SamplesExporter.h"
+
+#include "core/data/AudioModel.h"
+#include "core/data/DurationFormat.h"
+#include "export/AudioFileWriter.h"
+#include "export/ChannelResampler.h"
+#include "export/ExportFormats.h"
+#include "export/FileNameRules.h"
+#include "samples/Sample.h"
+#include "samples/SampleListModel.h"
+#include "settings/OndrelleSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString sampleRateKey = QStringLiteral("export/sampleRate");
+const QString formatKey = QStringLiteral("export/format");
+const QString filenameTemplateKey = QStringLiteral("export/filenameTemplate");
+constexpr int defaultSampleRate = 48000;
+constexpr int defaultFormat = ExportSettings::Wav;
+const QString defaultFilenameTemplate = QStringLiteral("{name}_{bpm}bpm");
+
+QString noTempo() { return QStringLiteral("no"); }
+
+// Truncation toward zero, kept defined for a tempo outside the 32-bit range (a region
+// read from a session file can have any length).
+qint32 truncatedBpm(double bpm)
+{
+    if (std::isnan(bpm))
+        return 0;
+    const double truncated = std::trunc(bpm);
+    if (truncated >= static_cast<double>(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (truncated <= static_cast<double>(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(truncated);
+}
+
+// The part [first, last) of a channel block; the caller bounds both by the block's size.
+QList<float> cut(const QList<float>& block, qint64 first, qint64 last)
+{
+    return QList<float>(block.cbegin() + first, block.cbegin() + last);
+}
+
+// Left and right frames alternating, left first; a longer channel's extra frames are dropped.
+QList<float> interleave(const QList<float>& left, const QList<float>& right)
+{
+    const qsizetype frames = std::min(left.size(), right.size());
+    QList<float> interleaved(2 * frames);
+    for (qsizetype i = 0; i < frames; ++i) {
+        interleaved[2 * i] = left.at(i);
+        interleaved[2 * i + 1] = right.at(i);
+    }
+    return interleaved;
+}
+
+// One region cut out of the audio, waiting to be converted and written.
+struct PendingRegion
+{
+    QPointer<Sample> sample;
+    QString path;
+    QList<float> left;
+    QList<float> right;
+    QString error;
+};
+
+} // namespace
+
+const QList<SamplesExporter::Placeholder>& SamplesExporter::placeholders()
+{
+    static const QList<Placeholder> table {
+        { QStringLiteral("name"), QT_TRANSLATE_NOOP("SamplesExporter", "Sample name"),
+            [](const Sample& sample, const SamplesExporter&) { return sample.name(); } },
+        { QStringLiteral("bpm"), QT_TRANSLATE_NOOP("SamplesExporter", "BPM"),
+            [](const Sample& sample, const SamplesExporter&) {
+                if (sample.durationMode() == Sample::FreeDuration)
+                    return noTempo();
+                return QString::number(sample.roundedBpm(3), 'g', 6);
+            } },
+        { QStringLiteral("ibpm"), QT_TRANSLATE_NOOP("SamplesExporter", "Integer BPM"),
+            [](const Sample& sample, const SamplesExporter&) {
+                if (sample.durationMode() == Sample::FreeDuration)
+                    return noTempo();
+                return QString::number(truncatedBpm(sample.bpm()));
+            } },
+        { QStringLiteral("filename"),
+            QT_TRANSLATE_NOOP("SamplesExporter", "Input file name (without extension)"),
+            [](const Sample&, const SamplesExporter& exporter) {
+                const AudioModel* audio = exporter.audioModel();
+                return audio ? audio->baseFilename() : QString();
+            } },
+        { QStringLiteral("samplerate"), QT_TRANSLATE_NOOP("SamplesExporter", "Sample rate"),
+            [](const Sample&, const SamplesExporter& exporter) {
+                return QString::number(exporter.sampleRate());
+            } },
+        { QStringLiteral("duration"),
+            QT_TRANSLATE_NOOP("SamplesExporter", "duration (format mm:ss.xxx)"),
+            [](const Sample& sample, const SamplesExporter& exporter) {
+                const AudioModel* audio = exporter.audioModel();
+                return formatDuration(sample.duration(), audio ? audio->sampleRate() : 0);
+            } },
+    };
+    return table;
+}
+
+SamplesExporter::SamplesExporter(
+    SampleListModel* sampleListModel, AudioModel* audioModel, QObject* parent)
+    : QObject(parent)
+    , m_sampleListModel(sampleListModel)
+    , m_audioModel(audioModel)
+    , m_exportSettings(OndrelleSettings::instance()->exportSettings())
+    , m_store(OndrelleSettings::instance()->store())
+{
+    // Saved defaults changed anywhere (preferences, another window's "Save as default")
+    // replace this window's working copy.
+    connect(m_exportSettings, &ExportSettings::formatChanged, this, &SamplesExporter::setFormat);
+    connect(m_exportSettings, &ExportSettings::filenameTemplateChanged, this,
+        &SamplesExporter::setFilenameTemplate);
+    connect(m_exportSettings, &ExportSettings::sampleRateChanged, this,
+        &SamplesExporter::setSampleRate);
+
+    setSampleRate(storedSampleRate());
+    setFormat(storedFormat());
+    setFilenameTemplate(storedFilenameTemplate());
+
+    if (m_sampleListModel) {
+        connect(m_sampleListModel, &SampleListModel::selectedSampleDataChanged, this,
+            &SamplesExporter::notifyCanExport);
+        connect(m_sampleListModel, &SampleListModel::selectedSampleChanged, this,
+            &SamplesExporter::notifyCanExport);
+        connect(m_sampleListModel, &SampleListModel::exportStateChanged, this,
+            &SamplesExporter::notifyCanExport);
+    }
+    if (m_audioModel) {
+        connect(m_audioModel, &AudioModel::metadataChanged, this,
+            &SamplesExporter::initExportDirectory);
+    }
+    initExportDirectory();
+}
+
+void SamplesExporter::setFormat(ExportSettings::Format format)
+{
+    if (format == m_format)
+        return;
+    m_format = format;
+    emit formatChanged(format);
+    emit settingsChanged(modifiedSettings());
+}
+
+void SamplesExporter::setFilenameTemplate(const QString& filenameTemplate)
+{
+    if (filenameTemplate == m_filenameTemplate)
+        return;
+    m_filenameTemplate = filenameTemplate;
+    emit filenameTemplateChanged(filenameTemplate);
+    emit settingsChanged(modifiedSettings());
+}
+
+void SamplesExporter::setSampleRate(int sampleRate)
+{
+    if (sampleRate == m_sampleRate)
+        return;
+    m_sampleRate = sampleRate;
+    emit sampleRateChanged(sampleRate);
+    emit settingsChanged(modifiedSettings());
+}
+
+bool SamplesExporter::modifiedSettings() const
+{
+    return storedSampleRate() != m_sampleRate || storedFormat() != m_format
+        || storedFilenameTemplate() != m_filenameTemplate;
+}
+
+void SamplesExporter::setExportDirectory(const QString& path)
+{
+    m_exportDirectory = path;
+    emit exportDirectoryChanged(path);
+}
+
+QUrl SamplesExporter::exportDirectoryUrl() const { return QUrl::fromLocalFile(m_exportDirectory); }
+
+void SamplesExporter::setExportDirectoryUrl(const QUrl& url)
+{
+    setExportDirectory(url.toLocalFile());
+}
+
+bool SamplesExporter::canExport() const
+{
+    if (!m_sampleListModel)
+        return false;
+    const QList<Sample*>& samples = m_sampleListModel->samples();
+    return std::any_of(
+        samples.cbegin(), samples.cend(), [](const Sample* sample) { return sample->toExport(); });
+}
+
+QString SamplesExporter::filePathForSample(const Sample& sample) const
+{
+    QString name = m_filenameTemplate;
+    for (const Placeholder& placeholder : placeholders()) {
+        const QString value
+            = FileNameRules::sanitizePlaceholderValue(placeholder.producer(sample, *this));
+        name.replace(u'{' + placeholder.key + u'}', value);
+    }
+    name = FileNameRules::sanitizeFileName(name) + u'.' + ExportFormats::extension(m_format);
+    return QDir::cleanPath(QDir(m_exportDirectory).absoluteFilePath(name));
+}
+
+void SamplesExporter::resetSettings()
+{
+    setSampleRate(storedSampleRate());
+    setFormat(storedFormat());
+    setFilenameTemplate(storedFilenameTemplate());
+}
+
+void SamplesExporter::saveSettings()
+{
+    // The group's setters write and announce only real changes, and refuse rates other
+    // than 44100 and 48000; their signals bring every window's working copy along.
+    m_exportSettings->setSampleRate(m_sampleRate);
+    m_exportSettings->setFormat(m_format);
+    m_exportSettings->setFilenameTemplate(m_filenameTemplate);
+    // A rate that cannot be saved keeps the working copy modified; say so rather than
+    // claim it matches the defaults.
+    emit settingsChanged(modifiedSettings());
+}
+
+QString SamplesExporter::templatePlaceholdersDescription() const
+{
+    QString text;
+    for (const Placeholder& placeholder : placeholders()) {
+        text += u'{' + placeholder.key + QStringLiteral("}: ")
+            + QCoreApplication::translate("SamplesExporter", placeholder.description)
+            + QStringLiteral(". ");
+    }
+    return text;
+}
+
+void SamplesExporter::exportSamples(bool overwriteExisting)
+{
+    if (!canExport()) {
+        emit exportError(tr("No sample selected"));
+        return;
+    }
+
+    // Held for the whole export, so that the blocks stay alive whatever the model does.
+    const QSharedPointer<const QList<float>> left
+        = m_audioModel ? m_audioModel->leftWaveform() : nullptr;
+    const QSharedPointer<const QList<float>> right
+        = m_audioModel ? m_audioModel->rightWaveform() : nullptr;
+    const qint64 available = (left && right) ? std::min(left->size(), right->size()) : 0;
+    const int audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
+    const int outputRate = m_sampleRate;
+    const int formatWord = ExportFormats::sndfileFormat(m_format);
+
+    // Regions are converted a few at a time on all cores, then written one by one in list
+    // order, so the outcome is that of converting and writing each region in turn while
+    // only a handful of converted regions are held in memory at once.
+    const qsizetype batchSize = std::max(1, QThread::idealThreadCount() / 2);
+    QList<PendingRegion> batch;
+    int count = 0;
+
+    // Converts and writes the batch; false when an error has stopped the export.
+    const auto flush = [&]() -> bool {
+        if (outputRate != audioRate) {
+            QList<QList<float>> channels;
+            for (PendingRegion& region : batch)
+                channels << std::move(region.left) << std::move(region.right);
+            const QList<ChannelResampler::Result> converted
+                = ChannelResampler::resampleEach(channels, audioRate, outputRate);
+            for (qsizetype i = 0; i < batch.size(); ++i) {
+                const ChannelResampler::Result& l = converted.at(2 * i);
+                const ChannelResampler::Result& r = converted.at(2 * i + 1);
+                batch[i].left = l.frames;
+                batch[i].right = r.frames;
+                batch[i].error = l.ok() ? r.error : l.error;
+            }
+        }
+        for (const PendingRegion& region : std::as_const(batch)) {
+            if (!region.error.isEmpty()) {
+                emit exportError(region.error);
+                return false;
+            }
+            // Names need not be unique: a file written earlier in this export counts too.
+            if (!region.sample || (!overwriteExisting && QFileInfo::exists(region.path)))
+                continue;
+            if (!AudioFileWriter::writeStereo(
+                    region.path, interleave(region.left, region.right), outputRate, formatWord)) {
+                emit exportError(tr("Failed to write file: %1").arg(region.path));
+                return false;
+            }
+            region.sample->setExported(true);
+            ++count;
+        }
+        batch.clear();
+        return true;
+    };
+
+    // A copy of the row pointers: marking a sample exported must not disturb the walk.
+    const QList<Sample*> samples = m_sampleListModel->samples();
+    for (Sample* sample : samples) {
+        if (!sample->toExport())
+            continue;
+        const QString path = filePathForSample(*sample);
+        if (!overwriteExisting && QFileInfo::exists(path))
+            continue;
+        if (sample->duration() <= 0)
+            continue;
+
+        // The tempo rules can stretch a region past the last frame; only the frames that
+        // exist are exported, and a region entirely outside the audio is skipped.
+        const qint64 first = std::max<qint64>(sample->start(), 0);
+        const qint64 last = sample->start() > available - sample->duration()
+            ? available
+            : sample->start() + sample->duration();
+        if (first >= last)
+            continue;
+
+        batch.append({ sample, path, cut(*left, first, last), cut(*right, first, last), {} });
+        if (batch.size() == batchSize && !flush())
+            return;
+    }
+    if (!batch.isEmpty() && !flush())
+        return;
+    emit exportSuccess(count);
+}
+
+bool SamplesExporter::hasFileConflicts() const
+{
+    if (!m_sampleListModel)
+        return false;
+    const QList<Sample*>& samples = m_sampleListModel->samples();
+    return std::any_of(samples.cbegin(), samples.cend(), [this](const Sample* sample) {
+        return sample->toExport() && QFileInfo::exists(filePathForSample(*sample));
+    });
+}
+
+void SamplesExporter::initExportDirectory()
+{
+    const QString filename = m_audioModel ? m_audioModel->filename() : QString();
+    if (!filename.isEmpty())
+        setExportDirectory(QFileInfo(filename).absolutePath());
+    else
+        setExportDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
+}
+
+int SamplesExporter::storedSampleRate() const
+{
+    return m_store->value(sampleRateKey, defaultSampleRate).toInt();
+}
+
+ExportSettings::Format SamplesExporter::storedFormat() const
+{
+    return static_cast<ExportSettings::Format>(m_store->value(formatKey, defaultFormat).toInt());
+}
+
+QString SamplesExporter::storedFilenameTemplate() const
+{
+    return m_store->value(filenameTemplateKey, defaultFilenameTemplate).toString();
+}
+
+void SamplesExporter::notifyCanExport() { emit canExportChanged(canExport()); }

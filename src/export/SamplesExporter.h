@@ -1,0 +1,109 @@
+#pragma once
+
+#include "settings/ExportSettings.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class AudioModel;
+class QSettings;
+class Sample;
+class SampleListModel;
+
+// Writes the regions chosen for export of one window's audio to one stereo file each,
+// named by a filename template, in an export folder that follows the loaded audio. Keeps
+// the window's working copy of the export settings, which starts from and follows the
+// saved defaults and can be saved back as them.
+class SamplesExporter : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(ExportSettings::Format format READ format WRITE setFormat NOTIFY formatChanged)
+    Q_PROPERTY(QString filenameTemplate READ filenameTemplate WRITE setFilenameTemplate NOTIFY
+            filenameTemplateChanged)
+    Q_PROPERTY(int sampleRate READ sampleRate WRITE setSampleRate NOTIFY sampleRateChanged)
+    Q_PROPERTY(bool modifiedSettings READ modifiedSettings NOTIFY settingsChanged)
+    Q_PROPERTY(QString exportDirectory READ exportDirectory WRITE setExportDirectory NOTIFY
+            exportDirectoryChanged)
+    Q_PROPERTY(QUrl exportDirectoryUrl READ exportDirectoryUrl WRITE setExportDirectoryUrl NOTIFY
+            exportDirectoryChanged)
+    Q_PROPERTY(bool canExport READ canExport NOTIFY canExportChanged)
+
+public:
+    // One {key} of a filename template. The description is kept untranslated and is
+    // translated in the context of this class when shown.
+    struct Placeholder
+    {
+        QString key;
+        const char* description;
+        std::function<QString(const Sample&, const SamplesExporter&)> producer;
+    };
+
+    // The six placeholders, in the order they are substituted and described.
+    static const QList<Placeholder>& placeholders();
+
+    // Neither model is owned; both must outlive the exporter.
+    SamplesExporter(SampleListModel* sampleListModel, AudioModel* audioModel, QObject* parent);
+
+    ExportSettings::Format format() const { return m_format; }
+    void setFormat(ExportSettings::Format format);
+    QString filenameTemplate() const { return m_filenameTemplate; }
+    void setFilenameTemplate(const QString& filenameTemplate);
+    int sampleRate() const { return m_sampleRate; }
+    // Not range-checked; only 44100 and 48000 can be saved as the default.
+    void setSampleRate(int sampleRate);
+
+    // Whether the working copy differs from the saved defaults, read afresh from the store.
+    bool modifiedSettings() const;
+
+    QString exportDirectory() const { return m_exportDirectory; }
+    // Stored unchecked and announced even when unchanged.
+    void setExportDirectory(const QString& path);
+    QUrl exportDirectoryUrl() const;
+    void setExportDirectoryUrl(const QUrl& url);
+
+    bool canExport() const;
+
+    const AudioModel* audioModel() const { return m_audioModel; }
+
+    // The absolute, cleaned path a sample is exported to under the working template,
+    // format and export folder.
+    QString filePathForSample(const Sample& sample) const;
+
+    Q_INVOKABLE void resetSettings();
+    Q_INVOKABLE void saveSettings();
+    Q_INVOKABLE QString templatePlaceholdersDescription() const;
+    Q_INVOKABLE void exportSamples(bool overwriteExisting = false);
+    Q_INVOKABLE bool hasFileConflicts() const;
+
+signals:
+    void exportError(const QString& message);
+    void exportSuccess(int fileCount);
+    void settingsChanged(bool changed);
+    void exportDirectoryChanged(const QString& path);
+    void canExportChanged(bool canExport);
+    void formatChanged(ExportSettings::Format format);
+    void filenameTemplateChanged(const QString& filenameTemplate);
+    void sampleRateChanged(int sampleRate);
+
+private slots:
+    void initExportDirectory();
+
+private:
+    int storedSampleRate() const;
+    ExportSettings::Format storedFormat() const;
+    QString storedFilenameTemplate() const;
+    void notifyCanExport();
+
+    SampleListModel* m_sampleListModel;
+    AudioModel* m_audioModel;
+    QString m_exportDirectory;
+    ExportSettings* m_exportSettings;
+    QSettings* m_store;
+    ExportSettings::Format m_format = ExportSettings::Wav;
+    QString m_filenameTemplate;
+    int m_sampleRate = 48000;
+};

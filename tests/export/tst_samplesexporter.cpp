@@ -1,0 +1,877 @@
+#include "export/SamplesExporter.h"
+
+#include "core/data/AudioModel.h"
+#include "samples/Sample.h"
+#include "samples/SampleListModel.h"
+#include "settings/OndrelleSettings.h"
+
+#include "AudioFixtures.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int AudioRate = 44100;
+const QString DefaultTemplate = QStringLiteral("{name}_{bpm}bpm");
+
+// One window's objects as the project context wires them, the list model under the tester.
+struct Window
+{
+    SampleListModel list;
+    QAbstractItemModelTester tester { &list,
+        QAbstractItemModelTester::FailureReportingMode::QtTest };
+    AudioModel audio { &list };
+    SamplesExporter exporter { &list, &audio, nullptr };
+};
+
+// Left: a full-scale 1 kHz sine; right: a half-scale 250 Hz sine, so a swapped or
+// misaligned channel shows.
+QList<float> channel(qint64 frames, double frequency, float amplitude)
+{
+    QList<float> block(frames);
+    for (qint64 i = 0; i < frames; ++i)
+        block[i] = amplitude * float(std::sin(2.0 * M_PI * frequency * double(i) / AudioRate));
+    return block;
+}
+
+void loadAudio(Window& window, const QString& path, qint64 frames)
+{
+    AudioMetadata meta;
+    meta.filename = path;
+    meta.sampleRate = AudioRate;
+    meta.channelCount = 2;
+    meta.duration = frames * 1000 / AudioRate;
+    window.audio.setMetadata(meta);
+    window.audio.setWaveForm(channel(frames, 1000.0, 1.0f), channel(frames, 250.0, 0.5f));
+    window.audio.loadingFinished();
+}
+
+// A region set up in the free mode (beat count first, then the exact length), then put in
+// the mode wanted; the tempo figures follow from length and beat count.
+Sample* addRegion(Window& window, const QString& name, qint64 start, qint64 duration,
+    double beats = 1.0, Sample::DurationMode mode = Sample::DurationByBeatCount)
+{
+    window.list.addSample(start);
+    Sample* sample = window.list.samples().last();
+    sample->setDurationMode(Sample::FreeDuration);
+    sample->setBeatCount(beats);
+    sample->setDuration(duration);
+    sample->setName(name);
+    sample->setDurationMode(mode);
+    return sample;
+}
+
+struct FileInfo
+{
+    int format = 0;
+    int channels = 0;
+    int sampleRate = 0;
+    qint64 frames = -1;
+};
+
+FileInfo inspect(const QString& path)
+{
+    FileInfo result;
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return result;
+    result = { info.format, info.channels, info.samplerate, qint64(info.frames) };
+    sf_close(file);
+    return result;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& path)
+{
+    return QDir(path).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// Frequency from the rising zero crossings of one channel of interleaved stereo.
+double frequencyOf(const AudioFixtures::Signal& signal)
+{
+    int crossings = 0;
+    qint64 first = -1;
+    qint64 last = -1;
+    for (qint64 f = 1; f < signal.frames(); ++f) {
+        if (signal.interleaved[2 * (f - 1)] < 0.0f && signal.interleaved[2 * f] >= 0.0f) {
+            if (first < 0)
+                first = f;
+            else
+                ++crossings;
+            last = f;
+        }
+    }
+    if (crossings == 0)
+        return 0.0;
+    return crossings * double(signal.sampleRate) / double(last - first);
+}
+
+} // namespace
+
+class tst_SamplesExporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void fileNames_data();
+    void fileNames();
+    void pathIsAbsoluteAndClean();
+    void placeholdersDescription();
+
+    void workingCopyStartsFromTheStore();
+    void settersSignalRealChangesOnly();
+    void modifiedFollowsTheTemplate();
+    void saveSettingsWritesTheDefaults();
+    void saveSettingsKeepsAnUnsavableRate();
+    void resetSettingsRestoresTheDefaults();
+    void savedDefaultsReachEveryWindow();
+
+    void exportDirectoryFollowsTheAudio();
+
+    void canExportFollowsTheChoice();
+    void nothingChosenIsAnError();
+
+    void writtenFiles_data();
+    void writtenFiles();
+    void resamplingKeepsThePitch();
+    void regionPastTheEnd();
+    void regionOutsideTheAudioIsSkipped();
+    void conflicts();
+    void sameNameTwiceIsWrittenOnce();
+    void missingFolderStopsAtTheFirstRegion();
+    void failedWriteStopsTheExport();
+    void resamplingErrorStopsTheExport();
+    void exportedMarkClearsOnEdit();
+};
+
+void tst_SamplesExporter::initTestCase()
+{
+    // Never the user's own preferences: scripts/test gives the suite private folders.
+    QVERIFY(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"));
+}
+
+void tst_SamplesExporter::init() { OndrelleSettings::instance()->store()->clear(); }
+
+void tst_SamplesExporter::fileNames_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("beats");
+    QTest::addColumn<qint64>("duration");
+    QTest::addColumn<QString>("expected");
+
+    const int beatMode = Sample::DurationByBeatCount;
+    const int freeMode = Sample::FreeDuration;
+    const QString s1 = QStringLiteral("Sample 1");
+
+    // 22050 frames of one beat: 120 BPM. 16 beats in 330432 frames: 128.1232 BPM; in
+    // 350174 frames: 120.8999 BPM.
+    QTest::newRow("default template, beat mode") << DefaultTemplate << 0 << s1 << beatMode << 1.0
+                                                 << qint64(22050) << u"Sample 1_120bpm.wav"_qs;
+    QTest::newRow("default template, free mode") << DefaultTemplate << 0 << s1 << freeMode << 1.0
+                                                 << qint64(22050) << u"Sample 1_nobpm.wav"_qs;
+    QTest::newRow("bpm rounded to three decimals")
+        << u"{bpm}"_qs << 0 << s1 << beatMode << 16.0 << qint64(330432) << u"128.123.wav"_qs;
+    QTest::newRow("ibpm of 128.1233")
+        << u"{ibpm}"_qs << 0 << s1 << beatMode << 16.0 << qint64(330432) << u"128.wav"_qs;
+    QTest::newRow("bpm of 120.8999")
+        << u"{bpm}"_qs << 0 << s1 << beatMode << 16.0 << qint64(350174) << u"120.9.wav"_qs;
+    QTest::newRow("ibpm truncates 120.8999")
+        << u"{ibpm}"_qs << 0 << s1 << beatMode << 16.0 << qint64(350174) << u"120.wav"_qs;
+    QTest::newRow("ibpm in free mode")
+        << u"{ibpm}"_qs << 0 << s1 << freeMode << 1.0 << qint64(22050) << u"no.wav"_qs;
+    QTest::newRow("name with slash and colon")
+        << u"{name}"_qs << 0 << u"a/b:c"_qs << beatMode << 1.0 << qint64(22050) << u"a_b_c.wav"_qs;
+    QTest::newRow("name of blanks only")
+        << u"{name}"_qs << 0 << u"   "_qs << beatMode << 1.0 << qint64(22050) << u"_.wav"_qs;
+    QTest::newRow("reserved name con")
+        << u"con"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050) << u"con_.wav"_qs;
+    QTest::newRow("reserved name from a placeholder")
+        << u"{name}"_qs << 0 << u"Nul"_qs << beatMode << 1.0 << qint64(22050) << u"Nul_.wav"_qs;
+    QTest::newRow("CON1 is not reserved")
+        << u"CON1"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050) << u"CON1.wav"_qs;
+    QTest::newRow("unknown placeholder kept")
+        << u"{unknown}_{name}"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050)
+        << u"{unknown}_Sample 1.wav"_qs;
+    QTest::newRow("keys are case-sensitive")
+        << u"{NAME}"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050) << u"{NAME}.wav"_qs;
+    QTest::newRow("placeholder used twice") << u"{name}-{name}"_qs << 0 << s1 << beatMode << 1.0
+                                            << qint64(22050) << u"Sample 1-Sample 1.wav"_qs;
+    QTest::newRow("empty template")
+        << QString() << 0 << s1 << beatMode << 1.0 << qint64(22050) << u".wav"_qs;
+    QTest::newRow("slash typed in the template")
+        << u"x/{name}"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050) << u"x_Sample 1.wav"_qs;
+    QTest::newRow("input file name without its last extension")
+        << u"{filename}"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050) << u"take.final.wav"_qs;
+    QTest::newRow("output sample rate, not the audio's")
+        << u"{samplerate}"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050) << u"48000.wav"_qs;
+    QTest::newRow("duration of two seconds")
+        << u"{duration}"_qs << 0 << s1 << beatMode << 1.0 << qint64(88200) << u"00_02.00000.wav"_qs;
+    QTest::newRow("duration whose milliseconds round to the next second")
+        << u"{duration}"_qs << 0 << s1 << freeMode << 1.0 << qint64(88190) << u"00_02.00000.wav"_qs;
+    QTest::newRow("duration carrying into the minutes")
+        << u"{duration}"_qs << 0 << s1 << freeMode << 1.0 << qint64(2645998)
+        << u"01_00.00000.wav"_qs;
+    QTest::newRow("duration with frames")
+        << u"{duration}"_qs << 0 << s1 << freeMode << 1.0 << qint64(66150) << u"00_01.22050.wav"_qs;
+    QTest::newRow("16-bit WAV") << u"x"_qs << 1 << s1 << beatMode << 1.0 << qint64(22050)
+                                << u"x.wav"_qs;
+    QTest::newRow("MP3") << u"x"_qs << 2 << s1 << beatMode << 1.0 << qint64(22050) << u"x.mp3"_qs;
+    QTest::newRow("FLAC") << u"x"_qs << 3 << s1 << beatMode << 1.0 << qint64(22050) << u"x.flac"_qs;
+    QTest::newRow("Ogg") << u"x"_qs << 4 << s1 << beatMode << 1.0 << qint64(22050) << u"x.ogg"_qs;
+    QTest::newRow("unknown format")
+        << u"x"_qs << 9 << s1 << beatMode << 1.0 << qint64(22050) << u"x.wav"_qs;
+}
+
+void tst_SamplesExporter::fileNames()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    QFETCH(int, mode);
+    QFETCH(double, beats);
+    QFETCH(qint64, duration);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"take.final.wav"_qs), AudioRate);
+    Sample* sample
+        = addRegion(window, name, 0, duration, beats, static_cast<Sample::DurationMode>(mode));
+    QCOMPARE(sample->duration(), duration);
+
+    window.exporter.setFilenameTemplate(pattern);
+    window.exporter.setFormat(static_cast<ExportSettings::Format>(format));
+    window.exporter.setSampleRate(48000);
+
+    QCOMPARE(window.exporter.filePathForSample(*sample), QDir(dir.path()).filePath(expected));
+}
+
+void tst_SamplesExporter::pathIsAbsoluteAndClean()
+{
+    Window window;
+    addRegion(window, u"kick"_qs, 0, 22050);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setExportDirectory(u"/tmp//a/./b/../c/"_qs);
+    QCOMPARE(
+        window.exporter.filePathForSample(*window.list.samples().first()), u"/tmp/a/c/kick.wav"_qs);
+
+    window.exporter.setExportDirectory(u"relative/dir"_qs);
+    QCOMPARE(window.exporter.filePathForSample(*window.list.samples().first()),
+        QDir::cleanPath(QDir::currentPath() + u"/relative/dir/kick.wav"_qs));
+}
+
+void tst_SamplesExporter::placeholdersDescription()
+{
+    Window window;
+    QCOMPARE(window.exporter.templatePlaceholdersDescription(),
+        u"{name}: Sample name. {bpm}: BPM. {ibpm}: Integer BPM. "
+        "{filename}: Input file name (without extension). {samplerate}: Sample rate. "
+        "{duration}: duration (format mm:ss.xxx). "_qs);
+    QStringList keys;
+    for (const SamplesExporter::Placeholder& placeholder : SamplesExporter::placeholders())
+        keys << placeholder.key;
+    QCOMPARE(keys,
+        (QStringList {
+            u"name"_qs, u"bpm"_qs, u"ibpm"_qs, u"filename"_qs, u"samplerate"_qs, u"duration"_qs }));
+}
+
+void tst_SamplesExporter::workingCopyStartsFromTheStore()
+{
+    {
+        Window window;
+        QCOMPARE(window.exporter.format(), ExportSettings::Wav);
+        QCOMPARE(window.exporter.filenameTemplate(), DefaultTemplate);
+        QCOMPARE(window.exporter.sampleRate(), 48000);
+        QVERIFY(!window.exporter.modifiedSettings());
+    }
+    QSettings* store = OndrelleSettings::instance()->store();
+    store->setValue(u"export/format"_qs, 3);
+    store->setValue(u"export/filenameTemplate"_qs, u"{ibpm}"_qs);
+    store->setValue(u"export/sampleRate"_qs, 44100);
+    Window window;
+    QCOMPARE(window.exporter.format(), ExportSettings::Flac);
+    QCOMPARE(window.exporter.filenameTemplate(), u"{ibpm}"_qs);
+    QCOMPARE(window.exporter.sampleRate(), 44100);
+    QVERIFY(!window.exporter.modifiedSettings());
+}
+
+void tst_SamplesExporter::settersSignalRealChangesOnly()
+{
+    Window window;
+    SamplesExporter& exporter = window.exporter;
+    QSignalSpy format(&exporter, &SamplesExporter::formatChanged);
+    QSignalSpy pattern(&exporter, &SamplesExporter::filenameTemplateChanged);
+    QSignalSpy rate(&exporter, &SamplesExporter::sampleRateChanged);
+    QSignalSpy settings(&exporter, &SamplesExporter::settingsChanged);
+
+    exporter.setFormat(ExportSettings::Wav);
+    exporter.setFilenameTemplate(DefaultTemplate);
+    exporter.setSampleRate(48000);
+    QCOMPARE(format.count() + pattern.count() + rate.count() + settings.count(), 0);
+
+    exporter.setFormat(ExportSettings::Ogg);
+    exporter.setFilenameTemplate(u"{NAME}_{bpm}bpm"_qs);
+    // Not range-checked: only saving refuses such a rate.
+    exporter.setSampleRate(22050);
+    QCOMPARE(format.count(), 1);
+    QCOMPARE(format.first().first().value<ExportSettings::Format>(), ExportSettings::Ogg);
+    QCOMPARE(pattern.count(), 1);
+    QCOMPARE(pattern.first().first().toString(), u"{NAME}_{bpm}bpm"_qs);
+    QCOMPARE(rate.count(), 1);
+    QCOMPARE(rate.first().first().toInt(), 22050);
+    QCOMPARE(settings.count(), 3);
+    for (const QList<QVariant>& arguments : std::as_const(settings))
+        QCOMPARE(arguments.first().toBool(), true);
+}
+
+void tst_SamplesExporter::modifiedFollowsTheTemplate()
+{
+    Window window;
+    QSignalSpy settings(&window.exporter, &SamplesExporter::settingsChanged);
+
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    QVERIFY(window.exporter.modifiedSettings());
+    window.exporter.setFilenameTemplate(DefaultTemplate);
+    QVERIFY(!window.exporter.modifiedSettings());
+
+    QCOMPARE(settings.count(), 2);
+    QCOMPARE(settings.at(0).first().toBool(), true);
+    QCOMPARE(settings.at(1).first().toBool(), false);
+}
+
+void tst_SamplesExporter::saveSettingsWritesTheDefaults()
+{
+    Window window;
+    ExportSettings* group = OndrelleSettings::instance()->exportSettings();
+    QSignalSpy groupRate(group, &ExportSettings::sampleRateChanged);
+    QSignalSpy groupFormat(group, &ExportSettings::formatChanged);
+    QSignalSpy groupTemplate(group, &ExportSettings::filenameTemplateChanged);
+
+    window.exporter.setSampleRate(44100);
+    window.exporter.setFormat(ExportSettings::Mp3);
+    window.exporter.setFilenameTemplate(u"{filename}-{name}"_qs);
+    QSignalSpy settings(&window.exporter, &SamplesExporter::settingsChanged);
+    window.exporter.saveSettings();
+
+    QCOMPARE(group->sampleRate(), 44100);
+    QCOMPARE(group->format(), ExportSettings::Mp3);
+    QCOMPARE(group->filenameTemplate(), u"{filename}-{name}"_qs);
+    QCOMPARE(groupRate.count(), 1);
+    QCOMPARE(groupFormat.count(), 1);
+    QCOMPARE(groupTemplate.count(), 1);
+    QVERIFY(!window.exporter.modifiedSettings());
+    QCOMPARE(settings.count(), 1);
+    QCOMPARE(settings.first().first().toBool(), false);
+
+    // Saving again changes nothing in the store but still announces the state.
+    window.exporter.saveSettings();
+    QCOMPARE(groupRate.count() + groupFormat.count() + groupTemplate.count(), 3);
+    QCOMPARE(settings.count(), 2);
+}
+
+void tst_SamplesExporter::saveSettingsKeepsAnUnsavableRate()
+{
+    Window window;
+    window.exporter.setSampleRate(22050);
+    window.exporter.setFormat(ExportSettings::Flac);
+    window.exporter.setFilenameTemplate(u"{ibpm}"_qs);
+    QSignalSpy settings(&window.exporter, &SamplesExporter::settingsChanged);
+    window.exporter.saveSettings();
+
+    QSettings* store = OndrelleSettings::instance()->store();
+    QVERIFY(!store->contains(u"export/sampleRate"_qs));
+    QCOMPARE(store->value(u"export/format"_qs).toInt(), int(ExportSettings::Flac));
+    QCOMPARE(store->value(u"export/filenameTemplate"_qs).toString(), u"{ibpm}"_qs);
+    QCOMPARE(window.exporter.sampleRate(), 22050);
+    // The working rate still differs from the saved one, and the signal says so.
+    QVERIFY(window.exporter.modifiedSettings());
+    QCOMPARE(settings.count(), 1);
+    QCOMPARE(settings.first().first().toBool(), true);
+}
+
+void tst_SamplesExporter::resetSettingsRestoresTheDefaults()
+{
+    QSettings* store = OndrelleSettings::instance()->store();
+    store->setValue(u"export/sampleRate"_qs, 44100);
+    Window window;
+    window.exporter.setSampleRate(48000);
+    window.exporter.setFormat(ExportSettings::Ogg);
+    QSignalSpy rate(&window.exporter, &SamplesExporter::sampleRateChanged);
+    QSignalSpy format(&window.exporter, &SamplesExporter::formatChanged);
+    QSignalSpy pattern(&window.exporter, &SamplesExporter::filenameTemplateChanged);
+    QSignalSpy settings(&window.exporter, &SamplesExporter::settingsChanged);
+
+    window.exporter.resetSettings();
+
+    QCOMPARE(window.exporter.sampleRate(), 44100);
+    QCOMPARE(window.exporter.format(), ExportSettings::Wav);
+    QCOMPARE(window.exporter.filenameTemplate(), DefaultTemplate);
+    QCOMPARE(rate.count(), 1);
+    QCOMPARE(format.count(), 1);
+    QCOMPARE(pattern.count(), 0);
+    QCOMPARE(settings.count(), 2);
+    QCOMPARE(settings.last().first().toBool(), false);
+    QVERIFY(!window.exporter.modifiedSettings());
+}
+
+void tst_SamplesExporter::savedDefaultsReachEveryWindow()
+{
+    Window first;
+    Window second;
+    second.exporter.setFilenameTemplate(u"own"_qs);
+
+    first.exporter.setFormat(ExportSettings::Flac);
+    first.exporter.setSampleRate(44100);
+    first.exporter.saveSettings();
+    QCOMPARE(second.exporter.format(), ExportSettings::Flac);
+    QCOMPARE(second.exporter.sampleRate(), 44100);
+    // The template was not changed by the save, so the second window keeps its own.
+    QCOMPARE(second.exporter.filenameTemplate(), u"own"_qs);
+    QVERIFY(second.exporter.modifiedSettings());
+
+    // The preferences window writes the group directly.
+    OndrelleSettings::instance()->exportSettings()->setFilenameTemplate(u"{ibpm}"_qs);
+    QCOMPARE(first.exporter.filenameTemplate(), u"{ibpm}"_qs);
+    QCOMPARE(second.exporter.filenameTemplate(), u"{ibpm}"_qs);
+    QVERIFY(!second.exporter.modifiedSettings());
+}
+
+void tst_SamplesExporter::exportDirectoryFollowsTheAudio()
+{
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+    Window window;
+    QCOMPARE(window.exporter.exportDirectory(), home);
+
+    QSignalSpy changed(&window.exporter, &SamplesExporter::exportDirectoryChanged);
+    window.exporter.setExportDirectory(u"/elsewhere"_qs);
+    window.exporter.setExportDirectory(u"/elsewhere"_qs);
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(window.exporter.exportDirectoryUrl(), QUrl(u"file:///elsewhere"_qs));
+    window.exporter.setExportDirectoryUrl(QUrl(u"file:///x/y%20z"_qs));
+    QCOMPARE(window.exporter.exportDirectory(), u"/x/y z"_qs);
+
+    changed.clear();
+    loadAudio(window, u"/x/y/loop.wav"_qs, 1000);
+    QCOMPARE(window.exporter.exportDirectory(), u"/x/y"_qs);
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(changed.last().first().toString(), u"/x/y"_qs);
+
+    window.audio.clear();
+    QCOMPARE(window.exporter.exportDirectory(), home);
+}
+
+void tst_SamplesExporter::canExportFollowsTheChoice()
+{
+    Window window;
+    loadAudio(window, u"/x/y/loop.wav"_qs, AudioRate);
+    QVERIFY(!window.exporter.canExport());
+    QSignalSpy canExport(&window.exporter, &SamplesExporter::canExportChanged);
+
+    addRegion(window, u"a"_qs, 0, 1000);
+    QVERIFY(window.exporter.canExport());
+    QVERIFY(!canExport.isEmpty());
+    QCOMPARE(canExport.last().first().toBool(), true);
+
+    window.list.setToExportAll(false);
+    QVERIFY(!window.exporter.canExport());
+    QCOMPARE(canExport.last().first().toBool(), false);
+
+    window.list.setData(window.list.index(0), true, SampleListModel::ToExportRole);
+    QVERIFY(window.exporter.canExport());
+    QCOMPARE(canExport.last().first().toBool(), true);
+}
+
+void tst_SamplesExporter::nothingChosenIsAnError()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"loop.wav"_qs), AudioRate);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+
+    window.exporter.exportSamples();
+    addRegion(window, u"a"_qs, 0, 1000)->setToExport(false);
+    window.exporter.exportSamples(true);
+
+    QCOMPARE(error.count(), 2);
+    QCOMPARE(error.first().first().toString(), u"No sample selected"_qs);
+    QCOMPARE(success.count(), 0);
+    QVERIFY(filesIn(dir.path()).isEmpty());
+}
+
+void tst_SamplesExporter::writtenFiles_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("outputRate");
+    QTest::addColumn<int>("sndfileFormat");
+    QTest::addColumn<QString>("fileName");
+    // Largest difference allowed between a read-back value and the region; negative when the
+    // format is lossy and only the length is checked.
+    QTest::addColumn<double>("tolerance");
+
+    const double step16 = 1.0 / 32768.0;
+    QTest::newRow("WAV float, same rate")
+        << 0 << 44100 << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << u"r.wav"_qs << 0.0;
+    QTest::newRow("WAV float, 48000")
+        << 0 << 48000 << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << u"r.wav"_qs << -1.0;
+    QTest::newRow("WAV 16-bit, same rate")
+        << 1 << 44100 << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << u"r.wav"_qs << step16;
+    QTest::newRow("WAV 16-bit, 48000")
+        << 1 << 48000 << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << u"r.wav"_qs << -1.0;
+    QTest::newRow("FLAC, same rate")
+        << 3 << 44100 << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << u"r.flac"_qs << step16;
+    QTest::newRow("FLAC, 48000") << 3 << 48000 << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16)
+                                 << u"r.flac"_qs << -1.0;
+    QTest::newRow("MP3, same rate")
+        << 2 << 44100 << (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) << u"r.mp3"_qs << -1.0;
+    QTest::newRow("MP3, 48000") << 2 << 48000 << (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)
+                                << u"r.mp3"_qs << -1.0;
+    QTest::newRow("Ogg Vorbis, same rate")
+        << 4 << 44100 << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << u"r.ogg"_qs << -1.0;
+    QTest::newRow("Ogg Vorbis, 48000")
+        << 4 << 48000 << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << u"r.ogg"_qs << -1.0;
+}
+
+void tst_SamplesExporter::writtenFiles()
+{
+    QFETCH(int, format);
+    QFETCH(int, outputRate);
+    QFETCH(int, sndfileFormat);
+    QFETCH(QString, fileName);
+    QFETCH(double, tolerance);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), 3 * AudioRate);
+    const qint64 start = 10007;
+    Sample* sample = addRegion(window, u"r"_qs, start, AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setFormat(static_cast<ExportSettings::Format>(format));
+    window.exporter.setSampleRate(outputRate);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+
+    window.exporter.exportSamples();
+
+    QCOMPARE(error.count(), 0);
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.first().first().toInt(), 1);
+    QVERIFY(sample->exported());
+    const QString path = dir.filePath(fileName);
+    QCOMPARE(filesIn(dir.path()), QStringList { fileName });
+
+    const FileInfo info = inspect(path);
+    QCOMPARE(info.format, sndfileFormat);
+    QCOMPARE(info.channels, 2);
+    QCOMPARE(info.sampleRate, outputRate);
+    const AudioFixtures::Signal back = AudioFixtures::read(path);
+    QCOMPARE(back.channels, 2);
+
+    const qint64 expectedFrames = qint64(AudioRate) * outputRate / AudioRate;
+    const bool lossy = format == ExportSettings::Mp3 || format == ExportSettings::Ogg;
+    if (lossy) {
+        // About the right length: encoder delay and padding may add up to one MPEG frame.
+        QVERIFY2(std::abs(back.frames() - expectedFrames) <= 1152,
+            qPrintable(QString::number(back.frames())));
+        // And it still holds the left channel's tone rather than silence or noise.
+        const double frequency = frequencyOf(back);
+        QVERIFY2(std::abs(frequency - 1000.0) < 2.0, qPrintable(QString::number(frequency)));
+    } else if (outputRate == AudioRate) {
+        QCOMPARE(back.frames(), expectedFrames);
+    } else {
+        QVERIFY2(std::abs(back.frames() - expectedFrames) <= 1,
+            qPrintable(QString::number(back.frames())));
+    }
+    QCOMPARE(info.frames, back.frames());
+
+    if (tolerance >= 0.0) {
+        const QSharedPointer<const QList<float>> left = window.audio.leftWaveform();
+        const QSharedPointer<const QList<float>> right = window.audio.rightWaveform();
+        double worst = 0.0;
+        for (qint64 f = 0; f < back.frames(); ++f) {
+            worst
+                = std::max(worst, std::abs(double(back.interleaved[2 * f]) - left->at(start + f)));
+            worst = std::max(
+                worst, std::abs(double(back.interleaved[2 * f + 1]) - right->at(start + f)));
+        }
+        QVERIFY2(worst <= tolerance, qPrintable(QString::number(worst)));
+    } else if (!lossy) {
+        // Resampled: the level is kept; a half-scale right channel stays half-scale. The cut
+        // edges ring, so only the inside of the region is measured.
+        float leftPeak = 0.0f;
+        float rightPeak = 0.0f;
+        for (qint64 f = 1000; f < back.frames() - 1000; ++f) {
+            leftPeak = std::max(leftPeak, std::abs(back.interleaved[2 * f]));
+            rightPeak = std::max(rightPeak, std::abs(back.interleaved[2 * f + 1]));
+        }
+        QVERIFY2(std::abs(leftPeak - 1.0f) < 0.01f, qPrintable(QString::number(leftPeak)));
+        QVERIFY2(std::abs(rightPeak - 0.5f) < 0.01f, qPrintable(QString::number(rightPeak)));
+    }
+}
+
+void tst_SamplesExporter::resamplingKeepsThePitch()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), 2 * AudioRate);
+    addRegion(window, u"r"_qs, 0, AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setSampleRate(48000);
+
+    window.exporter.exportSamples();
+
+    const AudioFixtures::Signal back = AudioFixtures::read(dir.filePath(u"r.wav"_qs));
+    QCOMPARE(back.sampleRate, 48000);
+    const double frequency = frequencyOf(back);
+    QVERIFY2(std::abs(frequency - 1000.0) < 1.0, qPrintable(QString::number(frequency)));
+}
+
+void tst_SamplesExporter::regionPastTheEnd()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    // Lengthened past the last frame, as a tempo change can do.
+    Sample* sample = addRegion(window, u"tail"_qs, 40000, 10000, 1.0, Sample::FreeDuration);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setSampleRate(AudioRate);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+
+    window.exporter.exportSamples();
+
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.first().first().toInt(), 1);
+    QVERIFY(sample->exported());
+    const AudioFixtures::Signal back = AudioFixtures::read(dir.filePath(u"tail.wav"_qs));
+    QCOMPARE(back.frames(), qint64(AudioRate - 40000));
+    const QSharedPointer<const QList<float>> left = window.audio.leftWaveform();
+    for (qint64 f = 0; f < back.frames(); ++f)
+        QCOMPARE(back.interleaved[2 * f], left->at(40000 + f));
+}
+
+void tst_SamplesExporter::regionOutsideTheAudioIsSkipped()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    Sample* beyond = addRegion(window, u"beyond"_qs, AudioRate, 5000);
+    Sample* inside = addRegion(window, u"inside"_qs, 0, 5000);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+
+    window.exporter.exportSamples();
+
+    QCOMPARE(error.count(), 0);
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.first().first().toInt(), 1);
+    QVERIFY(!beyond->exported());
+    QVERIFY(inside->exported());
+    QCOMPARE(filesIn(dir.path()), QStringList { u"inside.wav"_qs });
+
+    // Without audio every region lies outside it.
+    window.audio.clear();
+    window.exporter.setExportDirectory(dir.path());
+    addRegion(window, u"later"_qs, 0, 5000);
+    window.exporter.exportSamples();
+    QCOMPARE(success.count(), 2);
+    QCOMPARE(success.last().first().toInt(), 0);
+}
+
+void tst_SamplesExporter::conflicts()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setSampleRate(AudioRate);
+    QList<Sample*> samples;
+    for (const QString& name : { u"a"_qs, u"b"_qs, u"c"_qs })
+        samples << addRegion(window, name, 0, 2000);
+    QVERIFY(!window.exporter.hasFileConflicts());
+
+    const QByteArray placeholder("not audio yet");
+    for (const QString& name : { u"a.wav"_qs, u"b.wav"_qs, u"c.wav"_qs }) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(placeholder);
+    }
+    QVERIFY(window.exporter.hasFileConflicts());
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+
+    window.exporter.exportSamples(false);
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.last().first().toInt(), 0);
+    for (const QString& name : { u"a.wav"_qs, u"b.wav"_qs, u"c.wav"_qs })
+        QCOMPARE(contents(dir.filePath(name)), placeholder);
+    for (const Sample* sample : std::as_const(samples))
+        QVERIFY(!sample->exported());
+
+    window.exporter.exportSamples(true);
+    QCOMPARE(success.count(), 2);
+    QCOMPARE(success.last().first().toInt(), 3);
+    for (const QString& name : { u"a.wav"_qs, u"b.wav"_qs, u"c.wav"_qs })
+        QCOMPARE(AudioFixtures::read(dir.filePath(name)).frames(), qint64(2000));
+    for (const Sample* sample : std::as_const(samples))
+        QVERIFY(sample->exported());
+
+    // A region not chosen for export is no conflict.
+    for (Sample* sample : std::as_const(samples))
+        sample->setToExport(false);
+    QVERIFY(!window.exporter.hasFileConflicts());
+}
+
+void tst_SamplesExporter::sameNameTwiceIsWrittenOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    Sample* first = addRegion(window, u"loop"_qs, 0, 2000);
+    Sample* second = addRegion(window, u"loop"_qs, 10000, 3000);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+
+    window.exporter.exportSamples(false);
+
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.first().first().toInt(), 1);
+    QVERIFY(first->exported());
+    QVERIFY(!second->exported());
+    const qint64 expected = 2000 * 48000 / AudioRate;
+    QVERIFY(std::abs(AudioFixtures::read(dir.filePath(u"loop.wav"_qs)).frames() - expected) <= 1);
+}
+
+void tst_SamplesExporter::missingFolderStopsAtTheFirstRegion()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    const QString missing = dir.filePath(u"absent"_qs);
+    window.exporter.setExportDirectory(missing);
+    Sample* first = addRegion(window, u"a"_qs, 0, 2000);
+    Sample* second = addRegion(window, u"b"_qs, 0, 2000);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Cannot open file for writing:"_qs));
+    window.exporter.exportSamples();
+
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(error.count(), 1);
+    QCOMPARE(error.first().first().toString(),
+        u"Failed to write file: %1"_qs.arg(missing + u"/a.wav"_qs));
+    QVERIFY(!first->exported());
+    QVERIFY(!second->exported());
+    QVERIFY(!QFileInfo::exists(missing));
+    QCOMPARE(filesIn(dir.path()), QStringList {});
+}
+
+void tst_SamplesExporter::failedWriteStopsTheExport()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    // More regions than are converted at once, so that the failure is not in the first batch.
+    QList<Sample*> samples;
+    for (int i = 0; i < 40; ++i)
+        samples << addRegion(window, u"r%1"_qs.arg(i, 2, 10, QChar(u'0')), i * 100, 1000);
+    // A folder where the 31st file should go cannot be replaced by a file.
+    QVERIFY(QDir(dir.path()).mkdir(u"r30.wav"_qs));
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Cannot open file for writing:"_qs));
+    window.exporter.exportSamples(true);
+
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(error.count(), 1);
+    QCOMPARE(error.first().first().toString(),
+        u"Failed to write file: %1"_qs.arg(dir.filePath(u"r30.wav"_qs)));
+    QStringList expected;
+    for (int i = 0; i < 30; ++i)
+        expected << u"r%1.wav"_qs.arg(i, 2, 10, QChar(u'0'));
+    QCOMPARE(filesIn(dir.path()), expected);
+    for (int i = 0; i < samples.size(); ++i)
+        QCOMPARE(samples[i]->exported(), i < 30);
+}
+
+void tst_SamplesExporter::resamplingErrorStopsTheExport()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    Sample* sample = addRegion(window, u"a"_qs, 0, 2000);
+    // Set programmatically: far below what the converter accepts for 44100 Hz audio.
+    window.exporter.setSampleRate(100);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+
+    window.exporter.exportSamples();
+
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(error.count(), 1);
+    const QString message = error.first().first().toString();
+    QVERIFY2(message.startsWith(u"src_simple failed: "_qs), qPrintable(message));
+    QVERIFY(!sample->exported());
+    QCOMPARE(filesIn(dir.path()), QStringList {});
+}
+
+void tst_SamplesExporter::exportedMarkClearsOnEdit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    Sample* chosen = addRegion(window, u"a"_qs, 0, 2000);
+    Sample* left = addRegion(window, u"b"_qs, 0, 2000);
+    left->setToExport(false);
+
+    window.exporter.exportSamples();
+
+    QVERIFY(chosen->exported());
+    QVERIFY(!left->exported());
+    QCOMPARE(filesIn(dir.path()), QStringList { u"a.wav"_qs });
+    QCOMPARE(window.list.data(window.list.index(0), SampleListModel::ExportedRole).toBool(), true);
+    chosen->setDuration(4000);
+    QVERIFY(!chosen->exported());
+}
+
+QTEST_MAIN(tst_SamplesExporter)
+#include "tst_samplesexporter.moc"
