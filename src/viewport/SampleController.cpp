@@ -1,0 +1,194 @@
+#include "viewport/SampleController.h"
+
+#include "samples/Sample.h"
+#include "samples/SampleListModel.h"
+#include "settings/OndrelleSettings.h"
+#include "viewport/PixelMath.h"
+#include "viewport/ViewportModel.h"
+
+#include <QMouseEvent>
+
+#include <cstdlib>
+
+SampleController::SampleController(ViewportModel* viewportModel, SampleListModel* sampleListModel,
+    AudioModel* audioModel, QObject* parent)
+    : QObject(parent)
+    , m_viewportModel(viewportModel)
+    , m_sampleListModel(sampleListModel)
+    , m_audioModel(audioModel)
+{ }
+
+Sample* SampleController::selectedSample() const
+{
+    return m_sampleListModel ? m_sampleListModel->selectedSample() : nullptr;
+}
+
+SampleController::HitTestResult SampleController::hitTest(int pixelX) const
+{
+    const Sample* sample = selectedSample();
+    if (!sample)
+        return {};
+
+    // Pixel columns saturate far outside the view, so the arithmetic on them is 64-bit.
+    const qint64 x = pixelX;
+    const qint64 sx = m_viewportModel->sampleToPixel(sample->start());
+    const qint64 ex = m_viewportModel->sampleToPixel(sample->start() + sample->duration());
+    const bool wide = ex - sx >= MinResizableWidthPx;
+    const bool nearStart = sx - EdgeTolerancePx <= x && x <= sx + EdgeTolerancePx;
+    const bool nearEnd = ex - EdgeTolerancePx <= x && x <= ex + EdgeTolerancePx;
+    const bool inside = sx + EdgeTolerancePx < x && x < ex - EdgeTolerancePx;
+    const bool startLocked = sample->startLocked();
+    const bool endLocked = sample->endLocked();
+    const bool durationLocked = sample->durationLocked();
+
+    if (wide && nearEnd) {
+        if (!endLocked && !(startLocked && durationLocked))
+            return { ResizeRight, 0 };
+        return {};
+    }
+    if (wide && nearStart) {
+        if (!startLocked && !(endLocked && durationLocked))
+            return { ResizeLeft, 0 };
+        return {};
+    }
+    // Moving the whole sample needs both edges free; with the start locked the end edge and the
+    // repetition lines still change the length.
+    if (startLocked) {
+        if (endLocked || durationLocked || !wide)
+            return {};
+        return tailSearch(*sample, pixelX);
+    }
+    if (endLocked)
+        return {};
+    if (inside)
+        return { DragSample, 0 };
+    if (wide)
+        return tailSearch(*sample, pixelX);
+    if (sx - NarrowGrabMarginPx <= x && x <= ex + NarrowGrabMarginPx)
+        return { DragSample, 0 };
+    return {};
+}
+
+SampleController::HitTestResult SampleController::tailSearch(const Sample& sample, int pixelX) const
+{
+    // The same repetition lines the sample layer draws, whether or not the player loops.
+    const int tailLength = OndrelleSettings::instance()->display()->tailLength();
+    const qint64 x = pixelX;
+    const qint64 end = sample.start() + sample.duration();
+    for (int i = 1; i < tailLength; ++i) {
+        const qint64 p = m_viewportModel->sampleToPixel(end + i * sample.duration());
+        if (p - EdgeTolerancePx <= x && x <= p + EdgeTolerancePx)
+            return { ResizeRight, i };
+        // The lines march away from the pointer from here on; none of the rest can match.
+        if ((sample.duration() >= 0 && p - EdgeTolerancePx > x)
+            || (sample.duration() <= 0 && p + EdgeTolerancePx < x))
+            break;
+    }
+    return {};
+}
+
+void SampleController::updateHoverMode(int pixelX)
+{
+    // The mode of a running drag stays until the release.
+    if (m_moving)
+        return;
+
+    if (pixelX < 0) {
+        if (m_mode != None) {
+            m_mode = None;
+            emit hoverModeChanged(None);
+        }
+        return;
+    }
+
+    const HitTestResult hit = hitTest(pixelX);
+    if (const Sample* sample = selectedSample()) {
+        // Interactions that the locks would turn into no change are not advertised.
+        const bool startLocked = sample->startLocked();
+        const bool endLocked = sample->endLocked();
+        const bool durationLocked = sample->durationLocked();
+        if ((hit.mode == DragSample && (startLocked || endLocked))
+            || (hit.mode == ResizeLeft && (startLocked || durationLocked))
+            || (hit.mode == ResizeRight && (endLocked || durationLocked)))
+            return;
+    }
+    if (hit == HitTestResult { m_mode, m_tailIndex })
+        return;
+    m_mode = hit.mode;
+    m_tailIndex = hit.tailIndex;
+    emit hoverModeChanged(m_mode);
+}
+
+void SampleController::handleMousePress(
+    QMouseEvent* event, SampleController::InteractionMode interactionMode)
+{
+    const Sample* sample = selectedSample();
+    if (!sample) {
+        m_mode = None;
+        return;
+    }
+    m_mode = interactionMode;
+    // A press always begins a new drag, even if the release of the last one never arrived.
+    m_moving = false;
+    if (m_mode == None)
+        return;
+    m_pressPoint = PixelMath::roundedPoint(event->position());
+    m_pressStart = sample->start();
+    m_pressEnd = sample->start() + sample->duration();
+    // The tail index stays as the last hover update left it.
+}
+
+void SampleController::handleMouseMove(QMouseEvent* event)
+{
+    if (m_mode == None)
+        return;
+
+    const int dx = PixelMath::roundToInt(event->position().x()) - m_pressPoint.x();
+    if (!m_moving) {
+        if (std::abs(dx) <= DragThresholdPx)
+            return;
+        m_moving = true;
+        emit movingModeChanged(m_mode);
+    }
+
+    Sample* sample = selectedSample();
+    if (!sample) {
+        // The sample went away under the pointer: the drag ends here, as a release would end
+        // it, so that hover updates are not ignored for good afterwards.
+        m_mode = None;
+        m_moving = false;
+        return;
+    }
+
+    qint64 delta = m_viewportModel->pixelsToSamples(dx);
+    // Moving the i-th repetition line by d frames changes the length by d / (i + 1).
+    if (m_tailIndex > 0)
+        delta /= m_tailIndex + 1;
+
+    // Always from the press, never accumulated, so the sample follows the pointer exactly.
+    switch (m_mode) {
+    case ResizeLeft:
+        if (m_pressStart + delta < sample->start() + sample->duration())
+            sample->setStart(m_pressStart + delta, false);
+        break;
+    case ResizeRight:
+        if (m_pressEnd + delta > sample->start())
+            sample->setEnd(m_pressEnd + delta);
+        break;
+    case DragSample:
+        sample->setStart(m_pressStart + delta, true);
+        break;
+    case None:
+        break;
+    }
+}
+
+void SampleController::handleMouseRelease(QMouseEvent* event)
+{
+    Q_UNUSED(event)
+    if (m_mode == None)
+        return;
+    // No signal: the next hover update sets the cursor again.
+    m_mode = None;
+    m_moving = false;
+}
