@@ -1,0 +1,44 @@
+#pragma once
+
+#include "render/RenderingContexts.h"
+
+#include <QColor>
+#include <QtGlobal>
+
+class QPainter;
+class RenderGate;
+class PcmView;
+class ZoomOptimizer;
+
+// Drawing primitives shared by the layer renderers (on their worker threads) and the painted
+// views (in their paint handlers). Stateless.
+//
+// Waveform layout: the left channel in the upper half, the right channel in the lower half; a
+// value v of a lane is drawn at y = top + laneCentre + v * amplitude with laneCentre H / 4 and
+// 3 * H / 4 and amplitude H / 4 - 3 (H = bottom - top), so positive values lie below the centre.
+class WaveformRendererInternal
+{
+public:
+    // What sampleToX and drawMarkerLine answer for a frame outside the view.
+    static constexpr int OffScreenX = -42;
+
+    static int sampleToX(qint64 frame, const ViewGeometry& g);
+    static bool isInsideX(int x, const ViewGeometry& g);
+    // Returns the line's x, or OffScreenX when nothing was drawn.
+    static int drawMarkerLine(
+        QPainter& painter, qint64 frame, const ViewGeometry& g, const QColor& color);
+    static void drawCentreLine(QPainter& painter, const ViewGeometry& g);
+    // One stroke per column and lane at 8 frames per pixel or more, a polyline through every
+    // frame below that; only what the gate covers, with the gate's opacity.
+    static void drawGatedWaveform(QPainter& painter, const PcmView& pcm,
+        const ZoomOptimizer& optimizer, const RenderGate& gate, const ViewGeometry& g,
+        const QColor& color);
+    static void drawBeatGrid(QPainter& painter, const SampleRenderingContext& ctx);
+    static void drawPlayhead(
+        QPainter& painter, const ViewGeometry& g, qint64 position, bool showEdgeArrow);
+    // Style 1 is an outline, 2 filled; anything else draws nothing. They read the application
+    // palette, so they belong to the GUI thread.
+    static void drawEdgeHandle(QPainter& painter, const ViewGeometry& g, qint64 frame, int style);
+    static void drawMoveHandle(
+        QPainter& painter, const ViewGeometry& g, qint64 start, qint64 end, int style);
+};
