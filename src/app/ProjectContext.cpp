@@ -3,15 +3,53 @@
 #include <QQmlContext>
 #include <QUrl>
 
-ProjectContext::ProjectContext(QObject* parent) : QObject(parent), m_sampleListModel(this) { }
+ProjectContext::ProjectContext(QObject* parent)
+    : QObject(parent)
+    , m_sampleListModel(this)
+    , m_audioModel(&m_sampleListModel, this)
+    , m_playerModel(&m_audioModel, &m_sampleListModel, this)
+    , m_viewportModel(&m_audioModel, &m_sampleListModel, this)
+    , m_audioLoader(this)
+    , m_samplesExporter(&m_sampleListModel, &m_audioModel, this)
+    , m_audioAnalyzer(&m_audioModel, this)
+    , m_viewportController(
+          &m_viewportModel, &m_playerModel, &m_audioModel, &m_sampleListModel, this)
+    , m_sampleController(&m_viewportModel, &m_sampleListModel, &m_audioModel, this)
+    , m_sessionManager(&m_audioModel, &m_sampleListModel, &m_audioLoader, this)
+{
+    m_sampleListModel.setAnalysisService(&m_audioAnalyzer);
+
+    connect(&m_audioLoader, &AudioLoader::waveformReady, &m_audioModel, &AudioModel::setWaveForm);
+    connect(&m_audioLoader, &AudioLoader::summaryReady, &m_audioModel, &AudioModel::setSummary);
+    connect(&m_audioLoader, &AudioLoader::pcmDataReady, &m_audioModel, &AudioModel::setPcmData);
+    connect(&m_audioLoader, &AudioLoader::metadataReady, &m_audioModel, &AudioModel::setMetadata);
+    connect(
+        &m_audioLoader, &AudioLoader::loadingFinished, &m_audioModel, &AudioModel::loadingFinished);
+    connect(&m_sessionManager, &SessionManager::sessionSaved, &m_sampleListModel,
+        &SampleListModel::handleSavedSession);
+}
 
 ProjectContext::~ProjectContext() = default;
 
-void ProjectContext::openUrl(const QUrl& url) { Q_UNUSED(url) }
+void ProjectContext::openUrl(const QUrl& url)
+{
+    if (url.toLocalFile().endsWith(QLatin1String(".odr"), Qt::CaseInsensitive))
+        m_sessionManager.loadSession(url);
+    else
+        m_audioLoader.loadFile(url);
+}
 
 void ProjectContext::publishTo(QQmlContext* context)
 {
+    context->setContextProperty(QStringLiteral("c_audioLoader"), &m_audioLoader);
+    context->setContextProperty(QStringLiteral("c_audioModel"), &m_audioModel);
+    context->setContextProperty(QStringLiteral("c_playerModel"), &m_playerModel);
     context->setContextProperty(QStringLiteral("c_sampleListModel"), &m_sampleListModel);
+    context->setContextProperty(QStringLiteral("c_viewportCtrl"), &m_viewportController);
+    context->setContextProperty(QStringLiteral("c_viewportModel"), &m_viewportModel);
+    context->setContextProperty(QStringLiteral("c_sampleCtrl"), &m_sampleController);
+    context->setContextProperty(QStringLiteral("c_samplesExporter"), &m_samplesExporter);
+    context->setContextProperty(QStringLiteral("c_sessionManager"), &m_sessionManager);
 }
 
 bool ProjectContext::hasUnsavedSamples() const { return m_sampleListModel.hasUnsavedSamples(); }

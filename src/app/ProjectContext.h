@@ -1,14 +1,23 @@
 #pragma once
 
+#include "core/data/AudioAnalyzer.h"
+#include "core/data/AudioLoader.h"
+#include "core/data/AudioModel.h"
+#include "export/SamplesExporter.h"
+#include "playback/PlayerModel.h"
 #include "samples/SampleListModel.h"
+#include "session/SessionManager.h"
+#include "viewport/SampleController.h"
+#include "viewport/ViewportController.h"
+#include "viewport/ViewportModel.h"
 
 #include <QObject>
 
 class QQmlContext;
 class QUrl;
 
-// Owns one window's native objects, built in dependency order and destroyed in reverse,
-// and wires them together.
+// Owns one window's native objects and wires them together. The members are declared in
+// dependency order, so each is built after the siblings it points to and destroyed before them.
 class ProjectContext : public QObject
 {
     Q_OBJECT
@@ -23,7 +32,25 @@ public:
     bool hasUnsavedSamples() const;
 
     SampleListModel* sampleListModel() { return &m_sampleListModel; }
+    AudioModel* audioModel() { return &m_audioModel; }
+    PlayerModel* playerModel() { return &m_playerModel; }
+    ViewportModel* viewportModel() { return &m_viewportModel; }
+    AudioLoader* audioLoader() { return &m_audioLoader; }
+    SamplesExporter* samplesExporter() { return &m_samplesExporter; }
+    AudioAnalyzer* audioAnalyzer() { return &m_audioAnalyzer; }
+    ViewportController* viewportController() { return &m_viewportController; }
+    SampleController* sampleController() { return &m_sampleController; }
+    SessionManager* sessionManager() { return &m_sessionManager; }
 
 private:
     SampleListModel m_sampleListModel;
+    AudioModel m_audioModel;
+    PlayerModel m_playerModel;
+    ViewportModel m_viewportModel;
+    AudioLoader m_audioLoader;
+    SamplesExporter m_samplesExporter;
+    AudioAnalyzer m_audioAnalyzer;
+    ViewportController m_viewportController;
+    SampleController m_sampleController;
+    SessionManager m_sessionManager;
 };

@@ -1,13 +1,32 @@
 #include "app/QmlRegistration.h"
 
+#include "core/data/AudioLoader.h"
+#include "core/data/AudioMetaTypes.h"
+#include "export/SamplesExporter.h"
 #include "settings/OndrelleSettings.h"
+#include "viewport/SampleController.h"
+#include "viewport/ViewportController.h"
+#include "views/AudioView.h"
+#include "views/GraduationsView.h"
+#include "views/TimelineView.h"
 
 #include <QJSEngine>
 #include <QtQml>
 
 void registerQmlTypes()
 {
+    registerAudioMetaTypes();
+
     const char* uri = "Ondrelle";
+    const QString notCreatable = QStringLiteral("Reached through the window's context properties");
+    qmlRegisterType<AudioView>(uri, 1, 0, "AudioView");
+    qmlRegisterUncreatableType<ViewportController>(uri, 1, 0, "ViewportController", notCreatable);
+    qmlRegisterType<AudioLoader>(uri, 1, 0, "AudioLoader");
+    qmlRegisterType<GraduationsView>(uri, 1, 0, "GraduationsView");
+    qmlRegisterType<TimelineView>(uri, 1, 0, "TimelineView");
+    qmlRegisterUncreatableType<SampleController>(uri, 1, 0, "SampleController", notCreatable);
+    qmlRegisterUncreatableType<SamplesExporter>(uri, 1, 0, "SamplesExporter", notCreatable);
+
     OndrelleSettings* settings = OndrelleSettings::instance();
     // The engine must never delete the process-wide object it did not create.
     QJSEngine::setObjectOwnership(settings, QJSEngine::CppOwnership);

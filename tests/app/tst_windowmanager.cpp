@@ -2,6 +2,8 @@
 #include "app/QmlRegistration.h"
 #include "app/WindowManager.h"
 
+#include "AudioFixtures.h"
+
 #include <QPointer>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlApplicationEngine>
@@ -132,6 +134,37 @@ private slots:
         QVERIFY(m_manager->hasUnsavedSessions());
         second->handleSavedSession();
         QVERIFY(!m_manager->hasUnsavedSessions());
+    }
+
+    // A session file, in any letter case of its suffix, goes to the session manager, which
+    // decodes its audio and then restores its regions; anything else is decoded as audio.
+    void urlIsRoutedBySuffix()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString wav = dir.filePath(QStringLiteral("take.wav"));
+        QCOMPARE(AudioFixtures::write(wav, AudioFixtures::sine(44100, 2, 44100, 440.0, 0.5f),
+                     SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+            QString());
+
+        m_manager->createNewWindow(QUrl::fromLocalFile(wav));
+        ProjectContext* audioWindow = m_manager->projects().last();
+        QTRY_VERIFY(audioWindow->audioModel()->isAudioLoaded());
+        QCOMPARE(audioWindow->audioModel()->duration(), 44100);
+        QCOMPARE(audioWindow->sampleListModel()->rowCount(), 0);
+
+        audioWindow->sampleListModel()->addSample(4410);
+        const QString session = dir.filePath(QStringLiteral("take.ODR"));
+        audioWindow->sessionManager()->saveSession(QUrl::fromLocalFile(session));
+        QVERIFY(QFileInfo::exists(session));
+        QVERIFY(!m_manager->hasUnsavedSessions());
+
+        m_manager->createNewWindow(QUrl::fromLocalFile(session));
+        ProjectContext* sessionWindow = m_manager->projects().last();
+        QVERIFY(sessionWindow != audioWindow);
+        QTRY_COMPARE(sessionWindow->sampleListModel()->rowCount(), 1);
+        QCOMPARE(sessionWindow->sampleListModel()->sampleAt(0)->start(), 4410);
+        QCOMPARE(sessionWindow->audioModel()->filename(), wav);
     }
 
     void quitBroadcastsForceQuit()
