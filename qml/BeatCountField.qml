@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The beat count of a sample, typed as a whole number, a fraction "1/n" or a decimal, or
+// stepped with "-" and "+" through the sample's own steps.
+RowLayout {
+    id: root
+
+    property QtObject sample: null
+    property real beatCount: sample ? sample.beatCount : 0
+
+    function currentText() {
+        return sample ? sample.formatBeatCount(beatCount) : "-";
+    }
+
+    onBeatCountChanged: beatInput.text = currentText()
+    onSampleChanged: beatInput.text = currentText()
+
+    Button {
+        objectName: "decrementButton"
+        text: "-"
+        Layout.preferredWidth: implicitHeight * 1.6
+        onClicked: {
+            if (root.sample)
+                root.sample.decrementBeatCount();
+        }
+    }
+
+    TextField {
+        id: beatInput
+        objectName: "beatInput"
+        Layout.fillWidth: true
+        horizontalAlignment: TextInput.AlignHCenter
+        text: root.currentText()
+
+        onEditingFinished: {
+            if (!root.sample || text === root.currentText())
+                return;
+            root.sample.setBeatCountFromString(text);
+            // A refused text, or one the sample stored differently, shows the count it holds.
+            text = root.sample.formatBeatCount(root.sample.beatCount);
+        }
+    }
+
+    Button {
+        objectName: "incrementButton"
+        text: "+"
+        Layout.preferredWidth: implicitHeight * 1.6
+        onClicked: {
+            if (root.sample)
+                root.sample.incrementBeatCount();
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+
+// A button that picks a colour, next to a swatch of the colour it holds. The owner writes
+// targetColor to its setting whenever it changes.
+RowLayout {
+    id: root
+
+    property string label: qsTr("Color Setting...")
+    property color targetColor: "transparent"
+
+    Button {
+        objectName: "colorButton"
+        Layout.fillWidth: true
+        text: root.label
+        onClicked: {
+            colorDialog.selectedColor = root.targetColor;
+            colorDialog.open();
+        }
+    }
+
+    Rectangle {
+        objectName: "colorSwatch"
+        implicitWidth: 40
+        implicitHeight: 20
+        color: root.targetColor
+        border.color: palette.mid
+        border.width: 1
+    }
+
+    ColorDialog {
+        id: colorDialog
+        objectName: "colorDialog"
+        title: root.label
+        options: ColorDialog.ShowAlphaChannel
+        onAccepted: root.targetColor = selectedColor
+    }
+}

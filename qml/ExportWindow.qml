@@ -1,0 +1,394 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Dialogs
+
+// Chooses the format, rate, template, folder and samples of one export and runs it through
+// the window's exporter. The choices are the exporter's working copy: they outlive the
+// window's closing until they are reset or the saved defaults change.
+ApplicationWindow {
+    id: exportWindow
+
+    property var main: null
+    property QtObject sampleListModel: null
+    property QtObject samplesExporter: null
+    readonly property int margin: 5
+
+    // Index i is the export format value i.
+    readonly property var formatNames: ["WAV (32 bits)", "WAV (16 bits)", "MP3", "FLAC", "OGG"]
+    readonly property var sampleRates: [44100, 48000]
+
+    function formatExtension(format) {
+        return format >= 0 && format < formatNames.length ? "." + formatNames[format].toLowerCase() : "";
+    }
+
+    function startExport() {
+        if (!samplesExporter)
+            return;
+        if (samplesExporter.hasFileConflicts())
+            overwriteDialog.open();
+        else
+            samplesExporter.exportSamples();
+    }
+
+    function showStatus(title, text, closesWindow) {
+        statusDialog.title = title;
+        statusDialog.text = text;
+        statusDialog.shouldCloseWindow = closesWindow;
+        statusDialog.open();
+    }
+
+    title: qsTr("Export")
+    width: 600
+    height: 500
+    minimumWidth: 350
+    minimumHeight: 500
+    flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
+    modality: Qt.ApplicationModal
+    visible: false
+
+    onVisibleChanged: {
+        if (!visible && main)
+            main.enabledActions = true;
+    }
+
+    Action {
+        text: qsTr("Cancel")
+        shortcut: "Escape"
+        onTriggered: exportWindow.close()
+    }
+
+    // Bumped by every change of the rows. The list model announces its export summaries only
+    // for changes of the export choice, not when a sample becomes exported (after an export)
+    // or the list is reset, so the two summary boxes re-read them on any row change too.
+    property int rowsRevision: 0
+
+    Connections {
+        target: exportWindow.sampleListModel
+        function onDataChanged() {
+            exportWindow.rowsRevision++;
+        }
+        function onModelReset() {
+            exportWindow.rowsRevision++;
+        }
+    }
+
+    function exportState() {
+        void rowsRevision;
+        return sampleListModel ? sampleListModel.exportState : Qt.Unchecked;
+    }
+
+    function exportUnexportedState() {
+        void rowsRevision;
+        return sampleListModel ? sampleListModel.exportUnexportedState : Qt.Unchecked;
+    }
+
+    Connections {
+        target: exportWindow.samplesExporter
+        function onExportSuccess(fileCount) {
+            exportWindow.showStatus(qsTr("Success"),
+                                    fileCount === 1 ? qsTr("One sample has been exported.")
+                                                    : qsTr("%1 samples have been exported.").arg(fileCount),
+                                    true);
+        }
+        function onExportError(message) {
+            exportWindow.showStatus(qsTr("Export Failed"), message, false);
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: exportWindow.margin
+        spacing: 10
+
+        GroupBox {
+            title: qsTr("Settings")
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        text: qsTr("Format")
+                    }
+                    ComboBox {
+                        id: formatBox
+                        objectName: "formatBox"
+                        Layout.fillWidth: true
+                        model: exportWindow.formatNames
+                        currentIndex: exportWindow.samplesExporter ? exportWindow.samplesExporter.format : 0
+                        onActivated: (index) => {
+                            if (exportWindow.samplesExporter)
+                                exportWindow.samplesExporter.format = index;
+                        }
+                    }
+                    Label {
+                        text: qsTr("Sample rate")
+                    }
+                    ComboBox {
+                        id: rateBox
+                        objectName: "rateBox"
+                        Layout.fillWidth: true
+                        model: exportWindow.sampleRates
+                        currentIndex: exportWindow.samplesExporter
+                                      && exportWindow.samplesExporter.sampleRate === 44100 ? 0 : 1
+                        onActivated: (index) => {
+                            if (exportWindow.samplesExporter)
+                                exportWindow.samplesExporter.sampleRate = exportWindow.sampleRates[index];
+                        }
+                    }
+                }
+
+                RowLayout {
+                    id: templateRow
+                    Layout.fillWidth: true
+
+                    // Relative widths 2 : 5 : 1 of the group's width less the spacings. The
+                    // row's own width cannot serve: a row of fixed-width items is only as wide
+                    // as they are.
+                    readonly property real unit: (parent.width - 2 * spacing) / 8
+
+                    Label {
+                        Layout.preferredWidth: templateRow.unit * 2
+                        elide: Text.ElideRight
+                        text: qsTr("Filename template")
+                    }
+                    TextField {
+                        objectName: "templateField"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: templateRow.unit * 5
+                        text: exportWindow.samplesExporter ? exportWindow.samplesExporter.filenameTemplate : ""
+                        onTextEdited: {
+                            if (exportWindow.samplesExporter)
+                                exportWindow.samplesExporter.filenameTemplate = text;
+                        }
+                    }
+                    Label {
+                        objectName: "extensionLabel"
+                        // The two WAV entries read longer than one part; the field gives way.
+                        Layout.preferredWidth: Math.max(templateRow.unit, implicitWidth)
+                        text: exportWindow.formatExtension(formatBox.currentIndex)
+                    }
+                }
+
+                Label {
+                    objectName: "placeholderHelp"
+                    Layout.fillWidth: true
+                    // Wrapped text: its one-line width must not widen the group.
+                    Layout.preferredWidth: templateRow.unit
+                    wrapMode: Text.WordWrap
+                    text: qsTr("Placeholders: ")
+                          + (exportWindow.samplesExporter
+                             ? exportWindow.samplesExporter.templatePlaceholdersDescription() : "")
+                }
+
+                RowLayout {
+                    objectName: "defaultsRow"
+                    Layout.alignment: Qt.AlignRight
+                    visible: exportWindow.samplesExporter !== null && exportWindow.samplesExporter.modifiedSettings
+                    Button {
+                        objectName: "resetButton"
+                        text: qsTr("Reset to default")
+                        onClicked: exportWindow.samplesExporter.resetSettings()
+                    }
+                    Button {
+                        objectName: "saveDefaultButton"
+                        text: qsTr("Save as default")
+                        onClicked: exportWindow.samplesExporter.saveSettings()
+                    }
+                }
+            }
+        }
+
+        Frame {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 100
+            padding: 1
+
+            ListView {
+                id: exportList
+                objectName: "exportList"
+                anchors.fill: parent
+                clip: true
+                spacing: 2
+                model: exportWindow.sampleListModel
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: RowLayout {
+                    id: exportRow
+
+                    required property var model
+                    required property string name
+                    required property bool exported
+                    required property bool toExport
+
+                    width: exportList.width
+
+                    CheckBox {
+                        objectName: "exportCheck"
+                        checked: exportRow.toExport
+                        onClicked: exportRow.model.toExport = !exportRow.toExport
+                    }
+                    Label {
+                        objectName: "exportName"
+                        Layout.fillWidth: true
+                        font.bold: true
+                        elide: Text.ElideRight
+                        text: exportRow.name + (exportRow.exported ? "" : "*")
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+
+            CheckBox {
+                id: selectAllBox
+                objectName: "selectAllBox"
+                text: qsTr("Select all")
+                tristate: true
+                checkState: exportWindow.exportState()
+                onClicked: {
+                    if (exportWindow.sampleListModel)
+                        exportWindow.sampleListModel.toExportAll = checkState !== Qt.Unchecked;
+                    // The click has already stepped the box; where nothing could change (no
+                    // sample to tick) it must show the model's state again, not its own step.
+                    checkState = Qt.binding(exportWindow.exportState);
+                }
+            }
+            CheckBox {
+                id: selectUnexportedBox
+                objectName: "selectUnexportedBox"
+                text: qsTr("Select unexported")
+                tristate: true
+                checkState: exportWindow.exportUnexportedState()
+                onClicked: {
+                    if (exportWindow.sampleListModel)
+                        exportWindow.sampleListModel.toExportUnexported = checkState !== Qt.Unchecked;
+                    // As above: with every sample exported there is nothing to tick.
+                    checkState = Qt.binding(exportWindow.exportUnexportedState);
+                }
+            }
+            Item {
+                Layout.fillWidth: true
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                text: qsTr("Output directory:")
+            }
+            TextField {
+                objectName: "directoryField"
+                Layout.fillWidth: true
+                readOnly: true
+                selectByMouse: true
+                text: exportWindow.samplesExporter ? exportWindow.samplesExporter.exportDirectory : ""
+            }
+            Button {
+                objectName: "selectDirectoryButton"
+                text: qsTr("Select...")
+                onClicked: folderDialog.open()
+            }
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Button {
+                objectName: "exportButton"
+                text: qsTr("Export")
+                enabled: exportWindow.samplesExporter !== null && exportWindow.samplesExporter.canExport
+                onClicked: exportWindow.startExport()
+            }
+            Button {
+                objectName: "cancelButton"
+                text: qsTr("Cancel")
+                onClicked: exportWindow.close()
+            }
+        }
+    }
+
+    FolderDialog {
+        id: folderDialog
+        objectName: "folderDialog"
+        title: qsTr("Select an output directory")
+        currentFolder: exportWindow.samplesExporter ? exportWindow.samplesExporter.exportDirectoryUrl : ""
+        onAccepted: {
+            if (exportWindow.samplesExporter)
+                exportWindow.samplesExporter.exportDirectoryUrl = selectedFolder;
+        }
+    }
+
+    Dialog {
+        id: overwriteDialog
+        objectName: "overwriteDialog"
+        title: qsTr("Existing Files")
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        contentWidth: 350
+
+        Label {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: qsTr("Some files already exist. Do you want to overwrite them?")
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("Overwrite")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    overwriteDialog.close();
+                    if (exportWindow.samplesExporter)
+                        exportWindow.samplesExporter.exportSamples(true);
+                }
+            }
+            Button {
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+
+    Dialog {
+        id: statusDialog
+        objectName: "statusDialog"
+
+        property alias text: statusLabel.text
+        // Set after a success: "OK" then closes the export window too.
+        property bool shouldCloseWindow: false
+
+        title: qsTr("Export Status")
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        contentWidth: 350
+
+        Label {
+            id: statusLabel
+            width: parent.width
+            padding: 10
+            wrapMode: Text.WordWrap
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("OK")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+
+        onAccepted: {
+            if (shouldCloseWindow)
+                exportWindow.close();
+        }
+    }
+}

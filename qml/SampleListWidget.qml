@@ -1,0 +1,203 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "js/utils.js" as Utils
+
+// The list of the window's samples: one row per sample with its tempo and length, the
+// selection the editor and the player follow, and the buttons that add, copy and remove.
+ColumnLayout {
+    id: root
+
+    property QtObject viewportModel: null
+    property QtObject sampleListModel: null
+    property QtObject viewportCtrl: null
+    property QtObject playerModel: null
+    // The audio view: it takes the keyboard focus back after the list's buttons.
+    property Item player: null
+    property QtObject audioModel: null
+
+    property Action addSampleAction: Action {
+        text: qsTr("Add sample")
+        shortcut: "A"
+        enabled: root.audioModel !== null && root.audioModel.audioLoaded
+                 && root.sampleListModel !== null && root.playerModel !== null
+        onTriggered: root.sampleListModel.addSample(root.playerModel.position)
+    }
+
+    readonly property bool hasSelection: sampleListModel !== null && sampleListModel.hasSelectedSample
+
+    function focusPlayer() {
+        if (player)
+            player.forceActiveFocus();
+    }
+
+    // The beat count of a row: whole numbers plainly, fractions of a beat as "1/n".
+    function formatBeats(beats) {
+        if (!(beats > 0))
+            return "0";
+        if (Math.abs(beats - Math.round(beats)) < 1e-9)
+            return String(Math.round(beats));
+        if (beats < 1) {
+            const denominator = Math.round(1 / beats);
+            if (Math.abs(1 / denominator - beats) < 1e-9)
+                return "1/" + denominator;
+        }
+        return String(Number(beats.toFixed(2)));
+    }
+
+    function selectRelative(step) {
+        if (!sampleListModel || sampleListModel.empty)
+            return;
+        const last = sampleList.count - 1;
+        const from = sampleListModel.selectedIndex;
+        sampleListModel.selectedIndex = from < 0 ? 0 : Math.max(0, Math.min(last, from + step));
+    }
+
+    spacing: 4
+
+    Frame {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        padding: 1
+
+        ListView {
+            id: sampleList
+            objectName: "sampleList"
+            anchors.fill: parent
+            clip: true
+            spacing: 2
+            model: root.sampleListModel
+            currentIndex: root.sampleListModel ? root.sampleListModel.selectedIndex : -1
+            highlightFollowsCurrentItem: true
+            highlightMoveDuration: 0
+            // The model's selection is the only current row: the arrow keys move it there
+            // instead of moving the view's own index.
+            Keys.onUpPressed: root.selectRelative(-1)
+            Keys.onDownPressed: root.selectRelative(1)
+
+            ScrollBar.vertical: ScrollBar {
+                id: verticalBar
+            }
+
+            delegate: ItemDelegate {
+                id: row
+                objectName: "sampleRow"
+
+                required property int index
+                required property string name
+                required property bool exported
+                required property real samplesPerMinute
+                required property real duration
+                required property real beatCount
+
+                width: sampleList.width - (verticalBar.visible ? verticalBar.width : 0)
+                hoverEnabled: true
+                highlighted: ListView.isCurrentItem
+                padding: 0
+
+                onClicked: {
+                    root.sampleListModel.selectedIndex = index;
+                    sampleList.forceActiveFocus();
+                }
+
+                contentItem: RowLayout {
+                    spacing: 8
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 8
+                        Layout.topMargin: 5
+                        Layout.bottomMargin: 5
+                        spacing: 2
+
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label {
+                                objectName: "rowName"
+                                Layout.fillWidth: true
+                                font.bold: true
+                                elide: Text.ElideRight
+                                text: row.name + (row.exported ? "" : "*")
+                            }
+                            Label {
+                                objectName: "rowTempo"
+                                font.bold: true
+                                font.italic: true
+                                text: qsTr("%1 Samples per Minute").arg(Utils.formatBPM(row.samplesPerMinute))
+                            }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Label {
+                                objectName: "rowDuration"
+                                Layout.fillWidth: true
+                                elide: Text.ElideRight
+                                text: qsTr("Duration: %1").arg(Utils.formatTime(row.duration,
+                                        root.audioModel ? root.audioModel.sampleRate : 0))
+                            }
+                            Label {
+                                objectName: "rowBeats"
+                                text: qsTr("%1 beats").arg(root.formatBeats(row.beatCount))
+                            }
+                        }
+                    }
+
+                    Button {
+                        objectName: "focusButton"
+                        Layout.rightMargin: 8
+                        Layout.alignment: Qt.AlignVCenter
+                        text: qsTr("Focus")
+                        onClicked: {
+                            root.sampleListModel.focusOnSample(row.index);
+                            root.focusPlayer();
+                        }
+                    }
+                }
+            }
+
+            highlight: Rectangle {
+                color: sampleList.palette.highlight
+                opacity: 0.25
+                radius: 2
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+
+        Button {
+            objectName: "addButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            text: qsTr("Add")
+            enabled: root.addSampleAction.enabled
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: qsTr("Add a sample")
+            onClicked: root.addSampleAction.trigger()
+        }
+        Button {
+            objectName: "duplicateButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            text: qsTr("Duplicate")
+            enabled: root.hasSelection
+            onClicked: {
+                root.sampleListModel.duplicateSample(root.sampleListModel.selectedIndex);
+                root.focusPlayer();
+            }
+        }
+        Button {
+            objectName: "removeButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            text: qsTr("Remove")
+            enabled: root.hasSelection
+            onClicked: {
+                root.sampleListModel.removeSample(root.sampleListModel.selectedIndex);
+                root.focusPlayer();
+            }
+        }
+    }
+}

@@ -1,0 +1,418 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "js/utils.js" as Utils
+
+// The editor of the selected sample. Every figure is computed by the sample itself; the
+// controls only show its properties and hand the user's edits to it.
+GridLayout {
+    id: root
+
+    property QtObject sample: null
+    property QtObject audioModel: null
+
+    readonly property int audioDuration: audioModel ? audioModel.duration : 0
+    readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
+    // One width for the label column of the grid and of every page, so the pages line up
+    // with the rows above them.
+    readonly property real labelWidth: Math.max(nameLabel.implicitWidth, startLabel.implicitWidth,
+                                                endLabel.implicitWidth, modeLabel.implicitWidth,
+                                                freePage.labelWidth, beatsPage.labelWidth,
+                                                bpmPage.labelWidth)
+
+    function durationText() {
+        return sample ? Utils.formatTime(sample.duration, sampleRate) : Utils.formatTime(0, 0);
+    }
+
+    function beatCountText() {
+        return sample ? sample.formatBeatCount(sample.beatCount) : "-";
+    }
+
+    // Hands a rate field's internal value to the sample and lines the field up with what the
+    // sample made of it: a refused or rounded value must not linger as the base of the next
+    // halving or doubling.
+    function writeRate(field, isBpm) {
+        if (!sample)
+            return;
+        const current = isBpm ? sample.bpm : sample.samplesPerMinute;
+        if (field.rateCountInternal === current)
+            return;
+        if (isBpm)
+            sample.bpm = field.rateCountInternal;
+        else
+            sample.samplesPerMinute = field.rateCountInternal;
+        field.rateCountInternal = field.rateCount;
+    }
+
+    // A padlock check box for one of the sample's three locks.
+    component LockBox: CheckBox {
+        property QtObject sample: null
+        // "startLocked", "endLocked" or "durationLocked".
+        property string lockName
+
+        function sampleLock() {
+            return sample ? sample[lockName] : false;
+        }
+
+        checked: sampleLock()
+        text: checked ? "\u{1F512}" : "\u{1F513}"
+        indicator: null
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: checked ? qsTr("Locked") : qsTr("Unlocked")
+
+        onClicked: {
+            if (sample)
+                sample[lockName] = checked;
+        }
+    }
+
+    columns: 3
+    columnSpacing: 6
+    rowSpacing: 4
+    enabled: sample !== null
+
+    Label {
+        id: nameLabel
+        Layout.preferredWidth: root.labelWidth
+        text: qsTr("Name")
+    }
+    TextField {
+        id: nameField
+        objectName: "nameField"
+        Layout.columnSpan: 2
+        Layout.fillWidth: true
+        text: root.sample ? root.sample.name : ""
+        onTextEdited: {
+            if (root.sample)
+                root.sample.name = text;
+        }
+    }
+
+    Label {
+        id: startLabel
+        Layout.preferredWidth: root.labelWidth
+        text: qsTr("Start")
+    }
+    TimeInputField {
+        id: startField
+        objectName: "startField"
+        Layout.fillWidth: true
+        frame: root.sample ? root.sample.start : 0
+        maximumFrameValue: root.sample ? root.audioDuration - root.sample.duration : 0
+        sampleRate: root.sampleRate
+        enabled: root.sample ? root.sample.isEditableStart : false
+        onNewPositionEntered: (newFrame) => {
+            if (root.sample)
+                root.sample.start = newFrame;
+        }
+    }
+    LockBox {
+        sample: root.sample
+        objectName: "startLock"
+        lockName: "startLocked"
+    }
+
+    Label {
+        id: endLabel
+        Layout.preferredWidth: root.labelWidth
+        text: qsTr("End")
+    }
+    TimeInputField {
+        id: endField
+        objectName: "endField"
+        Layout.fillWidth: true
+        frame: root.sample ? root.sample.end : 0
+        maximumFrameValue: root.audioDuration
+        sampleRate: root.sampleRate
+        enabled: root.sample ? root.sample.isEditableEnd : false
+        onNewPositionEntered: (newFrame) => {
+            if (root.sample)
+                root.sample.end = newFrame;
+        }
+    }
+    LockBox {
+        sample: root.sample
+        objectName: "endLock"
+        lockName: "endLocked"
+    }
+
+    Label {
+        id: modeLabel
+        Layout.preferredWidth: root.labelWidth
+        text: qsTr("Mode:")
+    }
+    TabBar {
+        id: modeTabs
+        objectName: "modeTabs"
+        Layout.columnSpan: 2
+        Layout.fillWidth: true
+        currentIndex: root.sample ? root.sample.durationMode : 0
+        onCurrentIndexChanged: {
+            if (root.sample && currentIndex !== root.sample.durationMode)
+                root.sample.durationMode = currentIndex;
+        }
+
+        TabButton {
+            objectName: "freeTab"
+            text: qsTr("Free")
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: qsTr("Manual duration (unconstrained)")
+        }
+        TabButton {
+            objectName: "beatsTab"
+            text: qsTr("Beats")
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: qsTr("Duration as a multiple of the sample's beat duration")
+        }
+        TabButton {
+            objectName: "bpmTab"
+            text: qsTr("BPM")
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: qsTr("Duration by adjusting BPM")
+        }
+    }
+
+    StackLayout {
+        id: pages
+        objectName: "modePages"
+        Layout.columnSpan: 3
+        Layout.fillWidth: true
+        currentIndex: modeTabs.currentIndex
+
+        // The free page: the length is typed.
+        GridLayout {
+            id: freePage
+            objectName: "freePage"
+
+            readonly property real labelWidth: freeDurationLabel.implicitWidth
+
+            columns: 3
+            columnSpacing: root.columnSpacing
+            rowSpacing: root.rowSpacing
+
+            Label {
+                id: freeDurationLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Duration")
+            }
+            TimeInputField {
+                objectName: "durationField"
+                Layout.fillWidth: true
+                frame: root.sample ? root.sample.duration : 0
+                maximumFrameValue: root.sample ? root.audioDuration - root.sample.start : 0
+                sampleRate: root.sampleRate
+                enabled: root.sample ? root.sample.isEditableDuration : false
+                onNewPositionEntered: (newFrame) => {
+                    if (root.sample)
+                        root.sample.duration = newFrame;
+                }
+            }
+            LockBox {
+                sample: root.sample
+                objectName: "freeDurationLock"
+                lockName: "durationLocked"
+            }
+            Item {
+                Layout.columnSpan: 3
+                Layout.fillHeight: true
+            }
+        }
+
+        // The beat-count page: the length follows the beat count at the current tempo.
+        GridLayout {
+            id: beatsPage
+            objectName: "beatsPage"
+
+            readonly property real labelWidth: Math.max(beatsDurationLabel.implicitWidth,
+                                                        beatsCountLabel.implicitWidth,
+                                                        beatsBpmLabel.implicitWidth,
+                                                        beatsSpmLabel.implicitWidth)
+
+            columns: 3
+            columnSpacing: root.columnSpacing
+            rowSpacing: root.rowSpacing
+
+            Label {
+                id: beatsDurationLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Duration")
+            }
+            Label {
+                objectName: "beatsDurationLabel"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.durationText()
+            }
+            LockBox {
+                sample: root.sample
+                objectName: "beatsDurationLock"
+                lockName: "durationLocked"
+            }
+
+            Label {
+                id: beatsCountLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Beats in Sample")
+            }
+            BeatCountField {
+                objectName: "beatCountField"
+                Layout.columnSpan: 2
+                Layout.fillWidth: true
+                sample: root.sample
+            }
+
+            Label {
+                id: beatsBpmLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Beats per Minute")
+            }
+            RateField {
+                id: beatsBpmField
+                objectName: "beatsBpmField"
+                Layout.fillWidth: true
+                editable: false
+                rateCount: root.sample ? root.sample.bpm : 0
+                onRateCountInternalChanged: root.writeRate(beatsBpmField, true)
+            }
+            IntegerButton {
+                objectName: "beatsBpmInteger"
+                targetSample: root.sample
+                isBpm: true
+            }
+
+            Label {
+                id: beatsSpmLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Samples per Minute")
+            }
+            RateField {
+                id: beatsSpmField
+                objectName: "beatsSpmField"
+                Layout.fillWidth: true
+                editable: false
+                rateCount: root.sample ? root.sample.samplesPerMinute : 0
+                onRateCountInternalChanged: root.writeRate(beatsSpmField, false)
+            }
+            IntegerButton {
+                objectName: "beatsSpmInteger"
+                targetSample: root.sample
+                isBpm: false
+            }
+
+            Label {
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("BPM")
+            }
+            Button {
+                objectName: "beatsAdjustButton"
+                Layout.columnSpan: 2
+                Layout.alignment: Qt.AlignRight
+                text: qsTr("\u{1F52C} BPM")
+                onClicked: {
+                    if (root.sample)
+                        root.sample.adjustBPM();
+                }
+            }
+        }
+
+        // The tempo page: the length follows a typed BPM or samples per minute.
+        GridLayout {
+            id: bpmPage
+            objectName: "bpmPage"
+
+            readonly property real labelWidth: Math.max(bpmDurationLabel.implicitWidth,
+                                                        bpmCountLabel.implicitWidth,
+                                                        bpmBpmLabel.implicitWidth,
+                                                        bpmSpmLabel.implicitWidth)
+
+            columns: 3
+            columnSpacing: root.columnSpacing
+            rowSpacing: root.rowSpacing
+
+            Label {
+                id: bpmDurationLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Duration")
+            }
+            Label {
+                objectName: "bpmDurationLabel"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.durationText()
+            }
+            LockBox {
+                sample: root.sample
+                objectName: "bpmDurationLock"
+                lockName: "durationLocked"
+            }
+
+            Label {
+                id: bpmCountLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Beats in Sample")
+            }
+            Label {
+                objectName: "bpmBeatCountLabel"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: root.beatCountText()
+            }
+            Item {}
+
+            Label {
+                id: bpmBpmLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Beats per Minute")
+            }
+            RateField {
+                id: bpmBpmField
+                objectName: "bpmBpmField"
+                Layout.fillWidth: true
+                rateCount: root.sample ? root.sample.bpm : 0
+                onRateCountInternalChanged: root.writeRate(bpmBpmField, true)
+            }
+            IntegerButton {
+                objectName: "bpmBpmInteger"
+                targetSample: root.sample
+                isBpm: true
+            }
+
+            Label {
+                id: bpmSpmLabel
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("Samples per Minute")
+            }
+            RateField {
+                id: bpmSpmField
+                objectName: "bpmSpmField"
+                Layout.fillWidth: true
+                rateCount: root.sample ? root.sample.samplesPerMinute : 0
+                onRateCountInternalChanged: root.writeRate(bpmSpmField, false)
+            }
+            IntegerButton {
+                objectName: "bpmSpmInteger"
+                targetSample: root.sample
+                isBpm: false
+            }
+
+            Label {
+                Layout.preferredWidth: root.labelWidth
+                text: qsTr("BPM")
+            }
+            Button {
+                objectName: "bpmAdjustButton"
+                Layout.columnSpan: 2
+                Layout.alignment: Qt.AlignRight
+                text: qsTr("\u{1F52C} BPM")
+                onClicked: {
+                    if (root.sample)
+                        root.sample.adjustBPM();
+                }
+            }
+        }
+    }
+}

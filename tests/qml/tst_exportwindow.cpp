@@ -1,0 +1,359 @@
+#include "AudioFixtures.h"
+#include "LoadedAudio.h"
+#include "QuickDriver.h"
+#include "app/QmlRegistration.h"
+#include "core/data/AudioModel.h"
+#include "export/SamplesExporter.h"
+#include "samples/Sample.h"
+#include "samples/SampleListModel.h"
+#include "settings/OndrelleSettings.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QFileInfo>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace QuickDriver;
+
+namespace {
+constexpr int Rate = 44100;
+} // namespace
+
+class tst_ExportWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerQmlTypes();
+        // One engine for the whole run, as in the program: the settings singleton is
+        // registered as an instance, which only one engine may use.
+        m_engine = std::make_unique<QQmlEngine>();
+    }
+
+    void cleanupTestCase() { m_engine.reset(); }
+
+    void init()
+    {
+        OndrelleSettings::instance()->store()->clear();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_list = std::make_unique<SampleListModel>();
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_list.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        m_audio = std::make_unique<AudioModel>(m_list.get());
+        m_exporter = std::make_unique<SamplesExporter>(m_list.get(), m_audio.get(), nullptr);
+
+        fillAudioModel(*m_audio, m_dir->filePath(QStringLiteral("source.wav")), Rate, 10 * Rate);
+        for (int i = 0; i < 3; ++i)
+            m_list->addSample(i * Rate);
+        QCOMPARE(m_exporter->exportDirectory(), m_dir->path());
+
+        m_main = mainWindowStandIn(*m_engine);
+        QVERIFY(m_main);
+    }
+
+    void cleanup()
+    {
+        m_document = LoadedDocument();
+        m_main.reset();
+        m_exporter.reset();
+        m_audio.reset();
+        m_tester.reset();
+        m_list.reset();
+        m_dir.reset();
+    }
+
+    void exportNeedsATickedSample()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QQuickItem* exportButton = findItem(w, "exportButton");
+        QQuickItem* selectAll = findItem(w, "selectAllBox");
+        QVERIFY(exportButton->isEnabled());
+        QCOMPARE(selectAll->property("checkState").toInt(), int(Qt::Checked));
+
+        QVERIFY(click(selectAll));
+        QCOMPARE(m_list->exportState(), Qt::Unchecked);
+        QVERIFY(!exportButton->isEnabled());
+        for (QQuickItem* check : rows(w, "exportCheck"))
+            QVERIFY(!check->property("checked").toBool());
+
+        // One ticked row: the export is possible and "Select all" shows a partial choice.
+        QVERIFY(click(rows(w, "exportCheck").value(1)));
+        QVERIFY(m_list->sampleAt(1)->toExport());
+        QVERIFY(!m_list->sampleAt(0)->toExport());
+        QVERIFY(exportButton->isEnabled());
+        QCOMPARE(selectAll->property("checkState").toInt(), int(Qt::PartiallyChecked));
+        QVERIFY(click(rows(w, "exportCheck").value(1)));
+        QVERIFY(!m_list->sampleAt(1)->toExport());
+        QVERIFY(!rows(w, "exportCheck").value(1)->property("checked").toBool());
+        QVERIFY(click(rows(w, "exportCheck").value(1)));
+
+        // From a partial choice a click ticks everything.
+        QVERIFY(click(selectAll));
+        QCOMPARE(m_list->exportState(), Qt::Checked);
+        QCOMPARE(selectAll->property("checkState").toInt(), int(Qt::Checked));
+        for (QQuickItem* check : rows(w, "exportCheck"))
+            QVERIFY(check->property("checked").toBool());
+
+        // A choice made elsewhere shows in the rows.
+        m_list->sampleAt(2)->setToExport(false);
+        QVERIFY(!rows(w, "exportCheck").value(2)->property("checked").toBool());
+    }
+
+    void selectUnexportedLeavesExportedRowsAlone()
+    {
+        m_list->sampleAt(0)->setExported(true);
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        const auto names = rows(w, "exportName");
+        QCOMPARE(names.size(), 3);
+        QCOMPARE(text(names[0]), QStringLiteral("Sample 1"));
+        QCOMPARE(text(names[1]), QStringLiteral("Sample 2*"));
+
+        QQuickItem* selectUnexported = findItem(w, "selectUnexportedBox");
+        QCOMPARE(selectUnexported->property("checkState").toInt(), int(Qt::Checked));
+        QVERIFY(click(selectUnexported));
+        QVERIFY(m_list->sampleAt(0)->toExport());
+        QVERIFY(!m_list->sampleAt(1)->toExport());
+        QVERIFY(!m_list->sampleAt(2)->toExport());
+        QCOMPARE(selectUnexported->property("checkState").toInt(), int(Qt::Unchecked));
+        QCOMPARE(
+            findItem(w, "selectAllBox")->property("checkState").toInt(), int(Qt::PartiallyChecked));
+        QVERIFY(findItem(w, "exportButton")->isEnabled());
+
+        QVERIFY(click(selectUnexported));
+        QCOMPARE(m_list->exportUnexportedState(), Qt::Checked);
+        QCOMPARE(selectUnexported->property("checkState").toInt(), int(Qt::Checked));
+
+        // Once everything is exported there is nothing for the box to tick: a click must not
+        // leave it showing a choice the model does not have.
+        for (Sample* sample : m_list->samples())
+            sample->setExported(true);
+        QCOMPARE(selectUnexported->property("checkState").toInt(), int(Qt::Unchecked));
+        QVERIFY(click(selectUnexported));
+        QCOMPARE(m_list->exportUnexportedState(), Qt::Unchecked);
+        QCOMPARE(selectUnexported->property("checkState").toInt(), int(Qt::Unchecked));
+        QCOMPARE(text(rows(w, "exportName").value(1)), QStringLiteral("Sample 2"));
+    }
+
+    void existingFilesAskBeforeOverwriting()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QSignalSpy succeeded(m_exporter.get(), &SamplesExporter::exportSuccess);
+        QSignalSpy failed(m_exporter.get(), &SamplesExporter::exportError);
+        QObject* status = w->findChild<QObject*>(QStringLiteral("statusDialog"));
+        QObject* overwrite = w->findChild<QObject*>(QStringLiteral("overwriteDialog"));
+
+        // Nothing exists yet: the export runs at once and its OK closes both windows.
+        QVERIFY(click(w, "exportButton"));
+        QCOMPARE(succeeded.count(), 1);
+        QTRY_VERIFY(isOpen(status));
+        QVERIFY(!isOpen(overwrite));
+        QCOMPARE(status->property("title").toString(), QStringLiteral("Success"));
+        QCOMPARE(
+            status->property("text").toString(), QStringLiteral("3 samples have been exported."));
+        QVERIFY(clickDialogButton(status, QStringLiteral("OK")));
+        QTRY_VERIFY(!isOpen(status));
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(m_main->property("enabledActions").toBool());
+
+        // A file changed since then must survive a cancelled export.
+        const QString firstPath = m_exporter->filePathForSample(*m_list->sampleAt(0));
+        QFile first(firstPath);
+        QVERIFY(first.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        first.write("not audio");
+        first.close();
+
+        // Reopened, the window shows every sample as exported.
+        m_main->setProperty("enabledActions", false);
+        QVERIFY(showAndActivate(w));
+        QCOMPARE(text(rows(w, "exportName").value(2)), QStringLiteral("Sample 3"));
+        QCOMPARE(
+            findItem(w, "selectUnexportedBox")->property("checkState").toInt(), int(Qt::Unchecked));
+        QCOMPARE(findItem(w, "selectAllBox")->property("checkState").toInt(), int(Qt::Checked));
+        QVERIFY(click(w, "exportButton"));
+        QTRY_VERIFY(isOpen(overwrite));
+        QVERIFY(clickDialogButton(overwrite, QStringLiteral("Cancel")));
+        QTRY_VERIFY(!isOpen(overwrite));
+        QCOMPARE(succeeded.count(), 1);
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(QFileInfo(firstPath).size(), qint64(9));
+        QVERIFY(w->isVisible());
+        QVERIFY(!m_main->property("enabledActions").toBool());
+
+        // Overwriting replaces every file.
+        QVERIFY(click(w, "exportButton"));
+        QTRY_VERIFY(isOpen(overwrite));
+        QVERIFY(clickDialogButton(overwrite, QStringLiteral("Overwrite")));
+        QCOMPARE(succeeded.count(), 2);
+        QCOMPARE(succeeded.last().first().toInt(), 3);
+        QTRY_VERIFY(isOpen(status));
+        QVERIFY(!isOpen(overwrite));
+        // One second at the default export rate of 48000 Hz.
+        const AudioFixtures::Signal written = AudioFixtures::read(firstPath);
+        QCOMPARE(written.channels, 2);
+        QVERIFY(qAbs(written.frames() - 48000) <= 1);
+    }
+
+    void successTextCountsTheFiles_data()
+    {
+        QTest::addColumn<int>("ticked");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one file") << 1 << QStringLiteral("One sample has been exported.");
+        QTest::newRow("two files") << 2 << QStringLiteral("2 samples have been exported.");
+    }
+
+    void successTextCountsTheFiles()
+    {
+        QFETCH(int, ticked);
+        QFETCH(QString, expected);
+        for (int row = ticked; row < m_list->rowCount(); ++row)
+            m_list->sampleAt(row)->setToExport(false);
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QVERIFY(click(w, "exportButton"));
+        QObject* status = w->findChild<QObject*>(QStringLiteral("statusDialog"));
+        QTRY_VERIFY(isOpen(status));
+        QCOMPARE(status->property("text").toString(), expected);
+    }
+
+    void failureKeepsTheWindowOpen()
+    {
+        const QString missing = m_dir->filePath(QStringLiteral("missing"));
+        m_exporter->setExportDirectory(missing);
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QCOMPARE(text(findItem(w, "directoryField")), missing);
+
+        QVERIFY(click(w, "exportButton"));
+        QObject* status = w->findChild<QObject*>(QStringLiteral("statusDialog"));
+        QTRY_VERIFY(isOpen(status));
+        QCOMPARE(status->property("title").toString(), QStringLiteral("Export Failed"));
+        const QString path = m_exporter->filePathForSample(*m_list->sampleAt(0));
+        QCOMPARE(
+            status->property("text").toString(), QStringLiteral("Failed to write file: ") + path);
+        QVERIFY(clickDialogButton(status, QStringLiteral("OK")));
+        QTRY_VERIFY(!isOpen(status));
+        QVERIFY(w->isVisible());
+        QVERIFY(!m_main->property("enabledActions").toBool());
+
+        // The next attempt, after a success, closes the window again.
+        m_exporter->setExportDirectory(m_dir->path());
+        QVERIFY(click(w, "exportButton"));
+        QTRY_VERIFY(isOpen(status));
+        QCOMPARE(status->property("title").toString(), QStringLiteral("Success"));
+        QVERIFY(clickDialogButton(status, QStringLiteral("OK")));
+        QTRY_VERIFY(!w->isVisible());
+    }
+
+    void settingsRowShowsOnlyWhileModified()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QQuickItem* defaults = findItem(w, "defaultsRow");
+        QQuickItem* templateField = findItem(w, "templateField");
+        QVERIFY(!defaults->isVisible());
+        QCOMPARE(text(templateField), QStringLiteral("{name}_{bpm}bpm"));
+        QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".wav (32 bits)"));
+
+        QVERIFY(typeInto(templateField, QStringLiteral("loop_{name}")));
+        QCOMPARE(m_exporter->filenameTemplate(), QStringLiteral("loop_{name}"));
+        QVERIFY(defaults->isVisible());
+        QVERIFY(click(w, "resetButton"));
+        QCOMPARE(m_exporter->filenameTemplate(), QStringLiteral("{name}_{bpm}bpm"));
+        QCOMPARE(text(templateField), QStringLiteral("{name}_{bpm}bpm"));
+        QVERIFY(!defaults->isVisible());
+
+        // Format and rate go to the working copy only, until saved as the defaults.
+        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC")));
+        QCOMPARE(m_exporter->format(), ExportSettings::Flac);
+        QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".flac"));
+        QVERIFY(choose(w, "rateBox", QStringLiteral("44100")));
+        QCOMPARE(m_exporter->sampleRate(), 44100);
+        ExportSettings* saved = OndrelleSettings::instance()->exportSettings();
+        QCOMPARE(saved->format(), ExportSettings::Wav);
+        QVERIFY(defaults->isVisible());
+        QVERIFY(click(w, "saveDefaultButton"));
+        QCOMPARE(saved->format(), ExportSettings::Flac);
+        QCOMPARE(saved->sampleRate(), 44100);
+        QVERIFY(!defaults->isVisible());
+
+        // The placeholders are described under the template.
+        QVERIFY(text(findItem(w, "placeholderHelp")).startsWith(QStringLiteral("Placeholders: {")));
+    }
+
+    void outputFolderComesFromTheFolderDialog()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QObject* dialog = w->findChild<QObject*>(QStringLiteral("folderDialog"));
+        QVERIFY(dialog);
+        QVERIFY(click(w, "selectDirectoryButton"));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_dir->path()));
+
+        const QString chosen = m_dir->filePath(QStringLiteral("loops"));
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QCOMPARE(m_exporter->exportDirectory(), chosen);
+        QCOMPARE(text(findItem(w, "directoryField")), chosen);
+    }
+
+    void escapeClosesAndGivesTheActionsBack()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QVERIFY(!m_main->property("enabledActions").toBool());
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(m_main->property("enabledActions").toBool());
+
+        // The button does the same; the working copy outlives the closing.
+        m_exporter->setFormat(ExportSettings::Ogg);
+        m_main->setProperty("enabledActions", false);
+        QVERIFY(showAndActivate(w));
+        QCOMPARE(
+            findItem(w, "formatBox")->property("currentIndex").toInt(), int(ExportSettings::Ogg));
+        QVERIFY(click(w, "cancelButton"));
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(m_main->property("enabledActions").toBool());
+        QCOMPARE(m_exporter->format(), ExportSettings::Ogg);
+    }
+
+private:
+    // Shown as the main window's export action does: the actions are off until it closes.
+    QQuickWindow* showWindow()
+    {
+        m_document = load(*m_engine, QStringLiteral("qrc:/qml/ExportWindow.qml"),
+            { { QStringLiteral("main"), object(m_main.get()) },
+                { QStringLiteral("sampleListModel"), object(m_list.get()) },
+                { QStringLiteral("samplesExporter"), object(m_exporter.get()) } });
+        QQuickWindow* w = m_document.window();
+        if (!w || w->isVisible())
+            return nullptr;
+        m_main->setProperty("enabledActions", false);
+        return showAndActivate(w) ? w : nullptr;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<SampleListModel> m_list;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    std::unique_ptr<AudioModel> m_audio;
+    std::unique_ptr<SamplesExporter> m_exporter;
+    std::unique_ptr<QObject> m_main;
+    LoadedDocument m_document;
+};
+
+QTEST_MAIN(tst_ExportWindow)
+#include "tst_exportwindow.moc"

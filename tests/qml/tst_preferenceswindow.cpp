@@ -1,0 +1,247 @@
+#include "QuickDriver.h"
+#include "app/QmlRegistration.h"
+#include "core/data/AudioModel.h"
+#include "export/SamplesExporter.h"
+#include "samples/SampleListModel.h"
+#include "settings/OndrelleSettings.h"
+
+#include <QColor>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace QuickDriver;
+
+namespace {
+// One main window's share of the export: its regions, audio and exporter.
+struct WindowObjects
+{
+    SampleListModel list;
+    AudioModel audio { &list };
+    SamplesExporter exporter { &list, &audio, nullptr };
+};
+} // namespace
+
+class tst_PreferencesWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        registerQmlTypes();
+        // One engine for the whole run, as in the program: the settings singleton is
+        // registered as an instance, which only one engine may use.
+        m_engine = std::make_unique<QQmlEngine>();
+    }
+
+    void cleanupTestCase() { m_engine.reset(); }
+
+    void init()
+    {
+        OndrelleSettings::instance()->store()->clear();
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+        m_objects = std::make_unique<WindowObjects>();
+        m_main = mainWindowStandIn(*m_engine);
+        QVERIFY(m_main);
+    }
+
+    void cleanup()
+    {
+        m_document = LoadedDocument();
+        m_main.reset();
+        m_objects.reset();
+    }
+
+    void interactionControlsWriteAtOnce()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        InteractionSettings* interaction = OndrelleSettings::instance()->interaction();
+        QSettings* store = OndrelleSettings::instance()->store();
+
+        QVERIFY(choose(w, "zoomModeBox", QStringLiteral("Head")));
+        QCOMPARE(interaction->zoomMode(), InteractionSettings::Head);
+        QCOMPARE(store->value(QStringLiteral("interaction/zoomMode")).toString(),
+            QStringLiteral("head"));
+
+        QQuickItem* focusBox = findItem(w, "focusOnSelectedBox");
+        QVERIFY(focusBox->property("checked").toBool());
+        QVERIFY(click(focusBox));
+        QVERIFY(!interaction->focusOnSelectedSample());
+        QCOMPARE(store->value(QStringLiteral("interaction/focusOnSelectedSample")).toBool(), false);
+        // A change made in another window's preferences shows here too.
+        interaction->setFocusOnSelectedSample(true);
+        QVERIFY(focusBox->property("checked").toBool());
+        interaction->setZoomMode(InteractionSettings::Center);
+        QCOMPARE(findItem(w, "zoomModeBox")->property("currentIndex").toInt(), 1);
+    }
+
+    void tailLengthStaysWithinRange()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        DisplaySettings* display = OndrelleSettings::instance()->display();
+        QQuickItem* spin = findItem(w, "tailLengthBox");
+        QCOMPARE(spin->property("value").toInt(), 7);
+        auto* up = spin->property("up").value<QObject*>();
+        auto* down = spin->property("down").value<QObject*>();
+        QVERIFY(up && down);
+        QQuickItem* upIndicator = up->property("indicator").value<QQuickItem*>();
+        QQuickItem* downIndicator = down->property("indicator").value<QQuickItem*>();
+
+        QVERIFY(click(upIndicator));
+        QCOMPARE(display->tailLength(), 8);
+        for (int i = 0; i < 5; ++i)
+            click(upIndicator); // the indicator may refuse clicks at the maximum
+        QCOMPARE(display->tailLength(), 10);
+        QCOMPARE(spin->property("value").toInt(), 10);
+
+        // The keyboard is held to the same range.
+        QVERIFY(click(spin));
+        for (int i = 0; i < 14; ++i)
+            QTest::keyClick(w, Qt::Key_Down);
+        QCOMPARE(display->tailLength(), 0);
+        QVERIFY(click(upIndicator));
+        QCOMPARE(display->tailLength(), 1);
+        QVERIFY(click(downIndicator));
+        click(downIndicator); // the indicator may refuse clicks at the minimum
+        QCOMPARE(display->tailLength(), 0);
+
+        display->setTailLength(4);
+        QCOMPARE(spin->property("value").toInt(), 4);
+    }
+
+    void colourButtonFollowsTheAutoBox()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        DisplaySettings* display = OndrelleSettings::instance()->display();
+        QQuickItem* row = findItem(w, "waveformColorRow");
+        QQuickItem* button = findItem(row, QStringLiteral("colorButton"));
+        QQuickItem* swatch = findItem(row, QStringLiteral("colorSwatch"));
+        QCOMPARE(text(button), QStringLiteral("Waveform color…"));
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(swatch->property("color").value<QColor>(), QColor(QStringLiteral("#4800ffff")));
+
+        QVERIFY(click(w, "waveformAutoBox"));
+        QVERIFY(!display->waveformColorAuto());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(swatch->property("color").value<QColor>(), display->waveformColor());
+
+        // The dialog starts from the stored colour; accepting stores the chosen one at once.
+        auto* dialog = row->findChild<QObject*>(QStringLiteral("colorDialog"));
+        QVERIFY(dialog);
+        QVERIFY(click(button));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Waveform color…"));
+        QCOMPARE(
+            dialog->property("selectedColor").value<QColor>(), QColor(QStringLiteral("#4800ffff")));
+        const QColor chosen(255, 64, 0, 128);
+        dialog->setProperty("selectedColor", chosen);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QCOMPARE(display->waveformColor(), chosen);
+        QCOMPARE(swatch->property("color").value<QColor>(), chosen);
+
+        // After a pick the row still follows the setting.
+        display->setWaveformColor(QColor(Qt::darkGreen));
+        QCOMPARE(swatch->property("color").value<QColor>(), QColor(Qt::darkGreen));
+
+        QVERIFY(click(w, "waveformAutoBox"));
+        QVERIFY(display->waveformColorAuto());
+        QVERIFY(!button->isEnabled());
+
+        // The tail colour has its own box.
+        QQuickItem* tailButton
+            = findItem(findItem(w, "tailColorRow"), QStringLiteral("colorButton"));
+        QVERIFY(!tailButton->isEnabled());
+        QVERIFY(click(w, "tailAutoBox"));
+        QVERIFY(!display->tailColorAuto());
+        QVERIFY(tailButton->isEnabled());
+        QVERIFY(!button->isEnabled());
+    }
+
+    void exportDefaultsReachEveryExportWindow()
+    {
+        WindowObjects other;
+        LoadedDocument first = loadExportWindow(*m_objects);
+        LoadedDocument second = loadExportWindow(other);
+        QVERIFY(first.window() && second.window());
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        ExportSettings* exportSettings = OndrelleSettings::instance()->exportSettings();
+
+        QVERIFY(choose(w, "formatBox", QStringLiteral("OGG")));
+        QCOMPARE(exportSettings->format(), ExportSettings::Ogg);
+        QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".ogg"));
+
+        QVERIFY(typeInto(findItem(w, "templateField"), QStringLiteral("{name}-{bpm}")));
+        QCOMPARE(exportSettings->filenameTemplate(), QStringLiteral("{name}-{bpm}"));
+
+        QVERIFY(choose(w, "rateBox", QStringLiteral("44100")));
+        QCOMPARE(exportSettings->sampleRate(), 44100);
+
+        for (const LoadedDocument* exportWindow : { &first, &second }) {
+            QQuickWindow* ew = exportWindow->window();
+            QCOMPARE(findItem(ew, "formatBox")->property("currentIndex").toInt(),
+                int(ExportSettings::Ogg));
+            QCOMPARE(text(findItem(ew, "extensionLabel")), QStringLiteral(".ogg"));
+            QCOMPARE(text(findItem(ew, "templateField")), QStringLiteral("{name}-{bpm}"));
+            QCOMPARE(findItem(ew, "rateBox")->property("currentIndex").toInt(), 0);
+            QVERIFY(!findItem(ew, "defaultsRow")->property("visible").toBool());
+        }
+        QCOMPARE(other.exporter.format(), ExportSettings::Ogg);
+        QCOMPARE(other.exporter.sampleRate(), 44100);
+
+        QVERIFY(text(findItem(w, "placeholderHelp")).startsWith(QStringLiteral("Placeholders: {")));
+    }
+
+    void closingGivesTheActionsBack()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QVERIFY(w->height() > 0);
+        QCOMPARE(w->minimumHeight(), w->height());
+        QCOMPARE(w->maximumHeight(), w->height());
+
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(m_main->property("enabledActions").toBool());
+
+        m_main->setProperty("enabledActions", false);
+        QVERIFY(showAndActivate(w));
+        QVERIFY(click(w, "closeButton"));
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(m_main->property("enabledActions").toBool());
+    }
+
+private:
+    QQuickWindow* showWindow()
+    {
+        m_document = load(*m_engine, QStringLiteral("qrc:/qml/PreferencesWindow.qml"),
+            { { QStringLiteral("main"), object(m_main.get()) },
+                { QStringLiteral("samplesExporter"), object(&m_objects->exporter) } });
+        QQuickWindow* w = m_document.window();
+        if (!w || w->isVisible())
+            return nullptr;
+        m_main->setProperty("enabledActions", false);
+        return showAndActivate(w) ? w : nullptr;
+    }
+
+    LoadedDocument loadExportWindow(WindowObjects& objects)
+    {
+        return load(*m_engine, QStringLiteral("qrc:/qml/ExportWindow.qml"),
+            { { QStringLiteral("main"), object(m_main.get()) },
+                { QStringLiteral("sampleListModel"), object(&objects.list) },
+                { QStringLiteral("samplesExporter"), object(&objects.exporter) } });
+    }
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<WindowObjects> m_objects;
+    std::unique_ptr<QObject> m_main;
+    LoadedDocument m_document;
+};
+
+QTEST_MAIN(tst_PreferencesWindow)
+#include "tst_preferenceswindow.moc"
