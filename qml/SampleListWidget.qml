@@ -16,11 +16,15 @@ ColumnLayout {
     property Item player: null
     property QtObject audioModel: null
 
+    // The audio model announces audioLoaded with its waveform, but the flag can turn true
+    // only later, when the length arrives; reading the length too catches that moment.
+    readonly property bool audioLoaded: audioModel !== null && audioModel.duration > 0
+                                        && audioModel.audioLoaded
+
     property Action addSampleAction: Action {
         text: qsTr("Add sample")
         shortcut: "A"
-        enabled: root.audioModel !== null && root.audioModel.audioLoaded
-                 && root.sampleListModel !== null && root.playerModel !== null
+        enabled: root.audioLoaded && root.sampleListModel !== null && root.playerModel !== null
         onTriggered: root.sampleListModel.addSample(root.playerModel.position)
     }
 

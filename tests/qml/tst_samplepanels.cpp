@@ -406,8 +406,16 @@ private slots:
 
     void addAndFocusRegions()
     {
+        // The panel is up before any audio arrives, as in a new window.
+        m_audio->clear();
         QQuickWindow* w = showList();
         QVERIFY(w);
+        QVERIFY(!findItem(w, "addButton")->isEnabled());
+        QTest::keyClick(w, Qt::Key_A);
+        QCOMPARE(m_list->rowCount(), 0);
+
+        fillAudioModel(*m_audio, QStringLiteral("/tmp/ondrelle-panels/tone.wav"), Rate, 10 * Rate);
+        QVERIFY(findItem(w, "addButton")->isEnabled());
         m_player->setPosition(Rate / 2);
 
         // "A" adds a region at the playhead; so does the Add button.
@@ -431,12 +439,6 @@ private slots:
         QCOMPARE(focusRequests, QList<const Sample*> { m_list->sampleAt(0) });
         QCOMPARE(m_list->selectedIndex(), 0);
         QVERIFY(m_playerItem->hasActiveFocus());
-
-        // Without audio nothing can be added.
-        m_audio->clear();
-        QVERIFY(!findItem(w, "addButton")->isEnabled());
-        QTest::keyClick(w, Qt::Key_A);
-        QCOMPARE(m_list->rowCount(), 2);
     }
 
 private:
