@@ -398,7 +398,7 @@ std::optional<AudioFileHeader> readWithSndfile(const QString& path, QFile& file)
         break;
     }
     sf.reset();
-    if (major == SF_FORMAT_WAV) {
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) {
         const qint64 declared = wavDeclaredFrames(file);
         if (declared != AudioFileHeader::UnknownFrames) {
             header.frames = declared;

@@ -243,6 +243,8 @@ void AudioLoader::handleDecodingFinished()
     if (canceled || !decoder)
         return;
     watchdog.stop();
+    // Everything has arrived; whatever the decoder might still say cannot change the load.
+    disconnect(decoder, nullptr, this, nullptr);
     const qsizetype frames = leftBlock.size();
     if (frames == 0) {
         fail(tr("%1 holds no audio.").arg(displayName(decoder->source())));
