@@ -72,8 +72,13 @@ void AudioModel::loadingFinished()
         : 0;
     if (m_metadata.duration == frames)
         return;
+    const bool wasLoaded = isAudioLoaded();
     m_metadata.duration = frames;
     emit metadataChanged();
+    // audioLoaded is announced by waveformChanged; a decoder that reported no duration only
+    // becomes loaded here, and bindings on it would otherwise never see the change.
+    if (isAudioLoaded() != wasLoaded)
+        emit waveformChanged();
 }
 
 bool AudioModel::isAudioLoaded() const

@@ -171,8 +171,11 @@ void tst_AudioModel::audioLoadedNeedsADuration()
     model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 0));
     model->setWaveForm({ 0.5f, 0.25f }, { 0.5f, 0.25f });
     QVERIFY(!model->isAudioLoaded());
+    QSignalSpy loadedNotify(model.get(), &AudioModel::waveformChanged);
     model->loadingFinished();
     QVERIFY(model->isAudioLoaded());
+    // The property's notify signal follows the change, so QML bindings see it.
+    QCOMPARE(loadedNotify.count(), 1);
     // One empty block is enough to be unloaded.
     model->setWaveForm({ 0.5f, 0.25f }, {});
     QVERIFY(!model->isAudioLoaded());
