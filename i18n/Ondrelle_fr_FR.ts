@@ -2,11 +2,95 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <location filename="../qml/AboutDialog.qml" line="8"/>
+        <source>About Ondrelle</source>
+        <translation>À propos d&apos;Ondrelle</translation>
+    </message>
+    <message>
+        <location filename="../qml/AboutDialog.qml" line="21"/>
+        <source>Ondrelle</source>
+        <translation>Ondrelle</translation>
+    </message>
+    <message>
+        <location filename="../qml/AboutDialog.qml" line="26"/>
+        <source>Audio Loop Extraction Utility</source>
+        <translation>Utilitaire d&apos;extraction de boucles audio</translation>
+    </message>
+    <message>
+        <location filename="../qml/AboutDialog.qml" line="32"/>
+        <source>A lightweight tool to identify and extract short, loopable samples from audio files.</source>
+        <translation>Un outil léger pour repérer et extraire de courts échantillons bouclables dans des fichiers audio.</translation>
+    </message>
+    <message>
+        <location filename="../qml/AboutDialog.qml" line="40"/>
+        <source>Author:</source>
+        <translation>Auteur :</translation>
+    </message>
+    <message>
+        <location filename="../qml/AboutDialog.qml" line="43"/>
+        <source>Version:</source>
+        <translation>Version :</translation>
+    </message>
+    <message>
+        <location filename="../qml/AboutDialog.qml" line="46"/>
+        <source>License:</source>
+        <translation>Licence :</translation>
+    </message>
+</context>
+<context>
+    <name>AudioLoader</name>
+    <message>
+        <location filename="../src/core/data/AudioLoader.cpp" line="70"/>
+        <source>%1 is too long: it holds %2 frames, and at most %3 can be loaded.</source>
+        <translation>%1 est trop long : il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
+    </message>
+    <message>
+        <location filename="../src/core/data/AudioLoader.cpp" line="148"/>
+        <source>%1 is too long: at most %2 frames can be loaded.</source>
+        <translation>%1 est trop long : %2 trames au plus peuvent être chargées.</translation>
+    </message>
+    <message>
+        <location filename="../src/core/data/AudioLoader.cpp" line="156"/>
+        <source>Not enough memory to load %1.</source>
+        <translation>Mémoire insuffisante pour charger %1.</translation>
+    </message>
+    <message>
+        <location filename="../src/core/data/AudioLoader.cpp" line="237"/>
+        <source>%1 could not be decoded.</source>
+        <translation>%1 n&apos;a pas pu être décodé.</translation>
+    </message>
+    <message>
+        <location filename="../src/core/data/AudioLoader.cpp" line="250"/>
+        <source>%1 holds no audio.</source>
+        <translation>%1 ne contient aucun son.</translation>
+    </message>
+    <message>
+        <location filename="../src/core/data/AudioLoader.cpp" line="254"/>
+        <source>%1 is truncated: its header announces %2 frames, but only %3 could be decoded.</source>
+        <translation>%1 est tronqué : son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
+    </message>
+</context>
+<context>
     <name>ColorSettingRow</name>
     <message>
         <location filename="../qml/ColorSettingRow.qml" line="11"/>
         <source>Color Setting...</source>
         <translation>Réglage de couleur...</translation>
+    </message>
+</context>
+<context>
+    <name>ErrorDialog</name>
+    <message>
+        <location filename="../qml/ErrorDialog.qml" line="9"/>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <location filename="../qml/ErrorDialog.qml" line="25"/>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -144,11 +228,291 @@
     </message>
 </context>
 <context>
+    <name>LoadingDialog</name>
+    <message>
+        <location filename="../qml/LoadingDialog.qml" line="13"/>
+        <source>Loading Audio</source>
+        <translation>Chargement de l&apos;audio</translation>
+    </message>
+    <message>
+        <location filename="../qml/LoadingDialog.qml" line="27"/>
+        <source>Analyzing audio file, please wait...</source>
+        <translation>Analyse du fichier audio, veuillez patienter...</translation>
+    </message>
+    <message>
+        <location filename="../qml/LoadingDialog.qml" line="42"/>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="9"/>
+        <location filename="../qml/Main.qml" line="35"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="36"/>
+        <source> (%1)</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="140"/>
+        <source>New Session</source>
+        <translation>Nouvelle session</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="146"/>
+        <source>Import audio...</source>
+        <translation>Importer un fichier audio...</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="153"/>
+        <source>Preferences...</source>
+        <translation>Préférences...</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="160"/>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="171"/>
+        <location filename="../qml/Main.qml" line="418"/>
+        <source>Close Session</source>
+        <translation>Fermer la session</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="177"/>
+        <location filename="../qml/Main.qml" line="381"/>
+        <source>Save Session</source>
+        <translation>Enregistrer la session</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="189"/>
+        <source>Save Session As...</source>
+        <translation>Enregistrer la session sous...</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="196"/>
+        <source>Open Session...</source>
+        <translation>Ouvrir une session...</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="202"/>
+        <source>Export...</source>
+        <translation>Exporter...</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="208"/>
+        <source>Zoom In</source>
+        <translation>Zoom avant</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="215"/>
+        <source>Zoom Out</source>
+        <translation>Zoom arrière</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="222"/>
+        <source>Go to start</source>
+        <translation>Aller au début</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="229"/>
+        <source>Go to selected sample</source>
+        <translation>Aller à l&apos;extrait sélectionné</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="236"/>
+        <source>Go to playhead</source>
+        <translation>Aller à la tête de lecture</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="243"/>
+        <source>Play / Pause</source>
+        <translation>Lecture / Pause</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="255"/>
+        <source>Step Back</source>
+        <translation>Petit pas en arrière</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="262"/>
+        <source>Step Forward</source>
+        <translation>Petit pas en avant</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="269"/>
+        <source>Long Step Back</source>
+        <translation>Grand pas en arrière</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="276"/>
+        <source>Long Step Forward</source>
+        <translation>Grand pas en avant</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="283"/>
+        <location filename="../qml/Main.qml" line="606"/>
+        <source>Loop</source>
+        <translation>Boucle</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="292"/>
+        <source>Add sample</source>
+        <translation>Ajouter un extrait</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="311"/>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="329"/>
+        <source>&amp;Playback</source>
+        <translation>&amp;Lecture</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="343"/>
+        <source>&amp;Sample</source>
+        <translation>&amp;Extrait</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="349"/>
+        <source>&amp;View</source>
+        <translation>&amp;Affichage</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="360"/>
+        <source>&amp;Help</source>
+        <translation>Ai&amp;de</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="362"/>
+        <source>&amp;About</source>
+        <translation>À &amp;propos</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="373"/>
+        <source>Import Audio File</source>
+        <translation>Importer un fichier audio</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="375"/>
+        <source>Audio files (*.wav *.mp3 *.flac *.ogg *.aac)</source>
+        <translation>Fichiers audio (*.wav *.mp3 *.flac *.ogg *.aac)</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="375"/>
+        <source>All files (*)</source>
+        <translation>Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="384"/>
+        <location filename="../qml/Main.qml" line="394"/>
+        <source>Ondrelle Sessions (*.odr)</source>
+        <translation>Sessions Ondrelle (*.odr)</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="391"/>
+        <source>Open Session</source>
+        <translation>Ouvrir une session</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="403"/>
+        <location filename="../qml/Main.qml" line="475"/>
+        <source>Unsaved Changes</source>
+        <translation>Modifications non enregistrées</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="413"/>
+        <source>You have unsaved changes. Do you really want to close this session?</source>
+        <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session ?</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="427"/>
+        <location filename="../qml/Main.qml" line="459"/>
+        <location filename="../qml/Main.qml" line="527"/>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="436"/>
+        <source>Unsaved Sessions</source>
+        <translation>Sessions non enregistrées</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="446"/>
+        <source>You have unsaved sessions. Do you really want to quit the application?</source>
+        <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application ?</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="451"/>
+        <source>Quit Application</source>
+        <translation>Quitter l&apos;application</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="490"/>
+        <source>The current session has unsaved changes. Opening this session file will replace everything.</source>
+        <translation>La session en cours contient des modifications non enregistrées. Ouvrir ce fichier de session remplacera tout son contenu.</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="491"/>
+        <source>The current session has unsaved changes. Importing a new audio file will replace the current data.</source>
+        <translation>La session en cours contient des modifications non enregistrées. Importer un nouveau fichier audio remplacera les données actuelles.</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="497"/>
+        <source>What would you like to do?</source>
+        <translation>Que souhaitez-vous faire ?</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="503"/>
+        <source>Import in New Window</source>
+        <translation>Importer dans une nouvelle fenêtre</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="515"/>
+        <source>Overwrite Current</source>
+        <translation>Remplacer la session en cours</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="613"/>
+        <source>Loop [L]</source>
+        <translation>Boucle [L]</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="619"/>
+        <source>Play</source>
+        <translation>Lecture</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="623"/>
+        <source>Play [Space]</source>
+        <translation>Lecture [Espace]</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="627"/>
+        <source>Pause</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="631"/>
+        <source>Pause [Space]</source>
+        <translation>Pause [Espace]</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="660"/>
+        <source>Zoom out</source>
+        <translation>Zoom arrière</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="687"/>
+        <source>Zoom in</source>
+        <translation>Zoom avant</translation>
     </message>
 </context>
 <context>
@@ -251,49 +615,62 @@
     </message>
 </context>
 <context>
+    <name>SampleListModel</name>
+    <message>
+        <location filename="../src/samples/SampleListModel.cpp" line="215"/>
+        <source>Sample %1</source>
+        <translation>Extrait %1</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleListModel.cpp" line="235"/>
+        <source> (copy)</source>
+        <translation> (copie)</translation>
+    </message>
+</context>
+<context>
     <name>SampleListWidget</name>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="20"/>
+        <location filename="../qml/SampleListWidget.qml" line="25"/>
         <source>Add sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="126"/>
+        <location filename="../qml/SampleListWidget.qml" line="130"/>
         <source>%1 Samples per Minute</source>
         <translation>%1 extraits par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="135"/>
+        <location filename="../qml/SampleListWidget.qml" line="139"/>
         <source>Duration: %1</source>
         <translation>Durée : %1</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="140"/>
+        <location filename="../qml/SampleListWidget.qml" line="144"/>
         <source>%1 beats</source>
         <translation>%1 temps</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="149"/>
+        <location filename="../qml/SampleListWidget.qml" line="153"/>
         <source>Focus</source>
         <translation>Afficher</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="173"/>
+        <location filename="../qml/SampleListWidget.qml" line="177"/>
         <source>Add</source>
         <translation>Ajouter</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="177"/>
+        <location filename="../qml/SampleListWidget.qml" line="181"/>
         <source>Add a sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="184"/>
+        <location filename="../qml/SampleListWidget.qml" line="188"/>
         <source>Duplicate</source>
         <translation>Dupliquer</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="195"/>
+        <location filename="../qml/SampleListWidget.qml" line="199"/>
         <source>Remove</source>
         <translation>Supprimer</translation>
     </message>
@@ -392,6 +769,88 @@
         <location filename="../qml/SampleWidget.qml" line="410"/>
         <source>🔬 BPM</source>
         <translation>🔬 BPM</translation>
+    </message>
+</context>
+<context>
+    <name>SamplesExporter</name>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="83"/>
+        <source>Sample name</source>
+        <translation>Nom de l&apos;échantillon</translation>
+    </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="85"/>
+        <source>BPM</source>
+        <translation>BPM</translation>
+    </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="91"/>
+        <source>Integer BPM</source>
+        <translation>BPM entier</translation>
+    </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="98"/>
+        <source>Input file name (without extension)</source>
+        <translation>Nom du fichier d&apos;entrée (sans extension)</translation>
+    </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="103"/>
+        <source>Sample rate</source>
+        <translation>Fréquence d&apos;échantillonnage</translation>
+    </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="108"/>
+        <source>duration (format mm:ss.xxx)</source>
+        <translation>Durée (format mm:ss.xxx)</translation>
+    </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="252"/>
+        <source>No sample selected</source>
+        <translation>Pas d&apos;échantillon sélectionné</translation>
+    </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="299"/>
+        <source>Failed to write file: %1</source>
+        <translation>Impossible d&apos;écrire le fichier : %1</translation>
+    </message>
+</context>
+<context>
+    <name>SessionManager</name>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="53"/>
+        <source>New Session</source>
+        <translation>Nouvelle session</translation>
+    </message>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="70"/>
+        <source>Invalid save path.</source>
+        <translation>Chemin de sauvegarde invalide.</translation>
+    </message>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="74"/>
+        <source>The selected path is a directory.</source>
+        <translation>Le chemin sélectionné est un répertoire.</translation>
+    </message>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="93"/>
+        <location filename="../src/session/SessionManager.cpp" line="97"/>
+        <source>Failed to commit file to disk.</source>
+        <translation>Impossible d&apos;écrire le fichier sur le disque.</translation>
+    </message>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="113"/>
+        <source>Failed to open file.</source>
+        <translation>Impossible d&apos;ouvrir le fichier.</translation>
+    </message>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="121"/>
+        <source>Invalid session file.</source>
+        <translation>Fichier de session invalide.</translation>
+    </message>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="128"/>
+        <source>Audio file not found.</source>
+        <translation>Fichier audio introuvable.</translation>
     </message>
 </context>
 </TS>

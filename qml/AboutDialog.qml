@@ -52,6 +52,7 @@ Dialog {
             Layout.topMargin: 10
             font.pixelSize: 10
             wrapMode: Text.WordWrap
+            visible: text !== ""
             text: ""
         }
     }

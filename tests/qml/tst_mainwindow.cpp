@@ -1,0 +1,440 @@
+#include "AudioFixtures.h"
+#include "app/ProjectContext.h"
+#include "app/QmlRegistration.h"
+#include "app/WindowManager.h"
+#include "core/data/AudioLoader.h"
+#include "core/data/AudioModel.h"
+#include "playback/PlayerModel.h"
+#include "samples/Sample.h"
+#include "samples/SampleListModel.h"
+#include "session/SessionManager.h"
+#include "settings/OndrelleSettings.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QMimeData>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+
+namespace {
+template <typename T> T* contextObject(QQuickWindow* window, const char* name)
+{
+    QQmlContext* context = qmlContext(window);
+    return context
+        ? qobject_cast<T*>(context->contextProperty(QLatin1String(name)).value<QObject*>())
+        : nullptr;
+}
+
+// One main window with the native objects its document binds to.
+struct MainWindow
+{
+    QQuickWindow* window = nullptr;
+    AudioLoader* loader = nullptr;
+    AudioModel* audio = nullptr;
+    PlayerModel* player = nullptr;
+    SampleListModel* samples = nullptr;
+    SessionManager* session = nullptr;
+
+    QObject* child(const char* objectName) const
+    {
+        return window->findChild<QObject*>(QLatin1String(objectName));
+    }
+    bool isOpen(const char* popupName) const
+    {
+        QObject* popup = child(popupName);
+        return popup && popup->property("visible").toBool();
+    }
+    bool click(QQuickItem* item) const
+    {
+        if (!item || !item->isVisible())
+            return false;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        return true;
+    }
+    // Searches the visual tree: the items of menus and bars are not all QObject children.
+    template <typename Match> static QQuickItem* findItem(QQuickItem* parent, const Match& match)
+    {
+        if (!parent)
+            return nullptr;
+        for (QQuickItem* item : parent->childItems()) {
+            if (item->isVisible() && match(item))
+                return item;
+            if (QQuickItem* found = findItem(item, match))
+                return found;
+        }
+        return nullptr;
+    }
+    static QQuickItem* findByText(QQuickItem* parent, const QString& text)
+    {
+        return findItem(parent,
+            [&text](QQuickItem* item) { return item->property("text").toString() == text; });
+    }
+    // Clicks a dialog's footer button by its text, as the user would.
+    bool clickButton(const char* popupName, const QString& text) const
+    {
+        QObject* popup = child(popupName);
+        return click(
+            findByText(popup ? popup->property("footer").value<QQuickItem*>() : nullptr, text));
+    }
+    // Opens a menu from the menu bar and clicks one of its entries.
+    bool clickMenuItem(const char* menuName, const QString& text) const
+    {
+        QObject* menu = child(menuName);
+        auto* bar = window->property("menuBar").value<QQuickItem*>();
+        if (!menu || !bar)
+            return false;
+        QQuickItem* title = findItem(bar,
+            [menu](QQuickItem* item) { return item->property("menu").value<QObject*>() == menu; });
+        if (!click(title) || !QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }))
+            return false;
+        return click(findByText(menu->property("contentItem").value<QQuickItem*>(), text));
+    }
+};
+} // namespace
+
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // A settings store of this process alone: the suite runs in parallel, and clearing a
+        // shared store would pull preferences from under another test.
+        QVERIFY(m_configDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
+        QVERIFY(OndrelleSettings::instance()->store()->fileName().startsWith(m_configDir.path()));
+        // As start-up does: the catalogue of the system locale, if there is one.
+        if (m_translator.load(
+                QStringLiteral("Ondrelle_") + QLocale::system().name(), QStringLiteral(":/i18n")))
+            QCoreApplication::installTranslator(&m_translator);
+        registerQmlTypes();
+        // One engine for the run, as in the program: the settings singleton is bound to the
+        // first engine that reads it.
+        m_engine.reset(new QQmlApplicationEngine);
+        QVERIFY(m_dir.isValid());
+        m_audioPath = m_dir.filePath(QStringLiteral("tone.wav"));
+        const auto tone = AudioFixtures::sine(44100, 2, 44100 * 6, 440.0, 0.5f);
+        QCOMPARE(
+            AudioFixtures::write(m_audioPath, tone, SF_FORMAT_WAV | SF_FORMAT_FLOAT), QString());
+    }
+
+    void init()
+    {
+        OndrelleSettings::instance()->store()->clear();
+        // The window's document must build and run without a single QML warning.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+        m_manager.reset(new WindowManager(m_engine.get()));
+        QQmlContext* root = m_engine->rootContext();
+        root->setContextProperty(QStringLiteral("defaultMusicDir"), m_dir.path());
+        root->setContextProperty(QStringLiteral("appVersion"), QStringLiteral("1.0.1"));
+        root->setContextProperty(QStringLiteral("c_windowManager"), m_manager.get());
+    }
+
+    void cleanup()
+    {
+        // Objects the test left for deferred deletion go first, as the event loop would have
+        // taken them: Qt 6.4 can deliver a child's pending deletion after its parent's.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Only the main windows: each one takes its own dialogs and tool windows with it.
+        QList<QPointer<QQuickWindow>> windows;
+        for (ProjectContext* project : m_manager->projects())
+            windows.append(qobject_cast<QQuickWindow*>(project->parent()));
+        for (const QPointer<QQuickWindow>& window : windows)
+            delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_manager.reset();
+    }
+
+    void cleanupTestCase() { m_engine.reset(); }
+
+    void emptyWindowDisablesContentAndAudioMenus()
+    {
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        QVERIFY(!w.child("content")->property("enabled").toBool());
+        for (const char* menu : { "playbackMenu", "sampleMenu", "viewMenu" })
+            QVERIFY2(!w.child(menu)->property("enabled").toBool(), menu);
+        for (const char* menu : { "fileMenu", "helpMenu" })
+            QVERIFY2(w.child(menu)->property("enabled").toBool(), menu);
+        QCOMPARE(w.window->title(), QStringLiteral("Ondrelle (New Session)"));
+
+        // Audio shortcuts do nothing without audio.
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->rowCount(), 0);
+    }
+
+    void shortcutsDriveTheLoadedWindow()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QVERIFY(w.child("content")->property("enabled").toBool());
+        QVERIFY(w.child("playbackMenu")->property("enabled").toBool());
+
+        QVERIFY2(!w.child("loopGroup")->property("enabled").toBool(), "no region, no loop switch");
+
+        w.player->setPosition(44100);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->rowCount(), 1);
+        QVERIFY(w.samples->selectedSample());
+        QCOMPARE(w.samples->selectedSample()->start(), qint64(44100));
+        QVERIFY(w.child("loopGroup")->property("enabled").toBool());
+
+        // Selecting the new region loops over it; "L" turns that off and on again.
+        QCOMPARE(w.player->isLooping(), qint64(1));
+        QTest::keyClick(w.window, Qt::Key_L);
+        QCOMPARE(w.player->isLooping(), qint64(0));
+        QTest::keyClick(w.window, Qt::Key_L);
+        QCOMPARE(w.player->isLooping(), qint64(1));
+
+        const qint64 from = 2 * 44100;
+        w.player->setPosition(from);
+        QTest::keyClick(w.window, Qt::Key_Right);
+        QCOMPARE(w.player->position(), from + 22050);
+        QTest::keyClick(w.window, Qt::Key_Left);
+        QCOMPARE(w.player->position(), from);
+        QTest::keyClick(w.window, Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(w.player->position(), from + 2 * 44100);
+        QTest::keyClick(w.window, Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(w.player->position(), from);
+    }
+
+    void spaceTogglesPlayback()
+    {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+            QSKIP("needs the suite's private audio server (scripts/test)");
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QTest::keyClick(w.window, Qt::Key_Space);
+        QTRY_VERIFY(w.player->isPlaying());
+        QTest::keyClick(w.window, Qt::Key_Space);
+        QTRY_VERIFY(!w.player->isPlaying());
+    }
+
+    void dirtyWindowRefusesToCloseUntilConfirmed()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        w.samples->addSample(0);
+        QTRY_VERIFY(w.session->isDirty());
+
+        QVERIFY(!w.window->close());
+        QVERIFY(w.window->isVisible());
+        QTRY_VERIFY(w.isOpen("closeDialog"));
+
+        QVERIFY(w.clickButton("closeDialog", QStringLiteral("Close Session")));
+        QTRY_VERIFY(!w.window->isVisible());
+    }
+
+    void quitAsksOnlyWhenSomethingIsUnsaved()
+    {
+        const MainWindow clean = openWindow();
+        QVERIFY(clean.window);
+        QSignalSpy quitting(m_manager.get(), &WindowManager::appForceQuitting);
+        // Through the menu: some platforms bind no key to the standard Quit shortcut.
+        QVERIFY(clean.clickMenuItem("fileMenu", QStringLiteral("Quit")));
+        QCOMPARE(quitting.count(), 1);
+        QTRY_VERIFY(!clean.window->isVisible());
+
+        const MainWindow dirty = openLoadedWindow();
+        QVERIFY(dirty.window);
+        dirty.samples->addSample(0);
+        QVERIFY(dirty.clickMenuItem("fileMenu", QStringLiteral("Quit")));
+        QTRY_VERIFY(dirty.isOpen("quitDialog"));
+        QCOMPARE(quitting.count(), 1);
+        QVERIFY(dirty.window->isVisible());
+
+        QVERIFY(dirty.clickButton("quitDialog", QStringLiteral("Quit Application")));
+        QCOMPARE(quitting.count(), 2);
+        QTRY_VERIFY(!dirty.window->isVisible());
+    }
+
+    void saveAsksForAPathOnlyUntilTheFirstSave()
+    {
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        QTest::keySequence(w.window, QKeySequence::Save);
+        QVERIFY2(!w.isOpen("saveDialog"), "an empty session has nothing to save");
+
+        loadInto(w);
+        w.samples->addSample(0);
+        QTest::keySequence(w.window, QKeySequence::Save);
+        QTRY_VERIFY(w.isOpen("saveDialog"));
+        w.child("saveDialog")->setProperty("visible", false);
+        QTRY_VERIFY(!w.isOpen("saveDialog"));
+
+        QSignalSpy saved(w.session, &SessionManager::sessionSaved);
+        w.session->saveSession(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("first.odr"))));
+        QCOMPARE(saved.count(), 1);
+        w.samples->addSample(0);
+        QTest::keySequence(w.window, QKeySequence::Save);
+        QCOMPARE(saved.count(), 2);
+        QVERIFY(!w.isOpen("saveDialog"));
+        QVERIFY(!w.session->isDirty());
+    }
+
+    void dropOnADirtyWindowAsksWithTheFirstFileOnly()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        w.samples->addSample(0);
+        QTRY_VERIFY(w.session->isDirty());
+        const QUrl session = QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Take.ODR")));
+        drop(w, { session, QUrl::fromLocalFile(m_audioPath) });
+        QTRY_VERIFY(w.isOpen("importDialog"));
+        QObject* dialog = w.child("importDialog");
+        QCOMPARE(dialog->property("targetUrl").toString(), session.toString());
+        QVERIFY2(dialog->property("isOdrMode").toBool(), "the suffix counts in any case");
+    }
+
+    void dropOnACleanWindowImportsTheFirstFileOnly()
+    {
+        const QString other = m_dir.filePath(QStringLiteral("other.wav"));
+        const auto tone = AudioFixtures::sine(44100, 2, 44100, 220.0, 0.5f);
+        QCOMPARE(AudioFixtures::write(other, tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16), QString());
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        QSignalSpy started(w.loader, &AudioLoader::loadingStarted);
+        drop(w, { QUrl::fromLocalFile(other), QUrl::fromLocalFile(m_audioPath) });
+        QTRY_VERIFY(w.audio->isAudioLoaded());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(w.audio->filename(), other);
+        QVERIFY(!w.isOpen("importDialog"));
+    }
+
+    void loadErrorReplacesTheLoadingDialogWithTheMessage()
+    {
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        const QString bogus = m_dir.filePath(QStringLiteral("not-audio.wav"));
+        QFile file(bogus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+
+        QSignalSpy started(w.loader, &AudioLoader::loadingStarted);
+        QSignalSpy failed(w.loader, &AudioLoader::errorOccurred);
+        w.loader->loadFile(QUrl::fromLocalFile(bogus));
+        QCOMPARE(started.count(), 1);
+        QTRY_COMPARE(failed.count(), 1);
+        QTRY_VERIFY(w.isOpen("errorDialog"));
+        QVERIFY(!w.isOpen("loadingDialog"));
+        QCOMPARE(
+            w.child("errorDialog")->property("text").toString(), failed.first().first().toString());
+    }
+
+    void escapeLeavesTheLoadingDialogOpen()
+    {
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        emit w.loader->loadingStarted(m_audioPath);
+        QTRY_VERIFY(w.isOpen("loadingDialog"));
+        QTest::keyClick(w.window, Qt::Key_Escape);
+        QVERIFY(w.isOpen("loadingDialog"));
+
+        QSignalSpy canceled(w.loader, &AudioLoader::loadingCanceled);
+        QVERIFY(w.clickButton("loadingDialog", QStringLiteral("Cancel")));
+        QCOMPARE(canceled.count(), 1);
+        QTRY_VERIFY(!w.isOpen("loadingDialog"));
+    }
+
+    void sessionErrorsAreShown()
+    {
+        // A failed save shown nowhere would let the user believe the work is safe.
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        w.samples->addSample(0);
+        QSignalSpy failed(w.session, &SessionManager::error);
+        w.session->saveSession(QUrl::fromLocalFile(m_dir.path()));
+        QCOMPARE(failed.count(), 1);
+        QTRY_VERIFY(w.isOpen("errorDialog"));
+        QCOMPARE(
+            w.child("errorDialog")->property("text").toString(), failed.first().first().toString());
+        QVERIFY(w.session->isDirty());
+    }
+
+    void frenchLocaleShowsFrenchTexts()
+    {
+        if (QLocale::system().name() != QLatin1String("fr_FR"))
+            QSKIP("runs under LANG=fr_FR.UTF-8 (tst_mainwindow_fr_FR)");
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QCOMPARE(w.child("fileMenu")->property("title").toString(), QStringLiteral("&Fichier"));
+        QTest::keyClick(w.window, Qt::Key_A);
+        QVERIFY(w.samples->selectedSample());
+        QCOMPARE(w.samples->selectedSample()->name(), QStringLiteral("Extrait 1"));
+    }
+
+private:
+    MainWindow openWindow()
+    {
+        m_manager->createNewWindow();
+        MainWindow w;
+        if (m_manager->projects().isEmpty())
+            return w;
+        // The window manager makes the window's root object the owner of its project.
+        w.window = qobject_cast<QQuickWindow*>(m_manager->projects().last()->parent());
+        if (!w.window)
+            return w;
+        w.loader = contextObject<AudioLoader>(w.window, "c_audioLoader");
+        w.audio = contextObject<AudioModel>(w.window, "c_audioModel");
+        w.player = contextObject<PlayerModel>(w.window, "c_playerModel");
+        w.samples = contextObject<SampleListModel>(w.window, "c_sampleListModel");
+        w.session = contextObject<SessionManager>(w.window, "c_sessionManager");
+        if (!w.loader || !w.audio || !w.player || !w.samples || !w.session) {
+            qWarning("context objects missing");
+            return MainWindow();
+        }
+        w.window->requestActivate();
+        if (!QTest::qWaitForWindowActive(w.window)) {
+            qWarning("not active");
+            return MainWindow();
+        }
+        return w;
+    }
+
+    // Delivers a drop of the given files in the middle of the window, as the desktop would.
+    static void drop(const MainWindow& w, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint centre(w.window->width() / 2, w.window->height() / 2);
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.window, &enter);
+        QDropEvent dropped(centre, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.window, &dropped);
+    }
+
+    bool loadInto(const MainWindow& w)
+    {
+        w.loader->loadFile(QUrl::fromLocalFile(m_audioPath));
+        return QTest::qWaitFor(
+            [&w] { return w.audio->isAudioLoaded() && !w.isOpen("loadingDialog"); }, 20000);
+    }
+
+    MainWindow openLoadedWindow()
+    {
+        MainWindow w = openWindow();
+        if (!w.window || !loadInto(w))
+            return MainWindow();
+        return w;
+    }
+
+    QTranslator m_translator;
+    QTemporaryDir m_configDir;
+    QTemporaryDir m_dir;
+    QString m_audioPath;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<WindowManager> m_manager;
+};
+
+QTEST_MAIN(tst_MainWindow)
+#include "tst_mainwindow.moc"
