@@ -32,13 +32,23 @@ int main(int argc, char* argv[])
 
     QTimer::singleShot(0, [&] {
         check(startup.translatorInstalled() == expectFrench, "translator installed only for fr_FR");
-        const QWindowList windows = QGuiApplication::topLevelWindows();
-        check(windows.size() == 1, "exactly one window opened");
+        // Hidden secondary windows (preferences, export) exist too; only one may be shown.
+        QWindowList windows;
+        for (QWindow* w : QGuiApplication::topLevelWindows()) {
+            if (w->isVisible())
+                windows.append(w);
+        }
+        check(windows.size() == 1, "exactly one visible window opened");
         check(startup.windowManager().projects().size() == 1, "one project context");
         auto* window = windows.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(windows.first());
         check(window && window->isVisible(), "the window is a visible Qt Quick window");
         check(window && window->width() == 900 && window->height() == 550, "900x550 geometry");
-        check(window && window->title() == QStringLiteral("Ondrelle"), "title Ondrelle");
+        // An empty window is a new session, named in the interface's language.
+        const QString title = expectFrench ? QStringLiteral("Ondrelle (Nouvelle session)")
+                                           : QStringLiteral("Ondrelle (New Session)");
+        if (window)
+            std::fprintf(stderr, "title: %s\n", qPrintable(window->title()));
+        check(window && window->title() == title, "title names the new session");
         check(!QGuiApplication::windowIcon().isNull(), "window icon loaded from the logo");
         if (window)
             window->close();
