@@ -279,6 +279,8 @@ void PlayerModel::replaceSink()
     m_sink->stop();
     m_sink->disconnect(this);
     m_sink->deleteLater();
+    m_retiredSinks.removeIf([](const QPointer<QAudioSink>& sink) { return sink.isNull(); });
+    m_retiredSinks.append(m_sink);
     m_sink = createSink();
     applyLoop();
 }
@@ -301,6 +303,11 @@ void PlayerModel::releaseAudio()
         delete m_sink;
         m_sink = nullptr;
     }
+    // Sinks replaced by a seek may still wait for their deferred deletion; they must go now,
+    // before the source they were reading from, not after it.
+    for (const QPointer<QAudioSink>& retired : std::as_const(m_retiredSinks))
+        delete retired.data();
+    m_retiredSinks.clear();
     delete m_source;
     m_source = nullptr;
 }

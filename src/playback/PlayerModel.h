@@ -2,7 +2,9 @@
 
 #include <QAudio>
 #include <QAudioDevice>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 class AudioModel;
 class LoopingAudioSource;
@@ -86,6 +88,7 @@ private:
     bool sourceAtEnd() const;
 
     QAudioSink* m_sink = nullptr;
+    QList<QPointer<QAudioSink>> m_retiredSinks;
     LoopingAudioSource* m_source = nullptr;
     AudioModel* m_audioModel;
     SampleListModel* m_sampleListModel;

@@ -1,13 +1,16 @@
 #include "PulseTestSink.h"
 
 #include "core/data/AudioModel.h"
+#include "playback/LoopingAudioSource.h"
 #include "playback/PlayerModel.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QAudioSink>
 #include <QFile>
 #include <QMetaProperty>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -107,6 +110,7 @@ private slots:
     void playingToEndGoesIdleThenRestartsAtZero();
     void pauseHoldsPositionAndResumes();
     void seekWhilePlayingKeepsPlaying();
+    void destroyedRightAfterSeeks();
     void starvedOutputIsNotTheEnd_data();
     void starvedOutputIsNotTheEnd();
     void loopedRegionPlaysWithoutGaps();
@@ -560,6 +564,33 @@ void TestPlayerModel::seekWhilePlayingKeepsPlaying()
     for (const qint64 p : positions(positionSpy))
         QVERIFY2(p >= 48000 * 5, qPrintable(QString::number(p)));
     w.player.stop();
+}
+
+// A window may go away before the event loop has run the deferred deletion of the sinks its
+// seeks replaced; none of them may outlive the source it was reading from.
+void TestPlayerModel::destroyedRightAfterSeeks()
+{
+    REQUIRE_PULSE();
+    auto w = std::make_unique<Window>();
+    w->player.setAudioDevice(m_sink.device());
+    loadAudio(w->audio, makePcm(48000 * 10), 48000);
+    w->player.play();
+    QTRY_VERIFY(w->player.position() > 0);
+    w->player.setPosition(48000 * 2);
+    w->player.setPosition(48000 * 4);
+
+    const QPointer<LoopingAudioSource> source = w->player.findChild<LoopingAudioSource*>();
+    QVERIFY(source);
+    const QList<QAudioSink*> sinks = w->player.findChildren<QAudioSink*>();
+    QCOMPARE(sinks.size(), 3);
+    int destroyedBeforeSource = 0;
+    for (QAudioSink* sink : sinks) {
+        connect(sink, &QObject::destroyed, this,
+            [&destroyedBeforeSource, source] { destroyedBeforeSource += source ? 1 : 0; });
+    }
+    w.reset();
+    QCOMPARE(destroyedBeforeSource, 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestPlayerModel::starvedOutputIsNotTheEnd_data()
