@@ -320,7 +320,8 @@ ApplicationWindow {
         title: qsTr("Select an output directory")
         currentFolder: exportWindow.samplesExporter ? exportWindow.samplesExporter.exportDirectoryUrl : ""
         onAccepted: {
-            if (exportWindow.samplesExporter)
+            // An empty choice would send the export to the program's working folder.
+            if (exportWindow.samplesExporter && selectedFolder.toString() !== "")
                 exportWindow.samplesExporter.exportDirectoryUrl = selectedFolder;
         }
     }
