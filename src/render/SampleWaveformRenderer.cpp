@@ -61,19 +61,8 @@ QImage SampleWaveformRenderer::render(const SampleRenderingContext& ctx)
         painter.drawRect(QRect(r.left(), r.top(), r.right(), r.bottom()));
 
     if (ctx.isLooping) {
-        PcmView pcm;
-        pcm.left = ctx.leftBlock.data();
-        pcm.right = ctx.rightBlock.data();
-        pcm.loopStart = ctx.sampleStart;
-        pcm.loopEnd = ctx.sampleEnd;
-        pcm.looping = true;
-
-        ZoomOptimizer optimizer;
-        optimizer.pcm = &pcm;
-        optimizer.leftSummary = ctx.leftSummary.data();
-        optimizer.rightSummary = ctx.rightSummary.data();
-        optimizer.framesPerPixel = static_cast<int>(ctx.samplesPerPixel);
-        optimizer.firstFrame = static_cast<int>(ctx.viewStart);
+        const PcmView pcm = pcmViewOf(ctx, true, ctx.sampleStart, ctx.sampleEnd);
+        const ZoomOptimizer optimizer = optimizerOf(pcm, ctx);
 
         const int n = ctx.tailLength;
         const auto [plateauFactor, fadeFactor] = trailFactors(n);

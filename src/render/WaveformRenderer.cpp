@@ -22,19 +22,8 @@ QImage WaveformRenderer::render(const WaveformRenderingContext& ctx)
     painter.setRenderHint(QPainter::Antialiasing, true);
     drawCentreLine(painter, ctx);
 
-    PcmView pcm;
-    pcm.left = ctx.leftBlock.data();
-    pcm.right = ctx.rightBlock.data();
-    pcm.loopStart = 0;
-    pcm.loopEnd = 0;
-    pcm.looping = false;
-
-    ZoomOptimizer optimizer;
-    optimizer.pcm = &pcm;
-    optimizer.leftSummary = ctx.leftSummary.data();
-    optimizer.rightSummary = ctx.rightSummary.data();
-    optimizer.framesPerPixel = static_cast<int>(ctx.samplesPerPixel);
-    optimizer.firstFrame = static_cast<int>(ctx.viewStart);
+    const PcmView pcm = pcmViewOf(ctx);
+    const ZoomOptimizer optimizer = optimizerOf(pcm, ctx);
 
     const FullRenderGate gate(
         ctx.rightBlock->size(), ctx.viewStart, ctx.viewEnd, ctx.samplesPerPixel);

@@ -135,6 +135,30 @@ void WaveformRendererInternal::drawGatedWaveform(QPainter& painter, const PcmVie
     painter.restore();
 }
 
+PcmView WaveformRendererInternal::pcmViewOf(
+    const WaveformRenderingContext& ctx, bool looping, qint64 loopStart, qint64 loopEnd)
+{
+    PcmView pcm;
+    pcm.left = ctx.leftBlock.data();
+    pcm.right = ctx.rightBlock.data();
+    pcm.loopStart = loopStart;
+    pcm.loopEnd = loopEnd;
+    pcm.looping = looping;
+    return pcm;
+}
+
+ZoomOptimizer WaveformRendererInternal::optimizerOf(
+    const PcmView& pcm, const WaveformRenderingContext& ctx)
+{
+    ZoomOptimizer optimizer;
+    optimizer.pcm = &pcm;
+    optimizer.leftSummary = ctx.leftSummary.data();
+    optimizer.rightSummary = ctx.rightSummary.data();
+    optimizer.framesPerPixel = static_cast<int>(ctx.samplesPerPixel);
+    optimizer.firstFrame = static_cast<int>(ctx.viewStart);
+    return optimizer;
+}
+
 void WaveformRendererInternal::drawBeatGrid(QPainter& painter, const SampleRenderingContext& ctx)
 {
     const double beat = static_cast<double>(ctx.sampleEnd - ctx.sampleStart) / ctx.beatCount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/ZoomOptimizer.h"
 #include "render/RenderingContexts.h"
 
 #include <QColor>
@@ -7,8 +8,6 @@
 
 class QPainter;
 class RenderGate;
-class PcmView;
-class ZoomOptimizer;
 
 // Drawing primitives shared by the layer renderers (on their worker threads) and the painted
 // views (in their paint handlers). Stateless.
@@ -33,6 +32,11 @@ public:
     static void drawGatedWaveform(QPainter& painter, const PcmView& pcm,
         const ZoomOptimizer& optimizer, const RenderGate& gate, const ViewGeometry& g,
         const QColor& color);
+    // The request's blocks seen plainly, or looped over loopStart..loopEnd, and the per-column
+    // lookups over them at the request's zoom; both only borrow the request's data.
+    static PcmView pcmViewOf(const WaveformRenderingContext& ctx, bool looping = false,
+        qint64 loopStart = 0, qint64 loopEnd = 0);
+    static ZoomOptimizer optimizerOf(const PcmView& pcm, const WaveformRenderingContext& ctx);
     static void drawBeatGrid(QPainter& painter, const SampleRenderingContext& ctx);
     static void drawPlayhead(
         QPainter& painter, const ViewGeometry& g, qint64 position, bool showEdgeArrow);
