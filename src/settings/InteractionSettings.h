@@ -12,7 +12,8 @@ class InteractionSettings : public QObject
             NOTIFY focusOnSelectedSampleChanged)
 
 public:
-    // A fixed underlying type keeps out-of-range numbers well defined: they are stored and signalled.
+    // A fixed underlying type keeps out-of-range numbers well defined: they are stored and
+    // signalled.
     enum ZoomMode : int { Mouse = 0, Center = 1, Head = 2 };
     Q_ENUM(ZoomMode)
 
