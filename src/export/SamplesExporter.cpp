@@ -263,10 +263,13 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     const int outputRate = m_sampleRate;
     const int formatWord = ExportFormats::sndfileFormat(m_format);
 
-    // Regions are converted a few at a time on all cores, then written one by one in list
-    // order, so the outcome is that of converting and writing each region in turn while
-    // only a handful of converted regions are held in memory at once.
-    const qsizetype batchSize = std::max(1, QThread::idealThreadCount() / 2);
+    // Regions are converted a batch at a time on all cores, then written one by one in list
+    // order, so the outcome is that of converting and writing each region in turn. A batch
+    // holds enough channels to keep every core busy until its end, but never more than a few
+    // minutes of audio, so memory stays bounded however many regions are exported.
+    const qsizetype batchSize = 4 * qsizetype(std::max(1, QThread::idealThreadCount()));
+    constexpr qint64 batchFrameBudget = qint64(1) << 23;
+    qint64 batchFrames = 0;
     QList<PendingRegion> batch;
     int count = 0;
 
@@ -303,6 +306,7 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
             ++count;
         }
         batch.clear();
+        batchFrames = 0;
         return true;
     };
 
@@ -327,7 +331,8 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
             continue;
 
         batch.append({ sample, path, cut(*left, first, last), cut(*right, first, last), {} });
-        if (batch.size() == batchSize && !flush())
+        batchFrames += last - first;
+        if ((batch.size() >= batchSize || batchFrames >= batchFrameBudget) && !flush())
             return;
     }
     if (!batch.isEmpty() && !flush())
