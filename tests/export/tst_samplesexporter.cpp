@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sndfile.h>
 
@@ -805,12 +806,16 @@ void tst_SamplesExporter::failedWriteStopsTheExport()
     Window window;
     loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
     window.exporter.setFilenameTemplate(u"{name}"_qs);
-    // More regions than are converted at once, so that the failure is not in the first batch.
+    // More regions than one batch converts (four per core), so that the failure comes in a
+    // later batch, after whole batches were written.
+    const int regions = 4 * QThread::idealThreadCount() + 20;
+    const int failing = regions - 10;
     QList<Sample*> samples;
-    for (int i = 0; i < 40; ++i)
-        samples << addRegion(window, u"r%1"_qs.arg(i, 2, 10, QChar(u'0')), i * 100, 1000);
-    // A folder where the 31st file should go cannot be replaced by a file.
-    QVERIFY(QDir(dir.path()).mkdir(u"r30.wav"_qs));
+    for (int i = 0; i < regions; ++i)
+        samples << addRegion(window, u"r%1"_qs.arg(i, 3, 10, QChar(u'0')), i * 100, 1000);
+    // A folder where that file should go cannot be replaced by a file.
+    const QString blocked = u"r%1.wav"_qs.arg(failing, 3, 10, QChar(u'0'));
+    QVERIFY(QDir(dir.path()).mkdir(blocked));
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 
@@ -820,13 +825,13 @@ void tst_SamplesExporter::failedWriteStopsTheExport()
     QCOMPARE(success.count(), 0);
     QCOMPARE(error.count(), 1);
     QCOMPARE(error.first().first().toString(),
-        u"Failed to write file: %1"_qs.arg(dir.filePath(u"r30.wav"_qs)));
+        u"Failed to write file: %1"_qs.arg(dir.filePath(blocked)));
     QStringList expected;
-    for (int i = 0; i < 30; ++i)
-        expected << u"r%1.wav"_qs.arg(i, 2, 10, QChar(u'0'));
+    for (int i = 0; i < failing; ++i)
+        expected << u"r%1.wav"_qs.arg(i, 3, 10, QChar(u'0'));
     QCOMPARE(filesIn(dir.path()), expected);
     for (int i = 0; i < samples.size(); ++i)
-        QCOMPARE(samples[i]->exported(), i < 30);
+        QCOMPARE(samples[i]->exported(), i < failing);
 }
 
 void tst_SamplesExporter::resamplingErrorStopsTheExport()
