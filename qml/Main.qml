@@ -564,6 +564,10 @@ ApplicationWindow {
         }
         function onProgressChanged(progress) {
             loadingDialog.progress = progress;
+            // A file opened into a new window began loading before this document existed, so
+            // its start was never seen here; its progress still shows it and lets it be canceled.
+            if (progress < 1 && !loadingDialog.visible)
+                loadingDialog.open();
         }
         function onLoadingFinished() {
             loadingDialog.close();

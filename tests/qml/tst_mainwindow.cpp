@@ -346,6 +346,26 @@ private slots:
         QTRY_VERIFY(!w.isOpen("loadingDialog"));
     }
 
+    // A file opened into a new window starts loading before the window's document exists, so
+    // the window learns of it from the progress alone; the user must still see it and be able
+    // to cancel it.
+    void fileOpenedIntoANewWindowShowsItsLoading()
+    {
+        // Watched from the moment the window exists, before the decoder has delivered anything.
+        m_manager->createNewWindow(QUrl::fromLocalFile(m_audioPath));
+        QVERIFY(!m_manager->projects().isEmpty());
+        auto* window = qobject_cast<QQuickWindow*>(m_manager->projects().last()->parent());
+        QVERIFY(window);
+        QObject* dialog = window->findChild<QObject*>(QStringLiteral("loadingDialog"));
+        QVERIFY(dialog);
+        QSignalSpy shown(dialog, SIGNAL(aboutToShow()));
+        auto* audio = contextObject<AudioModel>(window, "c_audioModel");
+        QVERIFY(audio);
+        QTRY_VERIFY_WITH_TIMEOUT(audio->isAudioLoaded(), 20000);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(shown.count() >= 1);
+    }
+
     void sessionErrorsAreShown()
     {
         // A failed save shown nowhere would let the user believe the work is safe.
