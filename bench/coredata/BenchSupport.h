@@ -23,12 +23,16 @@
 // Shared by the loading benchmarks: long generated files and the two ways of reading them.
 namespace BenchSupport {
 
-// A working folder under ONDRELLE_BENCH_TMP (set by scripts/bench) or the system's.
+// A working folder under ONDRELLE_BENCH_TMP (set by scripts/bench) or the system's; null,
+// after saying so, when none can be made.
 inline std::unique_ptr<QTemporaryDir> workingDir()
 {
     const QString base = qEnvironmentVariable("ONDRELLE_BENCH_TMP", QDir::tempPath());
     auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/coredata-XXXXXX"));
-    return dir->isValid() ? std::move(dir) : nullptr;
+    if (dir->isValid())
+        return dir;
+    std::fprintf(stderr, "cannot create a working folder\n");
+    return nullptr;
 }
 
 // Writes minutes of stereo music-like audio at 44.1 kHz in the given libsndfile format,

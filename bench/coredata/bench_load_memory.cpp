@@ -35,10 +35,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const auto dir = BenchSupport::workingDir();
-    if (!dir) {
-        std::fprintf(stderr, "cannot create a working folder\n");
+    if (!dir)
         return 1;
-    }
     const QString path = BenchSupport::writeLongFile(
         dir->filePath(QStringLiteral("ten.wav")), 10.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     if (path.isEmpty())
