@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/QmlRegistration.h"
+#include "settings/OndrelleSettings.h"
+
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
@@ -14,6 +17,22 @@
 // Drives compiled-in QML documents as a user would: finds controls by object name and
 // clicks and types into them through the window's own event delivery.
 namespace QuickDriver {
+
+// One engine for the whole run, as in the program: the settings singleton is registered as an
+// instance, which only one engine may use.
+inline std::unique_ptr<QQmlEngine> createEngine()
+{
+    registerQmlTypes();
+    return std::make_unique<QQmlEngine>();
+}
+
+// Every test starts from default preferences, and the documents must build and run without a
+// single QML warning.
+inline void startTest()
+{
+    OndrelleSettings::instance()->store()->clear();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+}
 
 // Depth-first search of the visual tree, which also reaches list delegates and the content
 // of popups (they live under the window's overlay).

@@ -29,20 +29,13 @@ class tst_ExportWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        registerQmlTypes();
-        // One engine for the whole run, as in the program: the settings singleton is
-        // registered as an instance, which only one engine may use.
-        m_engine = std::make_unique<QQmlEngine>();
-    }
+    void initTestCase() { m_engine = createEngine(); }
 
     void cleanupTestCase() { m_engine.reset(); }
 
     void init()
     {
-        OndrelleSettings::instance()->store()->clear();
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+        startTest();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         m_list = std::make_unique<SampleListModel>();

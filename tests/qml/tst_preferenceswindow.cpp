@@ -28,20 +28,13 @@ class tst_PreferencesWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        registerQmlTypes();
-        // One engine for the whole run, as in the program: the settings singleton is
-        // registered as an instance, which only one engine may use.
-        m_engine = std::make_unique<QQmlEngine>();
-    }
+    void initTestCase() { m_engine = createEngine(); }
 
     void cleanupTestCase() { m_engine.reset(); }
 
     void init()
     {
-        OndrelleSettings::instance()->store()->clear();
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+        startTest();
         m_objects = std::make_unique<WindowObjects>();
         m_main = mainWindowStandIn(*m_engine);
         QVERIFY(m_main);

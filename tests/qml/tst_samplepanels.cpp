@@ -25,21 +25,13 @@ class tst_SamplePanels : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        registerQmlTypes();
-        // One engine for the whole run, as in the program: the settings singleton is
-        // registered as an instance, which only one engine may use.
-        m_engine = std::make_unique<QQmlEngine>();
-    }
+    void initTestCase() { m_engine = createEngine(); }
 
     void cleanupTestCase() { m_engine.reset(); }
 
     void init()
     {
-        OndrelleSettings::instance()->store()->clear();
-        // The panels must build and run without a single QML warning.
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
+        startTest();
         m_list = std::make_unique<SampleListModel>();
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_list.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
