@@ -58,28 +58,11 @@ ApplicationWindow {
         onTriggered: exportWindow.close()
     }
 
-    // Bumped by every change of the rows. The list model announces its export summaries only
-    // for changes of the export choice, not when a sample becomes exported (after an export)
-    // or the list is reset, so the two summary boxes re-read them on any row change too.
-    property int rowsRevision: 0
-
-    Connections {
-        target: exportWindow.sampleListModel
-        function onDataChanged() {
-            exportWindow.rowsRevision++;
-        }
-        function onModelReset() {
-            exportWindow.rowsRevision++;
-        }
-    }
-
     function exportState() {
-        void rowsRevision;
         return sampleListModel ? sampleListModel.exportState : Qt.Unchecked;
     }
 
     function exportUnexportedState() {
-        void rowsRevision;
         return sampleListModel ? sampleListModel.exportUnexportedState : Qt.Unchecked;
     }
 

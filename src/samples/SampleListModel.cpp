@@ -179,6 +179,8 @@ void SampleListModel::connectSample(Sample* sample)
             return;
         const QModelIndex changed = index(row);
         emit dataChanged(changed, changed, { ExportedRole });
+        // The summary over the unexported samples and hasUnexportedSamples follow this mark.
+        emit exportStateChanged();
     });
     connect(sample, &Sample::sampleToExportChanged, this,
         &SampleListModel::handleSampleToExportChanged);
@@ -296,11 +298,16 @@ void SampleListModel::deleteAllSamples()
 
 void SampleListModel::resetForAudio(const AudioMetadata& metadata)
 {
+    const bool hadSamples = !m_samples.isEmpty();
     beginResetModel();
     deleteAllSamples();
     m_metadata = metadata;
     endResetModel();
     setSelectedIndex(-1);
+    // Emptying the list changes the export summaries and the status flags that share their
+    // notification, even when no sample was selected.
+    if (hadSamples)
+        emit exportStateChanged();
 }
 
 QJsonObject SampleListModel::toJson() const

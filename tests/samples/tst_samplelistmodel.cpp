@@ -452,7 +452,8 @@ void TestSampleListModel::sampleEditsReachTheModel()
 
     QCOMPARE(f.log.take(),
         QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData, u"dataChanged 0-0 [all]"_qs,
-            u"dataChanged 0-0 [exported]"_qs }));
+            u"dataChanged 0-0 [exported]"_qs })
+            + ExportState);
     QCOMPARE(f.model.index(0).data(SampleListModel::BeatCountRole).toDouble(), 3.0);
     QCOMPARE(f.model.index(0).data(SampleListModel::ExportedRole).toBool(), true);
     QVERIFY(f.model.hasUnexportedSamples());
@@ -501,7 +502,7 @@ void TestSampleListModel::writeExportChoices()
     Fixture f;
     f.addRows(3);
     f.model.sampleAt(1)->setExported(true);
-    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 1-1 [exported]"_qs }));
+    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 1-1 [exported]"_qs }) + ExportState);
     QCOMPARE(f.model.exportState(), Qt::Checked);
     QCOMPARE(f.model.exportUnexportedState(), Qt::Checked);
 
@@ -600,7 +601,7 @@ void TestSampleListModel::resetForAudio()
     f.model.resetForAudio({ u"/music/b.flac"_qs, 48000, 2, 1234 });
 
     QVERIFY(first.isNull());
-    QCOMPARE(f.log.take(), QStringList({ u"modelReset"_qs, Index, Selection }));
+    QCOMPARE(f.log.take(), QStringList({ u"modelReset"_qs, Index, Selection }) + ExportState);
     QCOMPARE(f.model.rowCount(), 0);
     QCOMPARE(f.model.audioMetadata().filename, u"/music/b.flac"_qs);
     QCOMPARE(f.model.audioMetadata().sampleRate, 48000);
