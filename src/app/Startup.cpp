@@ -37,3 +37,5 @@ Startup::Startup(int& argc, char** argv)
 }
 
 int Startup::exec() { return QApplication::exec(); }
+
+QString Startup::version() { return QStringLiteral(ONDRELLE_VERSION); }

@@ -19,7 +19,8 @@ public:
     QQmlApplicationEngine& engine() { return m_engine; }
     WindowManager& windowManager() { return m_windowManager; }
 
-    static QString version() { return QStringLiteral("1.0.1"); }
+    // The project version of the build.
+    static QString version();
 
 private:
     QApplication m_application;

@@ -34,29 +34,29 @@ QString displayName(const QUrl& url)
 AudioLoader::AudioLoader(QObject* parent) : QObject(parent)
 {
     registerAudioMetaTypes();
-    watchdog.setInterval(WatchdogIntervalMs);
-    watchdog.setTimerType(Qt::CoarseTimer);
-    connect(&watchdog, &QTimer::timeout, this, &AudioLoader::checkDecoderAlive);
+    m_watchdog.setInterval(WatchdogIntervalMs);
+    m_watchdog.setTimerType(Qt::CoarseTimer);
+    connect(&m_watchdog, &QTimer::timeout, this, &AudioLoader::checkDecoderAlive);
 }
 
 AudioLoader::~AudioLoader() = default;
 
 void AudioLoader::loadFile(const QUrl& url)
 {
-    canceled = false;
-    maxAmplitude = 0.0f;
-    ++generation;
+    m_canceled = false;
+    m_maxAmplitude = 0.0f;
+    ++m_generation;
     emit loadingStarted(url.toLocalFile());
 
-    totalDurationUs = 0;
-    decodedDurationUs = 0;
+    m_totalDurationUs = 0;
+    m_decodedDurationUs = 0;
     // Assigning empty lists, not clear(): clear() on a list the audio model still shares
     // allocates a fresh buffer of the old capacity.
-    leftBlock = {};
-    rightBlock = {};
-    leftSummary = {};
-    rightSummary = {};
-    pcm = {};
+    m_leftBlock = {};
+    m_rightBlock = {};
+    m_leftSummary = {};
+    m_rightSummary = {};
+    m_pcm = {};
     releaseDecoder();
 
     // The decoder needs an absolute source.
@@ -73,13 +73,13 @@ void AudioLoader::loadFile(const QUrl& url)
                  .arg(MaxFrames));
         return;
     }
-    expectedFrames = header.exactFrames ? header.frames : -1;
-    expectedFrameTolerance = header.frameTolerance;
+    m_expectedFrames = header.exactFrames ? header.frames : -1;
+    m_expectedFrameTolerance = header.frameTolerance;
     if (header.frames > 0)
         reserveFrames(header.frames);
 
-    decoder = new QAudioDecoder(this);
-    decoder->setSource(source);
+    m_decoder = new QAudioDecoder(this);
+    m_decoder->setSource(source);
     if (header.isKnown() && !header.nativeDecodes) {
         // Without a complete output format the decoder fails on these files; the file's own
         // rate and channel count keep it from resampling or remixing.
@@ -87,110 +87,110 @@ void AudioLoader::loadFile(const QUrl& url)
         format.setSampleFormat(QAudioFormat::Float);
         format.setSampleRate(header.sampleRate);
         format.setChannelCount(header.channelCount);
-        decoder->setAudioFormat(format);
+        m_decoder->setAudioFormat(format);
         qCDebug(lcAudioLoader) << "decoding" << source << "as float," << header.sampleRate << "Hz,"
                                << header.channelCount << "channels";
     }
-    metadataCaptured = false;
+    m_metadataCaptured = false;
 
-    connect(decoder, &QAudioDecoder::bufferReady, this, &AudioLoader::handleBufferReady);
-    connect(decoder, &QAudioDecoder::finished, this, &AudioLoader::handleDecodingFinished);
-    connect(decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this,
+    connect(m_decoder, &QAudioDecoder::bufferReady, this, &AudioLoader::handleBufferReady);
+    connect(m_decoder, &QAudioDecoder::finished, this, &AudioLoader::handleDecodingFinished);
+    connect(m_decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this,
         &AudioLoader::handleDecoderError);
-    bufferSinceCheck = false;
-    silentChecks = 0;
-    watchdog.start();
-    decoder->start();
+    m_bufferSinceCheck = false;
+    m_silentChecks = 0;
+    m_watchdog.start();
+    m_decoder->start();
 }
 
 void AudioLoader::cancel()
 {
-    canceled = true;
-    watchdog.stop();
-    if (decoder)
-        decoder->stop();
-    leftBlock = {};
-    rightBlock = {};
-    leftSummary = {};
-    rightSummary = {};
-    pcm = {};
+    m_canceled = true;
+    m_watchdog.stop();
+    if (m_decoder)
+        m_decoder->stop();
+    m_leftBlock = {};
+    m_rightBlock = {};
+    m_leftSummary = {};
+    m_rightSummary = {};
+    m_pcm = {};
     emit loadingCanceled();
 }
 
 void AudioLoader::handleBufferReady()
 {
-    if (canceled || !decoder)
+    if (m_canceled || !m_decoder)
         return;
-    const QAudioBuffer buffer = decoder->read();
-    const quint64 load = generation;
+    const QAudioBuffer buffer = m_decoder->read();
+    const quint64 load = m_generation;
     reportDecodingProgress(buffer.duration());
     // A receiver of the progress report may have canceled or started another load.
-    if (canceled || load != generation)
+    if (m_canceled || load != m_generation)
         return;
-    bufferSinceCheck = true;
+    m_bufferSinceCheck = true;
     if (buffer.byteCount() == 0)
         return;
 
     const QAudioFormat format = buffer.format();
-    if (!metadataCaptured) {
-        metadata.filename = decoder->source().toLocalFile();
-        metadata.sampleRate = format.sampleRate();
-        metadata.channelCount = format.channelCount();
-        metadata.duration = decoder->duration();
-        metadataCaptured = true;
+    if (!m_metadataCaptured) {
+        m_metadata.filename = m_decoder->source().toLocalFile();
+        m_metadata.sampleRate = format.sampleRate();
+        m_metadata.channelCount = format.channelCount();
+        m_metadata.duration = m_decoder->duration();
+        m_metadataCaptured = true;
         // No frame count from the header: the decoder's duration is the best guess, and
         // reserving while the blocks are empty costs no copy.
-        if (leftBlock.capacity() == 0 && metadata.duration > 0 && metadata.sampleRate > 0)
-            reserveFrames(metadata.duration * metadata.sampleRate / 1000);
+        if (m_leftBlock.capacity() == 0 && m_metadata.duration > 0 && m_metadata.sampleRate > 0)
+            reserveFrames(m_metadata.duration * m_metadata.sampleRate / 1000);
     }
 
-    if (leftBlock.size() + buffer.frameCount() > MaxFrames) {
+    if (m_leftBlock.size() + buffer.frameCount() > MaxFrames) {
         fail(tr("%1 is too long: at most %2 frames can be loaded.")
-                 .arg(displayName(decoder->source()))
+                 .arg(displayName(m_decoder->source()))
                  .arg(MaxFrames));
         return;
     }
     try {
         appendBuffer(buffer);
     } catch (const std::bad_alloc&) {
-        fail(tr("Not enough memory to load %1.").arg(displayName(decoder->source())));
+        fail(tr("Not enough memory to load %1.").arg(displayName(m_decoder->source())));
     }
 }
 
 void AudioLoader::appendBuffer(const QAudioBuffer& buffer)
 {
-    const qsizetype first = leftBlock.size();
-    AudioConversion::appendFrames(buffer, leftBlock, rightBlock, maxAmplitude);
-    const qsizetype last = leftBlock.size();
+    const qsizetype first = m_leftBlock.size();
+    AudioConversion::appendFrames(buffer, m_leftBlock, m_rightBlock, m_maxAmplitude);
+    const qsizetype last = m_leftBlock.size();
     constexpr qsizetype frameBytes = 2 * sizeof(float);
-    pcm.resize(last * frameBytes);
-    AudioConversion::interleave(leftBlock, rightBlock, first, last, pcm.data());
+    m_pcm.resize(last * frameBytes);
+    AudioConversion::interleave(m_leftBlock, m_rightBlock, first, last, m_pcm.data());
     // Min and max of the buckets this buffer completed, before normalisation: dividing by
     // the peak later keeps them the min and max, exactly, since rounding is monotonic.
-    for (qsizetype start = leftSummary.size() * SummaryBucketFrames;
+    for (qsizetype start = m_leftSummary.size() * SummaryBucketFrames;
          start + SummaryBucketFrames <= last; start += SummaryBucketFrames) {
-        leftSummary.append(
-            AudioConversion::computeMinMax(leftBlock, start, start + SummaryBucketFrames));
-        rightSummary.append(
-            AudioConversion::computeMinMax(rightBlock, start, start + SummaryBucketFrames));
+        m_leftSummary.append(
+            AudioConversion::computeMinMax(m_leftBlock, start, start + SummaryBucketFrames));
+        m_rightSummary.append(
+            AudioConversion::computeMinMax(m_rightBlock, start, start + SummaryBucketFrames));
     }
 }
 
 void AudioLoader::reportDecodingProgress(qint64 bufferDurationUs)
 {
-    if (totalDurationUs <= 0) {
-        totalDurationUs = decoder->duration() * 1000;
-        lastProgress = 0.0f;
+    if (m_totalDurationUs <= 0) {
+        m_totalDurationUs = m_decoder->duration() * 1000;
+        m_lastProgress = 0.0f;
         return;
     }
-    decodedDurationUs += bufferDurationUs;
-    const float p = float(decodedDurationUs) / float(totalDurationUs) * 0.5f;
-    if (p - lastProgress > 0.005f) {
+    m_decodedDurationUs += bufferDurationUs;
+    const float p = float(m_decodedDurationUs) / float(m_totalDurationUs) * 0.5f;
+    if (p - m_lastProgress > 0.005f) {
         emit progressChanged(std::min(p, 0.5f));
-        lastProgress = p;
+        m_lastProgress = p;
     } else if (p >= 0.5f) {
         emit progressChanged(0.5f);
-        lastProgress = p;
+        m_lastProgress = p;
     }
 }
 
@@ -198,111 +198,111 @@ void AudioLoader::reserveFrames(qint64 frames)
 {
     frames = std::min(frames, MaxFrames);
     try {
-        leftBlock.reserve(frames);
-        rightBlock.reserve(frames);
-        pcm.reserve(frames * qsizetype(2 * sizeof(float)));
-        leftSummary.reserve(frames / SummaryBucketFrames);
-        rightSummary.reserve(frames / SummaryBucketFrames);
+        m_leftBlock.reserve(frames);
+        m_rightBlock.reserve(frames);
+        m_pcm.reserve(frames * qsizetype(2 * sizeof(float)));
+        m_leftSummary.reserve(frames / SummaryBucketFrames);
+        m_rightSummary.reserve(frames / SummaryBucketFrames);
     } catch (const std::bad_alloc&) {
         // Only a head start; appending reports a real shortage.
-        leftBlock = {};
-        rightBlock = {};
-        pcm = {};
+        m_leftBlock = {};
+        m_rightBlock = {};
+        m_pcm = {};
     }
 }
 
 void AudioLoader::handleDecoderError(QAudioDecoder::Error error)
 {
-    if (error == QAudioDecoder::NoError || !decoder)
+    if (error == QAudioDecoder::NoError || !m_decoder)
         return;
     // What was decoded before the error is not the file: the load ends here, so the window
     // keeps its previous audio instead of a fragment.
-    fail(decoder->errorString());
+    fail(m_decoder->errorString());
 }
 
 void AudioLoader::checkDecoderAlive()
 {
-    if (canceled || !decoder) {
-        watchdog.stop();
+    if (m_canceled || !m_decoder) {
+        m_watchdog.stop();
         return;
     }
-    if (bufferSinceCheck || decoder->isDecoding()) {
-        bufferSinceCheck = false;
-        silentChecks = 0;
+    if (m_bufferSinceCheck || m_decoder->isDecoding()) {
+        m_bufferSinceCheck = false;
+        m_silentChecks = 0;
         return;
     }
-    if (++silentChecks < WatchdogSilentChecks)
+    if (++m_silentChecks < WatchdogSilentChecks)
         return;
-    const QString reason = decoder->errorString();
-    fail(reason.isEmpty() ? tr("%1 could not be decoded.").arg(displayName(decoder->source()))
+    const QString reason = m_decoder->errorString();
+    fail(reason.isEmpty() ? tr("%1 could not be decoded.").arg(displayName(m_decoder->source()))
                           : reason);
 }
 
 void AudioLoader::handleDecodingFinished()
 {
-    if (canceled || !decoder)
+    if (m_canceled || !m_decoder)
         return;
-    watchdog.stop();
+    m_watchdog.stop();
     // Everything has arrived; whatever the decoder might still say cannot change the load.
-    disconnect(decoder, nullptr, this, nullptr);
-    const qsizetype frames = leftBlock.size();
+    disconnect(m_decoder, nullptr, this, nullptr);
+    const qsizetype frames = m_leftBlock.size();
     if (frames == 0) {
-        fail(tr("%1 holds no audio.").arg(displayName(decoder->source())));
+        fail(tr("%1 holds no audio.").arg(displayName(m_decoder->source())));
         return;
     }
-    if (expectedFrames > 0 && frames + expectedFrameTolerance < expectedFrames) {
+    if (m_expectedFrames > 0 && frames + m_expectedFrameTolerance < m_expectedFrames) {
         fail(tr("%1 is truncated: its header announces %2 frames, but only %3 could be decoded.")
-                 .arg(displayName(decoder->source()))
-                 .arg(expectedFrames)
+                 .arg(displayName(m_decoder->source()))
+                 .arg(m_expectedFrames)
                  .arg(frames));
         return;
     }
 
-    const quint64 load = generation;
+    const quint64 load = m_generation;
     emit progressChanged(0.52f);
-    if (canceled || load != generation)
+    if (m_canceled || load != m_generation)
         return;
-    nextBucket = 0;
+    m_nextBucket = 0;
     computeSummaryStep();
 }
 
 void AudioLoader::computeSummaryStep()
 {
-    if (canceled)
+    if (m_canceled)
         return;
     // A step normalises the blocks, the PCM and the summary of its buckets (and, the last
     // one, the frames after them), so that no single turn of the event loop walks the file.
-    const qsizetype frames = leftBlock.size();
+    const qsizetype frames = m_leftBlock.size();
     const int bucketCount = int(frames / SummaryBucketFrames);
-    const int stepEnd = std::min(nextBucket + bucketsPerStep, bucketCount);
-    const qsizetype firstFrame = qsizetype(nextBucket) * SummaryBucketFrames;
+    const int stepEnd = std::min(m_nextBucket + m_bucketsPerStep, bucketCount);
+    const qsizetype firstFrame = qsizetype(m_nextBucket) * SummaryBucketFrames;
     const qsizetype endFrame
         = stepEnd == bucketCount ? frames : qsizetype(stepEnd) * SummaryBucketFrames;
-    if (maxAmplitude > SilencePeak) {
-        const float peak = maxAmplitude;
+    if (m_maxAmplitude > SilencePeak) {
+        const float peak = m_maxAmplitude;
         const qsizetype count = endFrame - firstFrame;
-        AudioConversion::divide(leftBlock.data() + firstFrame, count, peak);
-        AudioConversion::divide(rightBlock.data() + firstFrame, count, peak);
+        AudioConversion::divide(m_leftBlock.data() + firstFrame, count, peak);
+        AudioConversion::divide(m_rightBlock.data() + firstFrame, count, peak);
         AudioConversion::divide(
-            reinterpret_cast<float*>(pcm.data()) + 2 * firstFrame, 2 * count, peak);
-        for (int b = nextBucket; b < stepEnd; ++b) {
-            MinMaxPair& l = leftSummary[b];
-            MinMaxPair& r = rightSummary[b];
+            reinterpret_cast<float*>(m_pcm.data()) + 2 * firstFrame, 2 * count, peak);
+        for (int b = m_nextBucket; b < stepEnd; ++b) {
+            MinMaxPair& l = m_leftSummary[b];
+            MinMaxPair& r = m_rightSummary[b];
             l = { l.first / peak, l.second / peak };
             r = { r.first / peak, r.second / peak };
         }
     }
-    nextBucket = stepEnd;
+    m_nextBucket = stepEnd;
 
-    const quint64 load = generation;
+    const quint64 load = m_generation;
     // Without a whole bucket the quotient is undefined; the end of the range stands in.
     emit progressChanged(
-        bucketCount > 0 ? 0.55f + 0.4f * float(nextBucket) / float(bucketCount) : 0.95f);
-    if (canceled || load != generation)
+        bucketCount > 0 ? 0.55f + 0.4f * float(m_nextBucket) / float(bucketCount) : 0.95f);
+    if (m_canceled || load != m_generation)
         return;
-    if (nextBucket < bucketCount) {
+    if (m_nextBucket < bucketCount) {
         QTimer::singleShot(1, this, [this, load] {
-            if (load == generation)
+            if (load == m_generation)
                 computeSummaryStep();
         });
     } else {
@@ -312,19 +312,19 @@ void AudioLoader::computeSummaryStep()
 
 void AudioLoader::finishLoading()
 {
-    if (canceled)
+    if (m_canceled)
         return;
-    const quint64 load = generation;
+    const quint64 load = m_generation;
     emit progressChanged(0.95f);
     // Emitted from local copies (shared, not duplicated); a receiver that cancels or starts
     // another load ends this one's signals there.
-    const AudioMetadata meta = metadata;
-    const QList<float> left = leftBlock;
-    const QList<float> right = rightBlock;
-    const QList<MinMaxPair> lSummary = leftSummary;
-    const QList<MinMaxPair> rSummary = rightSummary;
-    const QByteArray data = std::exchange(pcm, QByteArray());
-    const auto current = [this, load] { return !canceled && load == generation; };
+    const AudioMetadata meta = m_metadata;
+    const QList<float> left = m_leftBlock;
+    const QList<float> right = m_rightBlock;
+    const QList<MinMaxPair> lSummary = m_leftSummary;
+    const QList<MinMaxPair> rSummary = m_rightSummary;
+    const QByteArray data = std::exchange(m_pcm, QByteArray());
+    const auto current = [this, load] { return !m_canceled && load == m_generation; };
     if (current())
         emit metadataReady(meta);
     if (current())
@@ -341,24 +341,24 @@ void AudioLoader::finishLoading()
 
 void AudioLoader::fail(const QString& message)
 {
-    canceled = true;
-    watchdog.stop();
+    m_canceled = true;
+    m_watchdog.stop();
     releaseDecoder();
-    leftBlock = {};
-    rightBlock = {};
-    leftSummary = {};
-    rightSummary = {};
-    pcm = {};
+    m_leftBlock = {};
+    m_rightBlock = {};
+    m_leftSummary = {};
+    m_rightSummary = {};
+    m_pcm = {};
     qCDebug(lcAudioLoader) << "load failed:" << message;
     emit errorOccurred(message);
 }
 
 void AudioLoader::releaseDecoder()
 {
-    if (!decoder)
+    if (!m_decoder)
         return;
-    disconnect(decoder, nullptr, this, nullptr);
-    decoder->stop();
-    decoder->deleteLater();
-    decoder = nullptr;
+    disconnect(m_decoder, nullptr, this, nullptr);
+    m_decoder->stop();
+    m_decoder->deleteLater();
+    m_decoder = nullptr;
 }

@@ -59,32 +59,32 @@ private:
     void fail(const QString& message);
     void releaseDecoder();
 
-    QPointer<QAudioDecoder> decoder;
-    QList<float> leftBlock;
-    QList<float> rightBlock;
-    QList<MinMaxPair> leftSummary;
-    QList<MinMaxPair> rightSummary;
+    QPointer<QAudioDecoder> m_decoder;
+    QList<float> m_leftBlock;
+    QList<float> m_rightBlock;
+    QList<MinMaxPair> m_leftSummary;
+    QList<MinMaxPair> m_rightSummary;
     // Built alongside the blocks while decoding, as are the summaries, where the event loop
     // has time to spare; the steps then only divide everything by the peak.
-    QByteArray pcm;
-    AudioMetadata metadata;
-    bool metadataCaptured = false;
-    float maxAmplitude = 0.0f;
-    bool canceled = false;
-    qint64 totalDurationUs = 0;
-    qint64 decodedDurationUs = 0;
-    float lastProgress = -1.0f;
-    int nextBucket = 0;
-    int bucketsPerStep = 500;
+    QByteArray m_pcm;
+    AudioMetadata m_metadata;
+    bool m_metadataCaptured = false;
+    float m_maxAmplitude = 0.0f;
+    bool m_canceled = false;
+    qint64 m_totalDurationUs = 0;
+    qint64 m_decodedDurationUs = 0;
+    float m_lastProgress = -1.0f;
+    int m_nextBucket = 0;
+    int m_bucketsPerStep = 500;
     // Frame count the header promised, to tell a cut-off file from a complete one.
-    qint64 expectedFrames = -1;
-    qint64 expectedFrameTolerance = 0;
+    qint64 m_expectedFrames = -1;
+    qint64 m_expectedFrameTolerance = 0;
     // Bumped by every loadFile, so a summary step scheduled for an earlier load never runs
     // over a later one.
-    quint64 generation = 0;
+    quint64 m_generation = 0;
     // The platform decoder now and then stops on a broken file without reporting an error
     // or the end; this notices a decoder that has stopped and stays silent.
-    QTimer watchdog;
-    bool bufferSinceCheck = false;
-    int silentChecks = 0;
+    QTimer m_watchdog;
+    bool m_bufferSinceCheck = false;
+    int m_silentChecks = 0;
 };
