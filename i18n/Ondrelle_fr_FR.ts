@@ -96,120 +96,130 @@
 <context>
     <name>ExportWindow</name>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="41"/>
-        <location filename="../qml/ExportWindow.qml" line="305"/>
+        <location filename="../qml/ExportWindow.qml" line="35"/>
+        <source>These samples would be written to the same file:</source>
+        <translation>Ces échantillons seraient écrits dans le même fichier :</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="37"/>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="61"/>
+        <location filename="../qml/ExportWindow.qml" line="321"/>
         <source>Export</source>
         <translation>Exporter</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="56"/>
-        <location filename="../qml/ExportWindow.qml" line="311"/>
-        <location filename="../qml/ExportWindow.qml" line="355"/>
+        <location filename="../qml/ExportWindow.qml" line="76"/>
+        <location filename="../qml/ExportWindow.qml" line="329"/>
+        <location filename="../qml/ExportWindow.qml" line="374"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="89"/>
+        <location filename="../qml/ExportWindow.qml" line="92"/>
         <source>Success</source>
         <translation>Succès</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="90"/>
+        <location filename="../qml/ExportWindow.qml" line="93"/>
         <source>One sample has been exported.</source>
         <translation>Un extrait a été exporté.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="91"/>
+        <location filename="../qml/ExportWindow.qml" line="94"/>
         <source>%1 samples have been exported.</source>
         <translation>%1 extraits ont été exportés.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="95"/>
+        <location filename="../qml/ExportWindow.qml" line="98"/>
         <source>Export Failed</source>
         <translation>Échec de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="105"/>
+        <location filename="../qml/ExportWindow.qml" line="108"/>
         <source>Settings</source>
         <translation>Paramètres</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="115"/>
+        <location filename="../qml/ExportWindow.qml" line="118"/>
         <source>Format</source>
         <translation>Format</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="129"/>
+        <location filename="../qml/ExportWindow.qml" line="132"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="157"/>
+        <location filename="../qml/ExportWindow.qml" line="160"/>
         <source>Filename template</source>
         <translation>Modèle de nom de fichier</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="183"/>
+        <location filename="../qml/ExportWindow.qml" line="186"/>
         <source>Placeholders: </source>
         <translation>Variables : </translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="194"/>
+        <location filename="../qml/ExportWindow.qml" line="197"/>
         <source>Reset to default</source>
         <translation>Rétablir les valeurs par défaut</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="199"/>
+        <location filename="../qml/ExportWindow.qml" line="202"/>
         <source>Save as default</source>
         <translation>Enregistrer comme valeurs par défaut</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="253"/>
+        <location filename="../qml/ExportWindow.qml" line="269"/>
         <source>Select all</source>
         <translation>Tout sélectionner</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="267"/>
+        <location filename="../qml/ExportWindow.qml" line="283"/>
         <source>Select unexported</source>
         <translation>Sélectionner les non exportés</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="285"/>
+        <location filename="../qml/ExportWindow.qml" line="301"/>
         <source>Output directory:</source>
         <translation>Dossier de sortie :</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="296"/>
+        <location filename="../qml/ExportWindow.qml" line="312"/>
         <source>Select...</source>
         <translation>Choisir...</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="320"/>
+        <location filename="../qml/ExportWindow.qml" line="338"/>
         <source>Select an output directory</source>
         <translation>Choisir un dossier de sortie</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="331"/>
+        <location filename="../qml/ExportWindow.qml" line="350"/>
         <source>Existing Files</source>
         <translation>Fichiers existants</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="341"/>
+        <location filename="../qml/ExportWindow.qml" line="360"/>
         <source>Some files already exist. Do you want to overwrite them?</source>
         <translation>Certains fichiers existent déjà. Voulez-vous les remplacer ?</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="346"/>
+        <location filename="../qml/ExportWindow.qml" line="365"/>
         <source>Overwrite</source>
         <translation>Remplacer</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="369"/>
+        <location filename="../qml/ExportWindow.qml" line="388"/>
         <source>Export Status</source>
         <translation>État de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="384"/>
+        <location filename="../qml/ExportWindow.qml" line="403"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -356,7 +366,7 @@
     </message>
     <message>
         <location filename="../qml/Main.qml" line="283"/>
-        <location filename="../qml/Main.qml" line="606"/>
+        <location filename="../qml/Main.qml" line="610"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
@@ -480,37 +490,37 @@
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="613"/>
+        <location filename="../qml/Main.qml" line="617"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="619"/>
+        <location filename="../qml/Main.qml" line="623"/>
         <source>Play</source>
         <translation>Lecture</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="623"/>
+        <location filename="../qml/Main.qml" line="627"/>
         <source>Play [Space]</source>
         <translation>Lecture [Espace]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="627"/>
+        <location filename="../qml/Main.qml" line="631"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="631"/>
+        <location filename="../qml/Main.qml" line="635"/>
         <source>Pause [Space]</source>
         <translation>Pause [Espace]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="660"/>
+        <location filename="../qml/Main.qml" line="664"/>
         <source>Zoom out</source>
         <translation>Zoom arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="687"/>
+        <location filename="../qml/Main.qml" line="691"/>
         <source>Zoom in</source>
         <translation>Zoom avant</translation>
     </message>
@@ -617,12 +627,12 @@
 <context>
     <name>SampleListModel</name>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="215"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="217"/>
         <source>Sample %1</source>
         <translation>Extrait %1</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="235"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="237"/>
         <source> (copy)</source>
         <translation> (copie)</translation>
     </message>
@@ -774,42 +784,47 @@
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="83"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="84"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="85"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="86"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="91"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="92"/>
         <source>Integer BPM</source>
         <translation>BPM entier</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="98"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="99"/>
         <source>Input file name (without extension)</source>
         <translation>Nom du fichier d&apos;entrée (sans extension)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="103"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="104"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="108"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="109"/>
         <source>duration (format mm:ss.xxx)</source>
         <translation>Durée (format mm:ss.xxx)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="252"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="325"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="299"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="336"/>
+        <source>Several samples would be written to the same file %1: %2</source>
+        <translation>Plusieurs échantillons seraient écrits dans le même fichier %1 : %2</translation>
+    </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="386"/>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>

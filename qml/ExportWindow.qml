@@ -13,10 +13,30 @@ ApplicationWindow {
     property QtObject sampleListModel: null
     property QtObject samplesExporter: null
     readonly property int margin: 5
+    readonly property color conflictColor: "#c62828"
 
     // Index i is the export format value i.
     readonly property var formatNames: ["WAV (32 bits)", "WAV (16 bits)", "MP3", "FLAC", "OGG"]
     readonly property var sampleRates: [44100, 48000]
+
+    // Files that several ticked samples would be written to, read only while shown: every
+    // edit of a region announces a possible change.
+    readonly property var nameConflicts: visible && samplesExporter ? samplesExporter.nameConflicts : []
+    readonly property var conflictRows: {
+        const rows = {};
+        for (const conflict of nameConflicts) {
+            for (const row of conflict.rows)
+                rows[row] = true;
+        }
+        return rows;
+    }
+
+    function conflictsText() {
+        let text = qsTr("These samples would be written to the same file:");
+        for (const conflict of nameConflicts)
+            text += "\n" + qsTr("%1: %2").arg(conflict.fileName).arg(conflict.names.join(", "));
+        return text;
+    }
 
     function formatExtension(format) {
         return format >= 0 && format < formatNames.length ? "." + formatNames[format].toLowerCase() : "";
@@ -205,6 +225,7 @@ ApplicationWindow {
                     id: exportRow
 
                     required property var model
+                    required property int index
                     required property string name
                     required property bool exported
                     required property bool toExport
@@ -221,10 +242,22 @@ ApplicationWindow {
                         Layout.fillWidth: true
                         font.bold: true
                         elide: Text.ElideRight
+                        color: exportWindow.conflictRows[exportRow.index] ? exportWindow.conflictColor
+                                                                          : palette.windowText
                         text: exportRow.name + (exportRow.exported ? "" : "*")
                     }
                 }
             }
+        }
+
+        Label {
+            objectName: "conflictsLabel"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            visible: exportWindow.nameConflicts.length > 0
+            wrapMode: Text.WordWrap
+            color: exportWindow.conflictColor
+            text: visible ? exportWindow.conflictsText() : ""
         }
 
         RowLayout {
@@ -286,7 +319,9 @@ ApplicationWindow {
             Button {
                 objectName: "exportButton"
                 text: qsTr("Export")
+                // Samples sharing a file must be told apart first; the list above names them.
                 enabled: exportWindow.samplesExporter !== null && exportWindow.samplesExporter.canExport
+                         && exportWindow.nameConflicts.length === 0
                 onClicked: exportWindow.startExport()
             }
             Button {

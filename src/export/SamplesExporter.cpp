@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QSettings>
 #include <QStandardPaths>
@@ -147,6 +148,37 @@ SamplesExporter::SamplesExporter(
             &SamplesExporter::initExportDirectory);
     }
     initExportDirectory();
+    connectNameSources();
+}
+
+void SamplesExporter::connectNameSources()
+{
+    connect(this, &SamplesExporter::formatChanged, this, &SamplesExporter::nameConflictsChanged);
+    connect(this, &SamplesExporter::filenameTemplateChanged, this,
+        &SamplesExporter::nameConflictsChanged);
+    connect(
+        this, &SamplesExporter::sampleRateChanged, this, &SamplesExporter::nameConflictsChanged);
+    connect(this, &SamplesExporter::exportDirectoryChanged, this,
+        &SamplesExporter::nameConflictsChanged);
+    if (m_audioModel) {
+        // The file name and the rate feed {filename} and {duration}.
+        connect(m_audioModel, &AudioModel::metadataChanged, this,
+            &SamplesExporter::nameConflictsChanged);
+    }
+    if (!m_sampleListModel)
+        return;
+    connect(m_sampleListModel, &QAbstractItemModel::dataChanged, this,
+        [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+            // Becoming exported changes no name.
+            if (roles != QList<int> { SampleListModel::ExportedRole })
+                emit nameConflictsChanged();
+        });
+    connect(m_sampleListModel, &QAbstractItemModel::rowsInserted, this,
+        &SamplesExporter::nameConflictsChanged);
+    connect(m_sampleListModel, &QAbstractItemModel::rowsRemoved, this,
+        &SamplesExporter::nameConflictsChanged);
+    connect(m_sampleListModel, &QAbstractItemModel::modelReset, this,
+        &SamplesExporter::nameConflictsChanged);
 }
 
 void SamplesExporter::setFormat(ExportSettings::Format format)
@@ -216,6 +248,47 @@ QString SamplesExporter::filePathForSample(const Sample& sample) const
     return QDir::cleanPath(QDir(m_exportDirectory).absoluteFilePath(name));
 }
 
+QList<SamplesExporter::NameConflict> SamplesExporter::findNameConflicts() const
+{
+    QList<NameConflict> groups;
+    if (!m_sampleListModel)
+        return groups;
+    QHash<QString, qsizetype> groupOfPath;
+    const QList<Sample*>& samples = m_sampleListModel->samples();
+    for (qsizetype row = 0; row < samples.size(); ++row) {
+        const Sample* sample = samples.at(row);
+        if (!sample->toExport())
+            continue;
+        const QString path = filePathForSample(*sample);
+        const auto found = groupOfPath.constFind(path);
+        if (found == groupOfPath.cend()) {
+            groupOfPath.insert(path, groups.size());
+            groups.append({ path, { sample }, { int(row) } });
+        } else {
+            groups[*found].samples.append(sample);
+            groups[*found].rows.append(int(row));
+        }
+    }
+    groups.removeIf([](const NameConflict& group) { return group.samples.size() < 2; });
+    return groups;
+}
+
+QVariantList SamplesExporter::nameConflicts() const
+{
+    QVariantList list;
+    for (const NameConflict& conflict : findNameConflicts()) {
+        QStringList names;
+        QVariantList rows;
+        for (qsizetype i = 0; i < conflict.samples.size(); ++i) {
+            names << conflict.samples.at(i)->name();
+            rows << conflict.rows.at(i);
+        }
+        list << QVariantMap { { QStringLiteral("fileName"), QFileInfo(conflict.path).fileName() },
+            { QStringLiteral("names"), names }, { QStringLiteral("rows"), rows } };
+    }
+    return list;
+}
+
 void SamplesExporter::resetSettings()
 {
     setSampleRate(storedSampleRate());
@@ -250,6 +323,18 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
 {
     if (!canExport()) {
         emit exportError(tr("No sample selected"));
+        return;
+    }
+    // Refused before anything is written: writing both would keep only the last one's file
+    // while every one of them counted as exported.
+    const QList<NameConflict> conflicts = findNameConflicts();
+    if (!conflicts.isEmpty()) {
+        const NameConflict& first = conflicts.first();
+        QStringList names;
+        for (const Sample* sample : first.samples)
+            names << sample->name();
+        emit exportError(tr("Several samples would be written to the same file %1: %2")
+                             .arg(first.path, names.join(QStringLiteral(", "))));
         return;
     }
 
@@ -294,7 +379,6 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
                 emit exportError(region.error);
                 return false;
             }
-            // Names need not be unique: a file written earlier in this export counts too.
             if (!region.sample || (!overwriteExisting && QFileInfo::exists(region.path)))
                 continue;
             if (!AudioFileWriter::writeStereo(

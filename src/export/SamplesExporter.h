@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QVariantList>
 
 #include <functional>
 
@@ -31,6 +32,7 @@ class SamplesExporter : public QObject
     Q_PROPERTY(QUrl exportDirectoryUrl READ exportDirectoryUrl WRITE setExportDirectoryUrl NOTIFY
             exportDirectoryChanged)
     Q_PROPERTY(bool canExport READ canExport NOTIFY canExportChanged)
+    Q_PROPERTY(QVariantList nameConflicts READ nameConflicts NOTIFY nameConflictsChanged)
 
 public:
     // One {key} of a filename template. The description is kept untranslated and is
@@ -40,6 +42,14 @@ public:
         QString key;
         const char* description;
         std::function<QString(const Sample&, const SamplesExporter&)> producer;
+    };
+
+    // Samples chosen for export whose names lead to one same file.
+    struct NameConflict
+    {
+        QString path;
+        QList<const Sample*> samples;
+        QList<int> rows;
     };
 
     // The six placeholders, in the order they are substituted and described.
@@ -73,6 +83,14 @@ public:
     // format and export folder.
     QString filePathForSample(const Sample& sample) const;
 
+    // Every file that two or more of the chosen samples would be written to, in the order of
+    // their first sample in the list. Such an export is refused: one region would silently
+    // replace another.
+    QList<NameConflict> findNameConflicts() const;
+    // The same for the export window: one map per file with "fileName" (without the folder),
+    // "names" and "rows" of the samples, in list order. Computed afresh on every read.
+    QVariantList nameConflicts() const;
+
     Q_INVOKABLE void resetSettings();
     Q_INVOKABLE void saveSettings();
     Q_INVOKABLE QString templatePlaceholdersDescription() const;
@@ -85,6 +103,8 @@ signals:
     void settingsChanged(bool changed);
     void exportDirectoryChanged(const QString& path);
     void canExportChanged(bool canExport);
+    // Anything a file name is made from may have changed.
+    void nameConflictsChanged();
     void formatChanged(ExportSettings::Format format);
     void filenameTemplateChanged(const QString& filenameTemplate);
     void sampleRateChanged(int sampleRate);
@@ -97,6 +117,7 @@ private:
     ExportSettings::Format storedFormat() const;
     QString storedFilenameTemplate() const;
     void notifyCanExport();
+    void connectNameSources();
 
     SampleListModel* m_sampleListModel;
     AudioModel* m_audioModel;

@@ -157,7 +157,8 @@ private slots:
     void regionPastTheEnd();
     void regionOutsideTheAudioIsSkipped();
     void conflicts();
-    void sameNameTwiceIsWrittenOnce();
+    void sameNameInOneExport_data();
+    void sameNameInOneExport();
     void missingFolderStopsAtTheFirstRegion();
     void failedWriteStopsTheExport();
     void resamplingErrorStopsTheExport();
@@ -751,25 +752,86 @@ void tst_SamplesExporter::conflicts()
     QVERIFY(!window.exporter.hasFileConflicts());
 }
 
-void tst_SamplesExporter::sameNameTwiceIsWrittenOnce()
+void tst_SamplesExporter::sameNameInOneExport_data()
 {
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("earlierFile");
+    QTest::newRow("overwrite off") << false << false;
+    QTest::newRow("overwrite on") << true << false;
+    QTest::newRow("overwrite on, earlier file") << true << true;
+}
+
+void tst_SamplesExporter::sameNameInOneExport()
+{
+    QFETCH(bool, overwrite);
+    QFETCH(bool, earlierFile);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     Window window;
     loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
     window.exporter.setFilenameTemplate(u"{name}"_qs);
     Sample* first = addRegion(window, u"loop"_qs, 0, 2000);
+    Sample* other = addRegion(window, u"other"_qs, 5000, 1000);
+    QSignalSpy changed(&window.exporter, &SamplesExporter::nameConflictsChanged);
     Sample* second = addRegion(window, u"loop"_qs, 10000, 3000);
+    Sample* third = addRegion(window, u"loop "_qs, 20000, 3000);
+    QVERIFY(changed.count() > 0);
+    const QByteArray earlier("an earlier loop");
+    if (earlierFile) {
+        QFile file(dir.filePath(u"loop.wav"_qs));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+
+    // The trailing blank goes with the name's sanitising: three samples share one file.
+    const QList<SamplesExporter::NameConflict> conflicts = window.exporter.findNameConflicts();
+    QCOMPARE(conflicts.size(), 1);
+    QCOMPARE(conflicts.first().path, dir.filePath(u"loop.wav"_qs));
+    QCOMPARE(conflicts.first().samples, (QList<const Sample*> { first, second, third }));
+    QCOMPARE(conflicts.first().rows, (QList<int> { 0, 2, 3 }));
+    const QVariantMap shown = window.exporter.nameConflicts().value(0).toMap();
+    QCOMPARE(shown.value(u"fileName"_qs).toString(), u"loop.wav"_qs);
+    QCOMPARE(shown.value(u"names"_qs).toStringList(),
+        (QStringList { u"loop"_qs, u"loop"_qs, u"loop "_qs }));
+
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+    window.exporter.exportSamples(overwrite);
 
-    window.exporter.exportSamples(false);
+    // Nothing is written and nothing counts as exported.
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(error.count(), 1);
+    QCOMPARE(error.first().first().toString(),
+        u"Several samples would be written to the same file %1: loop, loop, loop "_qs.arg(
+            dir.filePath(u"loop.wav"_qs)));
+    for (const Sample* sample : { first, other, second, third })
+        QVERIFY(!sample->exported());
+    QCOMPARE(filesIn(dir.path()), earlierFile ? QStringList { u"loop.wav"_qs } : QStringList {});
+    if (earlierFile)
+        QCOMPARE(contents(dir.filePath(u"loop.wav"_qs)), earlier);
 
+    // Telling them apart, or leaving one out, ends the conflict; the rest is exported.
+    changed.clear();
+    second->setName(u"loop 2"_qs);
+    QVERIFY(changed.count() > 0);
+    QCOMPARE(window.exporter.findNameConflicts().size(), 1);
+    changed.clear();
+    third->setToExport(false);
+    QVERIFY(changed.count() > 0);
+    QVERIFY(window.exporter.findNameConflicts().isEmpty());
+    QVERIFY(window.exporter.nameConflicts().isEmpty());
+    window.exporter.exportSamples(true);
     QCOMPARE(success.count(), 1);
-    QCOMPARE(success.first().first().toInt(), 1);
-    QVERIFY(first->exported());
-    QVERIFY(!second->exported());
-    const qint64 expected = 2000 * 48000 / AudioRate;
-    QVERIFY(std::abs(AudioFixtures::read(dir.filePath(u"loop.wav"_qs)).frames() - expected) <= 1);
+    QCOMPARE(success.first().first().toInt(), 3);
+    QVERIFY(first->exported() && other->exported() && second->exported());
+    QVERIFY(!third->exported());
+
+    // A template that gives every sample the same name conflicts at once.
+    third->setToExport(true);
+    changed.clear();
+    window.exporter.setFilenameTemplate(u"take"_qs);
+    QVERIFY(changed.count() > 0);
+    QCOMPARE(window.exporter.findNameConflicts().value(0).rows, (QList<int> { 0, 1, 2, 3 }));
 }
 
 void tst_SamplesExporter::missingFolderStopsAtTheFirstRegion()

@@ -249,6 +249,43 @@ private slots:
         QTRY_VERIFY(!w->isVisible());
     }
 
+    void samplesSharingAFileAreShownAndNotExported()
+    {
+        m_exporter->setFilenameTemplate(QStringLiteral("loop_{name}"));
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QQuickItem* conflicts = findItem(w, "conflictsLabel");
+        QQuickItem* exportButton = findItem(w, "exportButton");
+        QVERIFY(!conflicts->isVisible());
+        QVERIFY(exportButton->isEnabled());
+        const QColor plain = rows(w, "exportName").value(0)->property("color").value<QColor>();
+
+        // A template without the name gives the three samples one file.
+        QVERIFY(typeInto(findItem(w, "templateField"), QStringLiteral("take")));
+        QTRY_VERIFY(conflicts->isVisible());
+        QCOMPARE(text(conflicts),
+            QStringLiteral("These samples would be written to the same file:\n"
+                           "take.wav: Sample 1, Sample 2, Sample 3"));
+        QVERIFY(!exportButton->isEnabled());
+        for (QQuickItem* name : rows(w, "exportName"))
+            QVERIFY(name->property("color").value<QColor>() != plain);
+
+        // Two left out: the last one exports alone.
+        QVERIFY(click(rows(w, "exportCheck").value(0)));
+        QCOMPARE(text(conflicts).count(QStringLiteral("Sample")), 2);
+        QCOMPARE(rows(w, "exportName").value(0)->property("color").value<QColor>(), plain);
+        QVERIFY(click(rows(w, "exportCheck").value(1)));
+        QTRY_VERIFY(!conflicts->isVisible());
+        QVERIFY(exportButton->isEnabled());
+        QSignalSpy succeeded(m_exporter.get(), &SamplesExporter::exportSuccess);
+        QVERIFY(click(exportButton));
+        QCOMPARE(succeeded.count(), 1);
+        QCOMPARE(succeeded.first().first().toInt(), 1);
+        QVERIFY(m_list->sampleAt(2)->exported());
+        QVERIFY(!m_list->sampleAt(0)->exported());
+        QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("take.wav"))));
+    }
+
     void settingsRowShowsOnlyWhileModified()
     {
         QQuickWindow* w = showWindow();
