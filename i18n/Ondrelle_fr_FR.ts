@@ -623,6 +623,11 @@
         <source>Sample rate (Hz)</source>
         <translation>Fréquence d&apos;échantillonnage (Hz)</translation>
     </message>
+    <message>
+        <location filename="../qml/PreferencesWindow.qml" line="231"/>
+        <source>Write loop points and tempo into exported files</source>
+        <translation>Écrire les points de boucle et le tempo dans les fichiers exportés</translation>
+    </message>
 </context>
 <context>
     <name>SampleListModel</name>

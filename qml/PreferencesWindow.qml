@@ -223,6 +223,17 @@ ApplicationWindow {
                     onActivated: (index) => preferencesWindow.exportSettings.sampleRate
                                  = preferencesWindow.sampleRates[index]
                 }
+
+                CheckBox {
+                    objectName: "loopMetadataBox"
+                    Layout.columnSpan: 3
+                    Layout.fillWidth: true
+                    // Its one-line width must not widen the group in a longer language.
+                    Layout.preferredWidth: exportGrid.unit
+                    text: qsTr("Write loop points and tempo into exported files")
+                    checked: preferencesWindow.exportSettings.writeLoopMetadata
+                    onClicked: preferencesWindow.exportSettings.writeLoopMetadata = checked
+                }
             }
         }
 

@@ -5,6 +5,7 @@
 #include "export/AudioFileWriter.h"
 #include "export/ChannelResampler.h"
 #include "export/ExportFormats.h"
+#include "export/ExportMetadata.h"
 #include "export/FileNameRules.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -74,6 +76,7 @@ struct PendingRegion
     QList<float> left;
     QList<float> right;
     QString error;
+    std::optional<ExportMetadata> metadata;
 };
 
 } // namespace
@@ -347,6 +350,7 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     const int audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
     const int outputRate = m_sampleRate;
     const int formatWord = ExportFormats::sndfileFormat(m_format);
+    const bool withMetadata = m_exportSettings->writeLoopMetadata();
 
     // Regions are converted a batch at a time on all cores, then written one by one in list
     // order, so the outcome is that of converting and writing each region in turn. A batch
@@ -381,8 +385,8 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
             }
             if (!region.sample || (!overwriteExisting && QFileInfo::exists(region.path)))
                 continue;
-            if (!AudioFileWriter::writeStereo(
-                    region.path, interleave(region.left, region.right), outputRate, formatWord)) {
+            if (!AudioFileWriter::writeStereo(region.path, interleave(region.left, region.right),
+                    outputRate, formatWord, region.metadata ? &*region.metadata : nullptr)) {
                 emit exportError(tr("Failed to write file: %1").arg(region.path));
                 return false;
             }
@@ -414,7 +418,8 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         if (first >= last)
             continue;
 
-        batch.append({ sample, path, cut(*left, first, last), cut(*right, first, last), {} });
+        batch.append({ sample, path, cut(*left, first, last), cut(*right, first, last), {},
+            withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt });
         batchFrames += last - first;
         if ((batch.size() >= batchSize || batchFrames >= batchFrameBudget) && !flush())
             return;
@@ -422,6 +427,19 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     if (!batch.isEmpty() && !flush())
         return;
     emit exportSuccess(count);
+}
+
+ExportMetadata SamplesExporter::metadataFor(const Sample& sample) const
+{
+    ExportMetadata metadata;
+    metadata.title = sample.name();
+    if (m_audioModel)
+        metadata.comment = QFileInfo(m_audioModel->filename()).fileName();
+    if (sample.durationMode() != Sample::FreeDuration) {
+        metadata.bpm = sample.bpm();
+        metadata.beatCount = sample.beatCount();
+    }
+    return metadata;
 }
 
 bool SamplesExporter::hasFileConflicts() const

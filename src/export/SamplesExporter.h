@@ -11,6 +11,7 @@
 #include <functional>
 
 class AudioModel;
+struct ExportMetadata;
 class QSettings;
 class Sample;
 class SampleListModel;
@@ -118,6 +119,8 @@ private:
     QString storedFilenameTemplate() const;
     void notifyCanExport();
     void connectNameSources();
+    // The title, source and tempo a sample's file carries.
+    ExportMetadata metadataFor(const Sample& sample) const;
 
     SampleListModel* m_sampleListModel;
     AudioModel* m_audioModel;

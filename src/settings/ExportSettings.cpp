@@ -6,6 +6,8 @@ namespace {
 const QString formatKey = QStringLiteral("export/format");
 const QString templateKey = QStringLiteral("export/filenameTemplate");
 const QString sampleRateKey = QStringLiteral("export/sampleRate");
+const QString writeLoopMetadataKey = QStringLiteral("export/writeLoopMetadata");
+const QString keepSourceLevelKey = QStringLiteral("export/keepSourceLevel");
 } // namespace
 
 ExportSettings::ExportSettings(QSettings* store) : m_store(store) { }
@@ -47,4 +49,30 @@ void ExportSettings::setSampleRate(int sampleRate)
         return;
     m_store->setValue(sampleRateKey, sampleRate);
     emit sampleRateChanged(sampleRate);
+}
+
+bool ExportSettings::writeLoopMetadata() const
+{
+    return m_store->value(writeLoopMetadataKey, true).toBool();
+}
+
+void ExportSettings::setWriteLoopMetadata(bool write)
+{
+    if (write == writeLoopMetadata())
+        return;
+    m_store->setValue(writeLoopMetadataKey, write);
+    emit writeLoopMetadataChanged(write);
+}
+
+bool ExportSettings::keepSourceLevel() const
+{
+    return m_store->value(keepSourceLevelKey, false).toBool();
+}
+
+void ExportSettings::setKeepSourceLevel(bool keep)
+{
+    if (keep == keepSourceLevel())
+        return;
+    m_store->setValue(keepSourceLevelKey, keep);
+    emit keepSourceLevelChanged(keep);
 }

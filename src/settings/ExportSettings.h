@@ -12,6 +12,10 @@ class ExportSettings : public QObject
     Q_PROPERTY(QString filenameTemplate READ filenameTemplate WRITE setFilenameTemplate NOTIFY
             filenameTemplateChanged)
     Q_PROPERTY(int sampleRate READ sampleRate WRITE setSampleRate NOTIFY sampleRateChanged)
+    Q_PROPERTY(bool writeLoopMetadata READ writeLoopMetadata WRITE setWriteLoopMetadata NOTIFY
+            writeLoopMetadataChanged)
+    Q_PROPERTY(bool keepSourceLevel READ keepSourceLevel WRITE setKeepSourceLevel NOTIFY
+            keepSourceLevelChanged)
 
 public:
     // Any integer is a valid value: the store keeps whatever number it is given.
@@ -27,11 +31,19 @@ public:
     int sampleRate() const;
     // Only 44100 and 48000 are accepted; anything else is ignored.
     void setSampleRate(int sampleRate);
+    // Loop points, tempo and tags in every exported file; on by default.
+    bool writeLoopMetadata() const;
+    void setWriteLoopMetadata(bool write);
+    // Exports at the level of the decoded source rather than normalised; off by default.
+    bool keepSourceLevel() const;
+    void setKeepSourceLevel(bool keep);
 
 signals:
     void formatChanged(ExportSettings::Format format);
     void filenameTemplateChanged(const QString& filenameTemplate);
     void sampleRateChanged(int sampleRate);
+    void writeLoopMetadataChanged(bool write);
+    void keepSourceLevelChanged(bool keep);
 
 private:
     QSettings* m_store;

@@ -17,6 +17,9 @@ OndrelleSettings* OndrelleSettings::instance()
 
 void OndrelleSettings::resetToDefaults()
 {
+    // Clearing the store changes these without their setters: announce it for the views.
+    const bool loopMetadata = m_export.writeLoopMetadata();
+    const bool sourceLevel = m_export.keepSourceLevel();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
     m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
@@ -29,4 +32,8 @@ void OndrelleSettings::resetToDefaults()
     m_export.setFormat(ExportSettings::Wav);
     m_export.setFilenameTemplate(QStringLiteral("{name}_{bpm}bpm"));
     m_export.setSampleRate(48000);
+    if (loopMetadata != m_export.writeLoopMetadata())
+        emit m_export.writeLoopMetadataChanged(m_export.writeLoopMetadata());
+    if (sourceLevel != m_export.keepSourceLevel())
+        emit m_export.keepSourceLevelChanged(m_export.keepSourceLevel());
 }

@@ -1,4 +1,5 @@
 #include "export/AudioFileWriter.h"
+#include "export/ExportMetadata.h"
 
 #include "AudioFixtures.h"
 
@@ -8,6 +9,8 @@
 #include <QTest>
 
 #include <sndfile.h>
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
 
 #ifdef Q_OS_LINUX
 #include <csignal>
@@ -18,6 +21,9 @@ namespace {
 
 constexpr int wavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 constexpr int wav16 = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int mp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+constexpr int flac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int ogg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 
 QByteArray contents(const QString& path)
 {
@@ -35,6 +41,53 @@ QList<float> stereoRamp(qsizetype frames)
         interleaved[2 * i + 1] = -float(i % 100) / 100.0f;
     }
     return interleaved;
+}
+
+// What a reader other than the writer finds in a file: libsndfile's view of the sampler
+// and acid chunks and the frames, TagLib's view of the tags.
+struct FileFacts
+{
+    sf_count_t frames = -1;
+    QList<float> interleaved;
+    bool hasInstrument = false;
+    SF_INSTRUMENT instrument {};
+    bool hasLoopInfo = false;
+    SF_LOOP_INFO loopInfo {};
+    TagLib::PropertyMap tags;
+};
+
+FileFacts facts(const QString& path)
+{
+    FileFacts result;
+    SF_INFO info {};
+    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_READ, &info);
+    if (!file)
+        return result;
+    result.hasInstrument
+        = sf_command(file, SFC_GET_INSTRUMENT, &result.instrument, sizeof result.instrument)
+        == SF_TRUE;
+    result.hasLoopInfo
+        = sf_command(file, SFC_GET_LOOP_INFO, &result.loopInfo, sizeof result.loopInfo) == SF_TRUE;
+    // Counted by decoding, not from the header, so that a decoder's padding shows.
+    QList<float> buffer(2 * 4096);
+    sf_count_t got = 0;
+    result.frames = 0;
+    while ((got = sf_readf_float(file, buffer.data(), 4096)) > 0) {
+        result.interleaved.append(QList<float>(buffer.cbegin(), buffer.cbegin() + 2 * got));
+        result.frames += got;
+    }
+    sf_close(file);
+
+    const TagLib::FileRef ref(path.toUtf8().constData(), false);
+    if (!ref.isNull())
+        result.tags = ref.file()->properties();
+    return result;
+}
+
+QString tag(const FileFacts& facts, const char* key)
+{
+    const TagLib::StringList values = facts.tags[key];
+    return values.isEmpty() ? QString() : QString::fromStdString(values.front().to8Bit(true));
 }
 
 #ifdef Q_OS_LINUX
@@ -77,6 +130,8 @@ private slots:
     void refusedFormatLeavesNothing();
     void missingFolderFails();
     void integerFormatsClipOvershoot();
+    void loopMetadataReadsBack_data();
+    void loopMetadataReadsBack();
 };
 
 void tst_AudioFileWriter::writesEveryFrame()
@@ -180,6 +235,87 @@ void tst_AudioFileWriter::integerFormatsClipOvershoot()
                            .arg(frames[i])
                            .arg(back.interleaved[i])));
     }
+}
+
+void tst_AudioFileWriter::loopMetadataReadsBack_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<double>("bpm");
+    QTest::addColumn<double>("beatCount");
+    QTest::addColumn<QString>("bpmTag");
+
+    // A frame count that is no multiple of an MP3 frame (1152) or a FLAC block.
+    QTest::newRow("wav float") << wavFloat << u"wav"_qs << 123.25 << 8.0 << u"123"_qs;
+    QTest::newRow("wav 16") << wav16 << u"wav"_qs << 96.0 << 4.0 << u"96"_qs;
+    QTest::newRow("mp3") << mp3 << u"mp3"_qs << 123.5 << 8.0 << u"124"_qs;
+    QTest::newRow("flac") << flac << u"flac"_qs << 123.25 << 8.0 << u"123.25"_qs;
+    QTest::newRow("ogg") << ogg << u"ogg"_qs << 87.5 << 2.0 << u"87.5"_qs;
+    QTest::newRow("wav free length") << wavFloat << u"wav"_qs << 0.0 << 0.0 << QString();
+    QTest::newRow("flac free length") << flac << u"flac"_qs << 0.0 << 0.0 << QString();
+}
+
+void tst_AudioFileWriter::loopMetadataReadsBack()
+{
+    QFETCH(int, format);
+    QFETCH(QString, extension);
+    QFETCH(double, bpm);
+    QFETCH(double, beatCount);
+    QFETCH(QString, bpmTag);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString plainPath = dir.filePath(u"plain."_qs + extension);
+    const QString taggedPath = dir.filePath(u"tagged."_qs + extension);
+    const AudioFixtures::Signal signal = AudioFixtures::sine(48000, 2, 30001, 440.0, 0.5f);
+    ExportMetadata metadata;
+    metadata.title = u"Boucle d’été"_qs;
+    metadata.comment = u"source.flac"_qs;
+    metadata.bpm = bpm;
+    metadata.beatCount = beatCount;
+
+    QVERIFY(AudioFileWriter::writeStereo(plainPath, signal.interleaved, 48000, format));
+    QVERIFY(AudioFileWriter::writeStereo(taggedPath, signal.interleaved, 48000, format, &metadata));
+
+    const FileFacts plain = facts(plainPath);
+    const FileFacts tagged = facts(taggedPath);
+    // Every format gives back exactly the frames written, MP3 included, and the metadata
+    // changes none of them.
+    QCOMPARE(plain.frames, signal.frames());
+    QCOMPARE(tagged.frames, signal.frames());
+    QVERIFY(tagged.interleaved == plain.interleaved);
+
+    QCOMPARE(tag(tagged, "TITLE"), metadata.title);
+    QCOMPARE(tag(tagged, "COMMENT"), metadata.comment);
+    QCOMPARE(tag(tagged, "BPM"), bpmTag);
+    const bool xiph = format == flac || format == ogg;
+    QCOMPARE(tag(tagged, "LOOPSTART"), xiph ? u"0"_qs : QString());
+    QCOMPARE(tag(tagged, "LOOPLENGTH"), xiph ? QString::number(signal.frames()) : QString());
+
+    const bool wav = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    QCOMPARE(tagged.hasInstrument, wav);
+    if (wav) {
+        QCOMPARE(tagged.instrument.loop_count, 1);
+        QCOMPARE(tagged.instrument.loops[0].mode, int(SF_LOOP_FORWARD));
+        QCOMPARE(tagged.instrument.loops[0].start, 0u);
+        QCOMPARE(qint64(tagged.instrument.loops[0].end), signal.frames());
+    }
+    QCOMPARE(tagged.hasLoopInfo, wav && bpm > 0);
+    if (tagged.hasLoopInfo) {
+        QCOMPARE(tagged.loopInfo.loop_mode, int(SF_LOOP_FORWARD));
+        QCOMPARE(tagged.loopInfo.num_beats, int(beatCount));
+        QCOMPARE(tagged.loopInfo.bpm, float(bpm));
+        QCOMPARE(tagged.loopInfo.time_sig_num, short(4));
+        QCOMPARE(tagged.loopInfo.time_sig_den, short(4));
+    }
+
+    // Without metadata nothing of it is written.
+    QVERIFY(!plain.hasInstrument);
+    QVERIFY(!plain.hasLoopInfo);
+    QVERIFY(tag(plain, "TITLE").isEmpty());
+    QVERIFY(tag(plain, "BPM").isEmpty());
+    QVERIFY(tag(plain, "LOOPLENGTH").isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_AudioFileWriter)

@@ -1,5 +1,7 @@
 #include "export/SamplesExporter.h"
 
+#include "export/ExportFormats.h"
+
 #include "core/data/AudioModel.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
@@ -17,6 +19,8 @@
 #include <QThread>
 
 #include <sndfile.h>
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
 
 #include <cmath>
 
@@ -154,6 +158,8 @@ private slots:
     void writtenFiles_data();
     void writtenFiles();
     void resamplingKeepsThePitch();
+    void loopMetadataFollowsTheSetting_data();
+    void loopMetadataFollowsTheSetting();
     void regionPastTheEnd();
     void regionOutsideTheAudioIsSkipped();
     void conflicts();
@@ -596,18 +602,18 @@ void tst_SamplesExporter::writtenFiles()
 
     const qint64 expectedFrames = qint64(AudioRate) * outputRate / AudioRate;
     const bool lossy = format == ExportSettings::Mp3 || format == ExportSettings::Ogg;
-    if (lossy) {
-        // About the right length: encoder delay and padding may add up to one MPEG frame.
-        QVERIFY2(std::abs(back.frames() - expectedFrames) <= 1152,
-            qPrintable(QString::number(back.frames())));
-        // And it still holds the left channel's tone rather than silence or noise.
-        const double frequency = frequencyOf(back);
-        QVERIFY2(std::abs(frequency - 1000.0) < 2.0, qPrintable(QString::number(frequency)));
-    } else if (outputRate == AudioRate) {
+    // Every format loops: a decoder gives back the region's frames, no encoder delay or
+    // padding added, MP3 included.
+    if (outputRate == AudioRate) {
         QCOMPARE(back.frames(), expectedFrames);
     } else {
         QVERIFY2(std::abs(back.frames() - expectedFrames) <= 1,
             qPrintable(QString::number(back.frames())));
+    }
+    if (lossy) {
+        // And it still holds the left channel's tone rather than silence or noise.
+        const double frequency = frequencyOf(back);
+        QVERIFY2(std::abs(frequency - 1000.0) < 2.0, qPrintable(QString::number(frequency)));
     }
     QCOMPARE(info.frames, back.frames());
 
@@ -634,6 +640,79 @@ void tst_SamplesExporter::writtenFiles()
         QVERIFY2(std::abs(leftPeak - 1.0f) < 0.01f, qPrintable(QString::number(leftPeak)));
         QVERIFY2(std::abs(rightPeak - 0.5f) < 0.01f, qPrintable(QString::number(rightPeak)));
     }
+}
+
+void tst_SamplesExporter::loopMetadataFollowsTheSetting_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("setting");
+    QTest::addColumn<int>("mode");
+
+    const int beats = Sample::DurationByBeatCount;
+    QTest::newRow("WAV, default") << int(ExportSettings::Wav) << true << beats;
+    QTest::newRow("WAV, off") << int(ExportSettings::Wav) << false << beats;
+    QTest::newRow("WAV, free length")
+        << int(ExportSettings::Wav) << true << int(Sample::FreeDuration);
+    QTest::newRow("MP3, default") << int(ExportSettings::Mp3) << true << beats;
+    QTest::newRow("Ogg, off") << int(ExportSettings::Ogg) << false << beats;
+}
+
+void tst_SamplesExporter::loopMetadataFollowsTheSetting()
+{
+    QFETCH(int, format);
+    QFETCH(bool, setting);
+    QFETCH(int, mode);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ExportSettings* settings = OndrelleSettings::instance()->exportSettings();
+    QVERIFY(settings->writeLoopMetadata());
+    settings->setWriteLoopMetadata(setting);
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), 3 * AudioRate);
+    // Four beats in a second: 240 BPM.
+    addRegion(window, u"Boucle"_qs, 100, AudioRate, 4.0, Sample::DurationMode(mode));
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setFormat(ExportSettings::Format(format));
+    window.exporter.setSampleRate(48000);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+
+    window.exporter.exportSamples();
+
+    QCOMPARE(success.count(), 1);
+    const QString path
+        = dir.filePath(u"Boucle."_qs + ExportFormats::extension(ExportSettings::Format(format)));
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    QVERIFY(file);
+    SF_INSTRUMENT instrument {};
+    const bool hasInstrument
+        = sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
+    SF_LOOP_INFO loop {};
+    const bool hasLoop = sf_command(file, SFC_GET_LOOP_INFO, &loop, sizeof loop) == SF_TRUE;
+    sf_close(file);
+
+    const bool wav = format == ExportSettings::Wav;
+    const bool tempo = mode != Sample::FreeDuration;
+    QCOMPARE(hasInstrument, setting && wav);
+    if (hasInstrument)
+        QCOMPARE(qint64(instrument.loops[0].end), qint64(48000)); // the frames written
+    QCOMPARE(hasLoop, setting && wav && tempo);
+    if (hasLoop) {
+        QCOMPARE(loop.bpm, 240.0f);
+        QCOMPARE(loop.num_beats, 4);
+    }
+
+    const TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
+    QVERIFY(!ref.isNull());
+    const TagLib::PropertyMap tags = ref.file()->properties();
+    const auto text = [&tags](const char* key) {
+        const TagLib::StringList values = tags[key];
+        return values.isEmpty() ? QString() : QString::fromStdString(values.front().to8Bit(true));
+    };
+    QCOMPARE(text("TITLE"), setting ? u"Boucle"_qs : QString());
+    QCOMPARE(text("COMMENT"), setting ? u"source.wav"_qs : QString());
+    QCOMPARE(text("BPM"), setting && tempo ? u"240"_qs : QString());
 }
 
 void tst_SamplesExporter::resamplingKeepsThePitch()

@@ -190,6 +190,26 @@ private slots:
         QVERIFY(text(findItem(w, "placeholderHelp")).startsWith(QStringLiteral("Placeholders: {")));
     }
 
+    void loopMetadataBoxWritesAtOnce()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        ExportSettings* exportSettings = OndrelleSettings::instance()->exportSettings();
+        QQuickItem* box = findItem(w, "loopMetadataBox");
+        QVERIFY(box);
+        QVERIFY(box->property("checked").toBool());
+
+        QVERIFY(click(box));
+        QVERIFY(!exportSettings->writeLoopMetadata());
+        QCOMPARE(OndrelleSettings::instance()
+                     ->store()
+                     ->value(QStringLiteral("export/writeLoopMetadata"))
+                     .toBool(),
+            false);
+        exportSettings->setWriteLoopMetadata(true);
+        QVERIFY(box->property("checked").toBool());
+    }
+
     void closingGivesTheActionsBack()
     {
         QQuickWindow* w = showWindow();

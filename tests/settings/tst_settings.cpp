@@ -31,6 +31,8 @@ private slots:
         QCOMPARE(s->exportSettings()->format(), ExportSettings::Wav);
         QCOMPARE(s->exportSettings()->filenameTemplate(), QStringLiteral("{name}_{bpm}bpm"));
         QCOMPARE(s->exportSettings()->sampleRate(), 48000);
+        QVERIFY(s->exportSettings()->writeLoopMetadata());
+        QVERIFY(!s->exportSettings()->keepSourceLevel());
         QVERIFY(s->store()->allKeys().isEmpty());
     }
 
@@ -189,6 +191,31 @@ private slots:
         QCOMPARE(s->exportSettings()->sampleRate(), 48000);
         QCOMPARE(s->exportSettings()->filenameTemplate(), QStringLiteral("{name}_{bpm}bpm"));
         QCOMPARE(s->display()->waveformColor(), QColor::fromString(QStringLiteral("#4800ffff")));
+    }
+
+    void exportSwitchesStoreAndReset()
+    {
+        auto* s = settings();
+        ExportSettings* e = s->exportSettings();
+        QSignalSpy metadata(e, &ExportSettings::writeLoopMetadataChanged);
+        QSignalSpy level(e, &ExportSettings::keepSourceLevelChanged);
+        e->setWriteLoopMetadata(true);
+        e->setKeepSourceLevel(false);
+        QCOMPARE(metadata.count() + level.count(), 0);
+
+        e->setWriteLoopMetadata(false);
+        e->setKeepSourceLevel(true);
+        QCOMPARE(s->store()->value(QStringLiteral("export/writeLoopMetadata")).toBool(), false);
+        QCOMPARE(s->store()->value(QStringLiteral("export/keepSourceLevel")).toBool(), true);
+        QCOMPARE(metadata.count(), 1);
+        QCOMPARE(level.count(), 1);
+
+        // The preferences' check boxes follow a reset through these signals.
+        s->resetToDefaults();
+        QCOMPARE(metadata.count(), 2);
+        QCOMPARE(metadata.last().first().toBool(), true);
+        QCOMPARE(level.count(), 2);
+        QCOMPARE(level.last().first().toBool(), false);
     }
 
     void secondReaderSeesChange()

@@ -1,0 +1,205 @@
+#include "export/ExportMetadata.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <taglib/flacfile.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+int majorFormat(int formatWord) { return formatWord & SF_FORMAT_TYPEMASK; }
+
+TagLib::String tagText(const QString& text)
+{
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
+}
+
+// Little-endian fields of a RIFF chunk body.
+void append32(QByteArray& bytes, quint32 value)
+{
+    char raw[4];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 4);
+}
+
+void append16(QByteArray& bytes, quint16 value)
+{
+    char raw[2];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, 2);
+}
+
+// The chunk loop libraries carry: flags, root note, two fields every writer leaves at
+// these values, the beat count, the meter (denominator first) and the tempo.
+QByteArray acidChunk(double bpm, double beatCount)
+{
+    constexpr quint32 stretchFlag = 0x04; // one-shot (0x01) clear: the file loops
+    constexpr quint16 middleC = 60;
+    const double beats = std::round(beatCount);
+    const quint32 wholeBeats = beats >= double(std::numeric_limits<quint32>::max())
+        ? std::numeric_limits<quint32>::max()
+        : quint32(std::max(beats, 1.0));
+
+    QByteArray chunk("acid");
+    append32(chunk, 24);
+    append32(chunk, stretchFlag);
+    append16(chunk, middleC);
+    append16(chunk, 0x8000);
+    append32(chunk, 0); // a float 0.0
+    append32(chunk, wholeBeats);
+    append16(chunk, 4);
+    append16(chunk, 4);
+    const float tempo = float(bpm);
+    quint32 tempoBits;
+    std::memcpy(&tempoBits, &tempo, sizeof tempoBits);
+    append32(chunk, tempoBits);
+    return chunk;
+}
+
+// Appends the acid chunk after everything libsndfile wrote and grows the RIFF size to
+// match; the chunks before it, the audio data among them, stay where they are.
+bool appendAcidChunk(int descriptor, double bpm, double beatCount)
+{
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+        return false;
+    if (!file.seek(0))
+        return false;
+    const QByteArray header = file.read(12);
+    if (header.size() != 12 || !header.startsWith("RIFF") || header.mid(8, 4) != "WAVE")
+        return false;
+
+    qint64 end = file.size();
+    QByteArray bytes;
+    if (end % 2 != 0) { // chunks start on even offsets
+        bytes.append('\0');
+        ++end;
+    }
+    bytes += acidChunk(bpm, beatCount);
+    const qint64 riffSize = end + 32 - 8;
+    if (riffSize > qint64(std::numeric_limits<quint32>::max()))
+        return false;
+    if (!file.seek(file.size()) || file.write(bytes) != bytes.size())
+        return false;
+
+    char size[4];
+    qToLittleEndian(quint32(riffSize), size);
+    return file.seek(4) && file.write(size, 4) == 4 && file.flush();
+}
+
+// Tempo as text: ID3's TBPM holds an integer, Xiph comments hold the decimal value.
+TagLib::String bpmText(double bpm, bool integerOnly)
+{
+    if (integerOnly)
+        return tagText(QString::number(qint64(std::llround(bpm))));
+    return tagText(QString::number(bpm, 'g', 9));
+}
+
+TagLib::PropertyMap tagsFor(const ExportMetadata& metadata, int formatWord, sf_count_t frames)
+{
+    const bool xiph
+        = majorFormat(formatWord) == SF_FORMAT_FLAC || majorFormat(formatWord) == SF_FORMAT_OGG;
+    TagLib::PropertyMap tags;
+    tags.replace("TITLE", TagLib::StringList(tagText(metadata.title)));
+    if (!metadata.comment.isEmpty())
+        tags.replace("COMMENT", TagLib::StringList(tagText(metadata.comment)));
+    if (metadata.hasTempo())
+        tags.replace("BPM", TagLib::StringList(bpmText(metadata.bpm, !xiph)));
+    if (xiph) {
+        tags.replace("LOOPSTART", TagLib::StringList(TagLib::String("0")));
+        tags.replace("LOOPLENGTH", TagLib::StringList(tagText(QString::number(frames))));
+    }
+    return tags;
+}
+
+// Tags through TagLib on its own descriptor: TagLib closes what it is given.
+bool writeTags(int descriptor, int formatWord, const TagLib::PropertyMap& tags)
+{
+    const int own = ::dup(descriptor);
+    if (own < 0)
+        return false;
+    // TagLib's RIFF reader starts from where the descriptor stands, not from the beginning.
+    if (::lseek(own, 0, SEEK_SET) != 0) {
+        ::close(own);
+        return false;
+    }
+    TagLib::FileStream stream(own, false);
+    if (!stream.isOpen() || stream.readOnly())
+        return false;
+
+    switch (majorFormat(formatWord)) {
+    case SF_FORMAT_WAV: {
+        TagLib::RIFF::WAV::File file(&stream, false);
+        if (!file.isValid())
+            return false;
+        file.setProperties(tags);
+        return file.save(
+            TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+    }
+    case SF_FORMAT_MPEG: {
+        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (!file.isValid())
+            return false;
+        file.setProperties(tags);
+        return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+    }
+    case SF_FORMAT_FLAC: {
+        TagLib::FLAC::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
+        if (!file.isValid())
+            return false;
+        file.setProperties(tags);
+        return file.save();
+    }
+    case SF_FORMAT_OGG: {
+        TagLib::Ogg::Vorbis::File file(&stream, false);
+        if (!file.isValid())
+            return false;
+        file.setProperties(tags);
+        return file.save();
+    }
+    default:
+        return true; // a format without tags
+    }
+}
+
+} // namespace
+
+bool ExportMetadata::prepare(SNDFILE* file, int formatWord, sf_count_t frames) const
+{
+    if (majorFormat(formatWord) != SF_FORMAT_WAV || frames <= 0)
+        return true;
+    SF_INSTRUMENT instrument {};
+    instrument.basenote = 60;
+    instrument.velocity_lo = 1;
+    instrument.velocity_hi = 127;
+    instrument.key_lo = 0;
+    instrument.key_hi = 127;
+    instrument.loop_count = 1;
+    instrument.loops[0].mode = SF_LOOP_FORWARD;
+    instrument.loops[0].start = 0;
+    instrument.loops[0].end = static_cast<unsigned int>(
+        std::min<sf_count_t>(frames, std::numeric_limits<unsigned int>::max()));
+    instrument.loops[0].count = 0; // endless
+    return sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
+}
+
+bool ExportMetadata::finish(int descriptor, int formatWord, sf_count_t frames) const
+{
+    if (majorFormat(formatWord) == SF_FORMAT_WAV && hasTempo()
+        && !appendAcidChunk(descriptor, bpm, beatCount))
+        return false;
+    return writeTags(descriptor, formatWord, tagsFor(*this, formatWord, frames));
+}
