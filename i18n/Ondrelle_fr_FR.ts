@@ -833,6 +833,11 @@
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="292"/>
+        <source>Resampling failed: %1</source>
+        <translation>Échec du rééchantillonnage : %1</translation>
+    </message>
 </context>
 <context>
     <name>SessionManager</name>

@@ -190,29 +190,20 @@ int main(int argc, char** argv)
         }
     }
 
-    // Where the time goes: the converter on one thread for every channel, then the writing.
+    // Where the time goes: the converter on one thread for every region, then the writing.
     QElapsedTimer timer;
     timer.start();
     QList<QList<float>> converted;
     for (int i = 0; i < RegionCount; ++i) {
-        for (const QList<float>* channel : { &left, &right }) {
-            const QList<float> cut(channel->cbegin() + i * RegionSpacing,
-                channel->cbegin() + i * RegionSpacing + RegionFrames);
-            converted << ChannelResampler::resample(cut, SourceRate, OutputRate).frames;
-        }
+        converted << ChannelResampler::resample(left.constData() + i * RegionSpacing,
+            right.constData() + i * RegionSpacing, RegionFrames, SourceRate, OutputRate)
+                         .interleaved;
     }
     const double serialConversion = double(timer.nsecsElapsed()) / 1e6;
     timer.restart();
     for (int i = 0; i < RegionCount; ++i) {
-        const QList<float>& l = converted[2 * i];
-        const QList<float>& r = converted[2 * i + 1];
-        QList<float> frames(2 * l.size());
-        for (qsizetype f = 0; f < l.size(); ++f) {
-            frames[2 * f] = l[f];
-            frames[2 * f + 1] = r[f];
-        }
         AudioFileWriter::writeStereo(QDir(ourDir).filePath(QStringLiteral("w%1.wav").arg(i)),
-            frames, OutputRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+            converted[i], OutputRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     }
     const double writing = double(timer.nsecsElapsed()) / 1e6;
 

@@ -1,81 +1,98 @@
 #include "export/ChannelResampler.h"
 
-#include <samplerate.h>
-
-#include <QThread>
+#include <soxr.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <thread>
-#include <vector>
+#include <memory>
 
 namespace ChannelResampler {
 
-Result resample(const QList<float>& input, int fromRate, int toRate)
+namespace {
+
+    // Input frames handed to the library per call: small enough to stop soon when asked,
+    // large enough that the calls cost nothing next to the filtering.
+    constexpr qint64 BlockFrames = qint64(1) << 16;
+
+    struct SoxrDeleter
+    {
+        void operator()(soxr_t resampler) const { soxr_delete(resampler); }
+    };
+    using SoxrHandle = std::unique_ptr<std::remove_pointer_t<soxr_t>, SoxrDeleter>;
+
+} // namespace
+
+qint64 outputFrames(qint64 inputFrames, int fromRate, int toRate)
 {
-    Result result;
-    if (input.isEmpty())
-        return result;
-    if (fromRate == toRate) {
-        result.frames = input;
-        return result;
-    }
-
-    // The ratio is held in single precision, as the output size below is, so the buffer
-    // size and the converter agree on the same ratio.
-    const float ratio = static_cast<float>(static_cast<double>(toRate) / fromRate);
-    const qsizetype n = input.size();
-
-    // A ratio the converter refuses (a zero, negative or extreme rate) would make the size
-    // below meaningless or overflow; a one-frame buffer lets the library itself report it.
-    qsizetype capacity = 1;
-    if (src_is_valid_ratio(static_cast<double>(ratio)))
-        capacity = static_cast<qsizetype>(std::trunc(static_cast<float>(n) * ratio)) + 1;
-
-    QList<float> output(capacity, 0.0f);
-
-    SRC_DATA data {};
-    data.data_in = input.constData();
-    data.data_out = output.data();
-    data.input_frames = static_cast<long>(n);
-    data.output_frames = static_cast<long>(capacity);
-    data.end_of_input = 1;
-    data.src_ratio = static_cast<double>(ratio);
-
-    const int code = src_simple(&data, SRC_SINC_BEST_QUALITY, 1);
-    if (code != 0) {
-        result.error
-            = QStringLiteral("src_simple failed: ") + QString::fromUtf8(src_strerror(code));
-        return result;
-    }
-
-    output.resize(static_cast<qsizetype>(data.output_frames_gen), 0.0f);
-    result.frames = std::move(output);
-    return result;
+    if (inputFrames <= 0 || fromRate <= 0 || toRate <= 0)
+        return 0;
+    // Rounded to the nearest frame in integers: exact for any region the audio can hold.
+    return (2 * inputFrames * toRate + fromRate) / (2 * qint64(fromRate));
 }
 
-QList<Result> resampleEach(const QList<QList<float>>& inputs, int fromRate, int toRate)
+Result resample(const float* left, const float* right, qint64 frames, int fromRate, int toRate,
+    const Progress& progress)
 {
-    QList<Result> results(inputs.size());
-    // Workers take the next input by index; each writes only its own result slot, through a
-    // pointer taken before they start so that no worker touches the list itself.
-    Result* const outputs = results.data();
-    std::atomic<qsizetype> next { 0 };
-    const auto work = [&] {
-        for (qsizetype i = next++; i < inputs.size(); i = next++)
-            outputs[i] = resample(inputs.at(i), fromRate, toRate);
-    };
+    Result result;
+    if (frames <= 0)
+        return result;
 
-    const qsizetype workerCount
-        = std::min<qsizetype>(inputs.size(), std::max(1, QThread::idealThreadCount()));
-    std::vector<std::thread> workers;
-    for (qsizetype i = 1; i < workerCount; ++i)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
-    return results;
+    if (fromRate == toRate) {
+        result.interleaved.resize(2 * frames);
+        float* out = result.interleaved.data();
+        for (qint64 i = 0; i < frames; ++i) {
+            out[2 * i] = left[i];
+            out[2 * i + 1] = right[i];
+        }
+        return result;
+    }
+
+    // Separate channels in, interleaved out; one thread per conversion, since the exporter
+    // converts several regions at once.
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_I);
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ | SOXR_LINEAR_PHASE, 0);
+    quality.passband_end = 0.97;
+    const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+    soxr_error_t error = nullptr;
+    const SoxrHandle resampler(soxr_create(fromRate, toRate, 2, &error, &io, &quality, &runtime));
+    if (error || !resampler) {
+        result.error = QString::fromUtf8(soxr_strerror(error));
+        return result;
+    }
+
+    // The length is fixed rather than whatever the library flushes: the region then lasts as
+    // long at the new rate as at the old one to within half a frame, so a loop cut to a tempo
+    // keeps its tempo, and every file's length is known before it is converted.
+    const qint64 total = outputFrames(frames, fromRate, toRate);
+    result.interleaved.resize(2 * total);
+    float* const out = result.interleaved.data();
+
+    qint64 consumed = 0;
+    qint64 produced = 0;
+    while (produced < total) {
+        const bool endOfInput = consumed >= frames;
+        const float* channels[2] = { left + consumed, right + consumed };
+        const size_t offered = endOfInput ? 0 : size_t(std::min(BlockFrames, frames - consumed));
+        size_t used = 0;
+        size_t made = 0;
+        // A null input tells the library that the input has ended, so it flushes its filter.
+        error = soxr_process(resampler.get(), endOfInput ? nullptr : channels, offered, &used,
+            out + 2 * produced, size_t(total - produced), &made);
+        if (error) {
+            result.error = QString::fromUtf8(soxr_strerror(error));
+            result.interleaved.clear();
+            return result;
+        }
+        consumed += qint64(used);
+        produced += qint64(made);
+        if (endOfInput && made == 0)
+            break; // Flushed: the rest of the fixed length stays silent.
+        if (progress && !progress(consumed)) {
+            result.stopped = true;
+            result.interleaved.clear();
+            return result;
+        }
+    }
+    return result;
 }
 
 } // namespace ChannelResampler

@@ -3,26 +3,36 @@
 #include <QList>
 #include <QString>
 
-// One-shot sample rate conversion of a single channel with the best sinc converter of
-// libsamplerate. Export quality matters more than speed here, so no cheaper converter is
-// chosen for long regions.
+#include <functional>
+
+// Sample rate conversion of a stereo region with libsoxr at its very-high quality, passband
+// widened to 97 % of the lower Nyquist frequency and linear phase: the output keeps every
+// audible frequency at its level and in time with the other channel and the source.
 namespace ChannelResampler {
 
 struct Result
 {
-    QList<float> frames;
-    // Empty on success; otherwise "src_simple failed: " and the library's message.
+    // Left and right alternating, left first, as the writer takes them.
+    QList<float> interleaved;
+    // Empty on success; otherwise the library's own message.
     QString error;
+    // The conversion was stopped by the progress callback; the frames are incomplete.
+    bool stopped = false;
 
-    bool ok() const { return error.isEmpty(); }
+    bool ok() const { return error.isEmpty() && !stopped; }
 };
 
-// An empty input gives an empty output and equal rates a copy, without calling the library.
-Result resample(const QList<float>& input, int fromRate, int toRate);
+// The output length of a region of inputFrames at fromRate converted to toRate:
+// round(inputFrames × toRate ÷ fromRate). 0 for an empty region or a rate that is not positive.
+qint64 outputFrames(qint64 inputFrames, int fromRate, int toRate);
 
-// resample() of every input, each on a worker thread of its own, at most as many at once as
-// the machine has cores; returns when all are done, with the results in the inputs' order.
-// The best converter is slow enough that this is where an export spends its time.
-QList<Result> resampleEach(const QList<QList<float>>& inputs, int fromRate, int toRate);
+// Called between blocks with the number of input frames consumed so far; returning false stops
+// the conversion there.
+using Progress = std::function<bool(qint64 inputFramesDone)>;
+
+// Converts frames frames of the two channels, read in place. Equal rates interleave without
+// calling the library; an empty region gives an empty result.
+Result resample(const float* left, const float* right, qint64 frames, int fromRate, int toRate,
+    const Progress& progress = {});
 
 } // namespace ChannelResampler

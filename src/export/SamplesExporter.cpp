@@ -21,9 +21,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -50,34 +53,42 @@ qint32 truncatedBpm(double bpm)
     return static_cast<qint32>(truncated);
 }
 
-// The part [first, last) of a channel block; the caller bounds both by the block's size.
-QList<float> cut(const QList<float>& block, qint64 first, qint64 last)
-{
-    return QList<float>(block.cbegin() + first, block.cbegin() + last);
-}
-
-// Left and right frames alternating, left first; a longer channel's extra frames are dropped.
-QList<float> interleave(const QList<float>& left, const QList<float>& right)
-{
-    const qsizetype frames = std::min(left.size(), right.size());
-    QList<float> interleaved(2 * frames);
-    for (qsizetype i = 0; i < frames; ++i) {
-        interleaved[2 * i] = left.at(i);
-        interleaved[2 * i + 1] = right.at(i);
-    }
-    return interleaved;
-}
-
-// One region cut out of the audio, waiting to be converted and written.
+// One region waiting to be converted and written: the frames [first, last) of the audio.
 struct PendingRegion
 {
     QPointer<Sample> sample;
     QString path;
-    QList<float> left;
-    QList<float> right;
-    QString error;
+    qint64 first = 0;
+    qint64 last = 0;
+    ChannelResampler::Result converted;
     std::optional<ExportMetadata> metadata;
 };
+
+// Converts every region of the batch, several at once on as many threads as there are cores.
+void convertAll(
+    QList<PendingRegion>& batch, const float* left, const float* right, int fromRate, int toRate)
+{
+    // Each worker takes the next region by index and writes only that region's result,
+    // through a pointer taken before they start so that no worker touches the list itself.
+    PendingRegion* const regions = batch.data();
+    const qsizetype count = batch.size();
+    std::atomic<qsizetype> next { 0 };
+    const auto work = [&] {
+        for (qsizetype i = next++; i < count; i = next++) {
+            PendingRegion& region = regions[i];
+            region.converted = ChannelResampler::resample(left + region.first, right + region.first,
+                region.last - region.first, fromRate, toRate);
+        }
+    };
+    const qsizetype workerCount
+        = std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> workers;
+    for (qsizetype i = 1; i < workerCount; ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+}
 
 } // namespace
 
@@ -364,29 +375,16 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
 
     // Converts and writes the batch; false when an error has stopped the export.
     const auto flush = [&]() -> bool {
-        if (outputRate != audioRate) {
-            QList<QList<float>> channels;
-            for (PendingRegion& region : batch)
-                channels << std::move(region.left) << std::move(region.right);
-            const QList<ChannelResampler::Result> converted
-                = ChannelResampler::resampleEach(channels, audioRate, outputRate);
-            for (qsizetype i = 0; i < batch.size(); ++i) {
-                const ChannelResampler::Result& l = converted.at(2 * i);
-                const ChannelResampler::Result& r = converted.at(2 * i + 1);
-                batch[i].left = l.frames;
-                batch[i].right = r.frames;
-                batch[i].error = l.ok() ? r.error : l.error;
-            }
-        }
+        convertAll(batch, left->constData(), right->constData(), audioRate, outputRate);
         for (const PendingRegion& region : std::as_const(batch)) {
-            if (!region.error.isEmpty()) {
-                emit exportError(region.error);
+            if (!region.converted.error.isEmpty()) {
+                emit exportError(tr("Resampling failed: %1").arg(region.converted.error));
                 return false;
             }
             if (!region.sample || (!overwriteExisting && QFileInfo::exists(region.path)))
                 continue;
-            if (!AudioFileWriter::writeStereo(region.path, interleave(region.left, region.right),
-                    outputRate, formatWord, region.metadata ? &*region.metadata : nullptr)) {
+            if (!AudioFileWriter::writeStereo(region.path, region.converted.interleaved, outputRate,
+                    formatWord, region.metadata ? &*region.metadata : nullptr)) {
                 emit exportError(tr("Failed to write file: %1").arg(region.path));
                 return false;
             }
@@ -418,7 +416,7 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         if (first >= last)
             continue;
 
-        batch.append({ sample, path, cut(*left, first, last), cut(*right, first, last), {},
+        batch.append({ sample, path, first, last, {},
             withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt });
         batchFrames += last - first;
         if ((batch.size() >= batchSize || batchFrames >= batchFrameBudget) && !flush())

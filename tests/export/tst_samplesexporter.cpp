@@ -603,13 +603,8 @@ void tst_SamplesExporter::writtenFiles()
     const qint64 expectedFrames = qint64(AudioRate) * outputRate / AudioRate;
     const bool lossy = format == ExportSettings::Mp3 || format == ExportSettings::Ogg;
     // Every format loops: a decoder gives back the region's frames, no encoder delay or
-    // padding added, MP3 included.
-    if (outputRate == AudioRate) {
-        QCOMPARE(back.frames(), expectedFrames);
-    } else {
-        QVERIFY2(std::abs(back.frames() - expectedFrames) <= 1,
-            qPrintable(QString::number(back.frames())));
-    }
+    // padding added, MP3 included, and a converted region has exactly its rounded length.
+    QCOMPARE(back.frames(), expectedFrames);
     if (lossy) {
         // And it still holds the left channel's tone rather than silence or noise.
         const double frequency = frequencyOf(back);
@@ -983,8 +978,8 @@ void tst_SamplesExporter::resamplingErrorStopsTheExport()
     loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
     window.exporter.setFilenameTemplate(u"{name}"_qs);
     Sample* sample = addRegion(window, u"a"_qs, 0, 2000);
-    // Set programmatically: far below what the converter accepts for 44100 Hz audio.
-    window.exporter.setSampleRate(100);
+    // Set programmatically: no rate the converter accepts.
+    window.exporter.setSampleRate(0);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 
@@ -993,7 +988,8 @@ void tst_SamplesExporter::resamplingErrorStopsTheExport()
     QCOMPARE(success.count(), 0);
     QCOMPARE(error.count(), 1);
     const QString message = error.first().first().toString();
-    QVERIFY2(message.startsWith(u"src_simple failed: "_qs), qPrintable(message));
+    QVERIFY2(message.startsWith(u"Resampling failed: "_qs), qPrintable(message));
+    QVERIFY(message.size() > u"Resampling failed: "_qs.size());
     QVERIFY(!sample->exported());
     QCOMPARE(filesIn(dir.path()), QStringList {});
 }
