@@ -3,9 +3,18 @@
 #include "export/ExportMetadata.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace AudioFileWriter {
 
@@ -50,12 +59,109 @@ namespace {
         sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
     }
 
+    // libsndfile's own writes through the temporary file, counted. Some of its encoders (MP3)
+    // do not check their writes, so a full disk would otherwise pass for a finished file;
+    // here every short write is remembered, and the file device records the failure too, so
+    // that committing it fails.
+    class SaveFileStream
+    {
+    public:
+        explicit SaveFileStream(QSaveFile& file) : m_file(file) { }
+
+        SF_VIRTUAL_IO* io() { return &m_io; }
+        bool failed() const { return m_failed; }
+        // One past the last byte handed over for writing.
+        qint64 end() const { return m_end; }
+
+    private:
+        static SaveFileStream& self(void* user) { return *static_cast<SaveFileStream*>(user); }
+
+        static sf_count_t length(void* user) { return self(user).m_file.size(); }
+
+        static sf_count_t seek(sf_count_t offset, int whence, void* user)
+        {
+            SaveFileStream& stream = self(user);
+            QSaveFile& file = stream.m_file;
+            const qint64 base = whence == SEEK_CUR ? file.pos()
+                : whence == SEEK_END               ? file.size()
+                                                   : 0;
+            // Seeking flushes what is buffered, which is where a full disk shows.
+            if (offset < -base || !file.seek(base + offset)) {
+                stream.m_failed = true;
+                return -1;
+            }
+            return file.pos();
+        }
+
+        // The file is only written, never read back while open.
+        static sf_count_t read(void*, sf_count_t, void*) { return 0; }
+
+        static sf_count_t write(const void* data, sf_count_t count, void* user)
+        {
+            SaveFileStream& stream = self(user);
+            const qint64 written = stream.m_file.write(static_cast<const char*>(data), count);
+            if (written != count)
+                stream.m_failed = true;
+            if (written > 0)
+                stream.m_end = std::max(stream.m_end, stream.m_file.pos());
+            return std::max<qint64>(written, 0);
+        }
+
+        static sf_count_t tell(void* user) { return self(user).m_file.pos(); }
+
+        QSaveFile& m_file;
+        SF_VIRTUAL_IO m_io { &length, &seek, &read, &write, &tell };
+        bool m_failed = false;
+        qint64 m_end = 0;
+    };
+
+    // Reads the finished temporary file's header again: a file that does not open, or does
+    // not hold every frame in the layout asked for, must not replace the target.
+    bool readsBackWhole(QSaveFile& file, const SF_INFO& expected)
+    {
+#ifdef Q_OS_UNIX
+        const int descriptor = ::dup(file.handle());
+        if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0) {
+            if (descriptor >= 0)
+                ::close(descriptor);
+            return false;
+        }
+        SF_INFO info {};
+        SoundFileHandle reopened(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE));
+        if (!reopened.get()) {
+            ::close(descriptor);
+            return false;
+        }
+        return info.frames == expected.frames && info.channels == expected.channels
+            && info.samplerate == expected.samplerate;
+#else
+        Q_UNUSED(file);
+        Q_UNUSED(expected);
+        return true;
+#endif
+    }
+
+    // QSaveFile writes through a symbolic link to the file it points to, which can be
+    // anywhere; the export replaces the link itself with a regular file instead.
+    bool removeSymbolicLink(const QString& path)
+    {
+        if (!QFileInfo(path).isSymLink())
+            return true;
+        if (QFile::remove(path))
+            return true;
+        qWarning() << "Cannot replace the symbolic link" << path;
+        return false;
+    }
+
 } // namespace
 
 bool writeStereo(const QString& path, const QList<float>& interleaved, int sampleRate,
     int formatWord, const ExportMetadata* metadata)
 {
     constexpr int channels = 2;
+
+    if (!removeSymbolicLink(path))
+        return false;
 
     // Without commit() the temporary file is removed when this object goes.
     QSaveFile target(path);
@@ -69,7 +175,8 @@ bool writeStereo(const QString& path, const QList<float>& interleaved, int sampl
     info.channels = channels;
     info.format = formatWord;
 
-    SoundFileHandle file(sf_open_fd(target.handle(), SFM_WRITE, &info, SF_FALSE));
+    SaveFileStream stream(target);
+    SoundFileHandle file(sf_open_virtual(stream.io(), SFM_WRITE, &info, &stream));
     if (!file.get()) {
         qWarning() << "Cannot open file for writing:" << path;
         return false;
@@ -90,7 +197,7 @@ bool writeStereo(const QString& path, const QList<float>& interleaved, int sampl
         return false;
     }
     const sf_count_t written = sf_writef_float(file.get(), interleaved.constData(), frames);
-    if (written < frames) {
+    if (written < frames || stream.failed() || sf_error(file.get()) != SF_ERR_NO_ERROR) {
         qWarning() << "Failed to write all frames to" << path;
         return false;
     }
@@ -98,8 +205,20 @@ bool writeStereo(const QString& path, const QList<float>& interleaved, int sampl
         qWarning() << "libsndfile error on file:" << path << sf_strerror(nullptr);
         return false;
     }
+    // Everything the encoder handed over must be on the disk, byte for byte, before anything
+    // else writes to the file behind the stream's back.
+    if (stream.failed() || !target.flush() || target.size() != stream.end()) {
+        qWarning() << "Failed to write all frames to" << path << target.errorString();
+        return false;
+    }
     if (metadata && !metadata->finish(target.handle(), formatWord, frames)) {
         qWarning() << "Cannot write the loop points and tags of" << path;
+        return false;
+    }
+    SF_INFO expected = info;
+    expected.frames = frames;
+    if (!readsBackWhole(target, expected)) {
+        qWarning() << "The written file does not read back whole:" << path;
         return false;
     }
     if (!target.commit()) {

@@ -53,6 +53,14 @@ qint32 truncatedBpm(double bpm)
     return static_cast<qint32>(truncated);
 }
 
+// Whether something is in the way of a file at path. A symbolic link counts even when what
+// it names is missing: it stands where the file would go.
+bool isOccupied(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // One region waiting to be converted and written: the frames [first, last) of the audio.
 struct PendingRegion
 {
@@ -381,7 +389,7 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
                 emit exportError(tr("Resampling failed: %1").arg(region.converted.error));
                 return false;
             }
-            if (!region.sample || (!overwriteExisting && QFileInfo::exists(region.path)))
+            if (!region.sample || (!overwriteExisting && isOccupied(region.path)))
                 continue;
             if (!AudioFileWriter::writeStereo(region.path, region.converted.interleaved, outputRate,
                     formatWord, region.metadata ? &*region.metadata : nullptr)) {
@@ -402,7 +410,7 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         if (!sample->toExport())
             continue;
         const QString path = filePathForSample(*sample);
-        if (!overwriteExisting && QFileInfo::exists(path))
+        if (!overwriteExisting && isOccupied(path))
             continue;
         if (sample->duration() <= 0)
             continue;
@@ -446,7 +454,7 @@ bool SamplesExporter::hasFileConflicts() const
         return false;
     const QList<Sample*>& samples = m_sampleListModel->samples();
     return std::any_of(samples.cbegin(), samples.cend(), [this](const Sample* sample) {
-        return sample->toExport() && QFileInfo::exists(filePathForSample(*sample));
+        return sample->toExport() && isOccupied(filePathForSample(*sample));
     });
 }
 

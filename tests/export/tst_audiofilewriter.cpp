@@ -2,20 +2,17 @@
 #include "export/ExportMetadata.h"
 
 #include "AudioFixtures.h"
+#include "FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sndfile.h>
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
-
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -90,33 +87,6 @@ QString tag(const FileFacts& facts, const char* key)
     return values.isEmpty() ? QString() : QString::fromStdString(values.front().to8Bit(true));
 }
 
-#ifdef Q_OS_LINUX
-// Makes every write beyond a size fail as a full disk would, for the lifetime of the object.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_active = false;
-};
-#endif
-
 } // namespace
 
 class tst_AudioFileWriter : public QObject
@@ -126,7 +96,10 @@ class tst_AudioFileWriter : public QObject
 private slots:
     void writesEveryFrame();
     void replacesAnExistingFile();
+    void failedWriteKeepsTheEarlierFile_data();
     void failedWriteKeepsTheEarlierFile();
+    void symbolicLinkIsReplacedNotFollowed_data();
+    void symbolicLinkIsReplacedNotFollowed();
     void refusedFormatLeavesNothing();
     void missingFolderFails();
     void integerFormatsClipOvershoot();
@@ -166,31 +139,95 @@ void tst_AudioFileWriter::replacesAnExistingFile()
     QCOMPARE(back.interleaved, shorter);
 }
 
+void tst_AudioFileWriter::failedWriteKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<int>("limit");
+    const struct
+    {
+        const char* name;
+        int format;
+        const char* extension;
+    } formats[] = {
+        { "WAV float", wavFloat, "wav" },
+        { "WAV 16", wav16, "wav" },
+        { "FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "flac" },
+        { "Ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "ogg" },
+        { "MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "mp3" },
+    };
+    // Nothing fits, the first block fits, and most of the file fits.
+    for (const auto& format : formats) {
+        for (int limit : { 0, 4096, 12 * 1024 }) {
+            QTest::addRow("%s, %d bytes", format.name, limit)
+                << format.format << QString::fromLatin1(format.extension) << limit;
+        }
+    }
+}
+
 void tst_AudioFileWriter::failedWriteKeepsTheEarlierFile()
 {
 #ifdef Q_OS_LINUX
+    QFETCH(int, format);
+    QFETCH(QString, extension);
+    QFETCH(int, limit);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"out.wav"_qs);
-    QVERIFY(AudioFileWriter::writeStereo(path, stereoRamp(100), 44100, wavFloat));
+    const QString path = dir.filePath(u"out."_qs + extension);
+    QVERIFY(AudioFileWriter::writeStereo(path, stereoRamp(100), 44100, format));
     const QByteArray before = contents(path);
     QVERIFY(!before.isEmpty());
 
     bool written = true;
     {
-        // One second of stereo float needs about 350 kB; the "disk" fills at 64 kB.
-        FileSizeLimit limit(64 * 1024);
-        QVERIFY(limit.active());
+        // Two seconds need more than any of the limits in every format.
+        FileSizeLimit sizeLimit(limit);
+        QVERIFY(sizeLimit.active());
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(u"^Failed to write all frames to"_qs));
-        written = AudioFileWriter::writeStereo(path, stereoRamp(44100), 44100, wavFloat);
+        written = AudioFileWriter::writeStereo(path, stereoRamp(2 * 44100), 44100, format);
     }
     QVERIFY(!written);
     QCOMPARE(contents(path), before);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"out.wav"_qs });
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList { u"out."_qs + extension });
 #else
     QSKIP("needs a per-process file size limit");
 #endif
+}
+
+void tst_AudioFileWriter::symbolicLinkIsReplacedNotFollowed_data()
+{
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("to a file") << false;
+    QTest::newRow("to nothing") << true;
+}
+
+void tst_AudioFileWriter::symbolicLinkIsReplacedNotFollowed()
+{
+    QFETCH(bool, dangling);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    const QString pointed = elsewhere.filePath(u"precious.wav"_qs);
+    const QByteArray precious("someone else's file");
+    if (!dangling) {
+        QFile file(pointed);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(precious);
+    }
+    const QString path = dir.filePath(u"out.wav"_qs);
+    QVERIFY(QFile::link(pointed, path));
+    const QList<float> frames = stereoRamp(300);
+
+    QVERIFY(AudioFileWriter::writeStereo(path, frames, 44100, wavFloat));
+
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QCOMPARE(AudioFixtures::read(path).interleaved, frames);
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+        dangling ? QStringList {} : QStringList { u"precious.wav"_qs });
+    if (!dangling)
+        QCOMPARE(contents(pointed), precious);
 }
 
 void tst_AudioFileWriter::refusedFormatLeavesNothing()

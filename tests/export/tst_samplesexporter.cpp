@@ -8,6 +8,7 @@
 #include "settings/OndrelleSettings.h"
 
 #include "AudioFixtures.h"
+#include "FileSizeLimit.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -167,6 +168,10 @@ private slots:
     void sameNameInOneExport();
     void missingFolderStopsAtTheFirstRegion();
     void failedWriteStopsTheExport();
+    void fullDiskKeepsTheEarlierFile_data();
+    void fullDiskKeepsTheEarlierFile();
+    void symbolicLinksAreNotFollowed_data();
+    void symbolicLinksAreNotFollowed();
     void resamplingErrorStopsTheExport();
     void exportedMarkClearsOnEdit();
 };
@@ -968,6 +973,109 @@ void tst_SamplesExporter::failedWriteStopsTheExport()
     QCOMPARE(filesIn(dir.path()), expected);
     for (int i = 0; i < samples.size(); ++i)
         QCOMPARE(samples[i]->exported(), i < failing);
+}
+
+void tst_SamplesExporter::fullDiskKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("WAV") << int(ExportSettings::Wav);
+    QTest::newRow("WAV 16") << int(ExportSettings::Wav16);
+    QTest::newRow("MP3") << int(ExportSettings::Mp3);
+    QTest::newRow("FLAC") << int(ExportSettings::Flac);
+    QTest::newRow("Ogg") << int(ExportSettings::Ogg);
+}
+
+void tst_SamplesExporter::fullDiskKeepsTheEarlierFile()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(int, format);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), 4 * AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setFormat(ExportSettings::Format(format));
+    Sample* sample = addRegion(window, u"loop"_qs, 0, AudioRate / 2);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+    window.exporter.exportSamples(true);
+    QCOMPARE(success.count(), 1);
+    const QString path = window.exporter.filePathForSample(*sample);
+    const QByteArray before = contents(path);
+    QVERIFY(!before.isEmpty());
+
+    // Three seconds do not fit in 4 kB in any format.
+    sample->setDuration(3 * AudioRate);
+    QVERIFY(!sample->exported());
+    {
+        FileSizeLimit limit(4096);
+        QVERIFY(limit.active());
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(u"^Failed to write all frames to"_qs));
+        window.exporter.exportSamples(true);
+    }
+
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(error.count(), 1);
+    QCOMPARE(error.first().first().toString(), u"Failed to write file: %1"_qs.arg(path));
+    QVERIFY(!sample->exported());
+    QCOMPARE(contents(path), before);
+    QCOMPARE(filesIn(dir.path()), QStringList { QFileInfo(path).fileName() });
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
+}
+
+void tst_SamplesExporter::symbolicLinksAreNotFollowed_data()
+{
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("overwrite off") << false;
+    QTest::newRow("overwrite on") << true;
+}
+
+void tst_SamplesExporter::symbolicLinksAreNotFollowed()
+{
+    QFETCH(bool, overwrite);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    QVERIFY(dir.isValid() && elsewhere.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setSampleRate(AudioRate);
+    Sample* linked = addRegion(window, u"linked"_qs, 0, 2000);
+    Sample* dangling = addRegion(window, u"dangling"_qs, 0, 3000);
+    const QByteArray precious("not the export's to touch");
+    {
+        QFile file(elsewhere.filePath(u"precious.wav"_qs));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(precious);
+    }
+    QVERIFY(QFile::link(elsewhere.filePath(u"precious.wav"_qs), dir.filePath(u"linked.wav"_qs)));
+    QVERIFY(QFile::link(elsewhere.filePath(u"ghost.wav"_qs), dir.filePath(u"dangling.wav"_qs)));
+
+    // A link to nothing is in the way too.
+    dangling->setToExport(true);
+    linked->setToExport(false);
+    QVERIFY(window.exporter.hasFileConflicts());
+    linked->setToExport(true);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    window.exporter.exportSamples(overwrite);
+
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.first().first().toInt(), overwrite ? 2 : 0);
+    QCOMPARE(linked->exported(), overwrite);
+    QCOMPARE(dangling->exported(), overwrite);
+    // Nothing is written where the links point, in or out of the folder.
+    QCOMPARE(filesIn(elsewhere.path()), QStringList { u"precious.wav"_qs });
+    QCOMPARE(contents(elsewhere.filePath(u"precious.wav"_qs)), precious);
+    for (const QString& name : { u"linked.wav"_qs, u"dangling.wav"_qs }) {
+        const QFileInfo info(dir.filePath(name));
+        QCOMPARE(info.isSymLink(), !overwrite);
+        if (overwrite)
+            QCOMPARE(AudioFixtures::read(info.filePath()).frames(),
+                name.startsWith(u'l') ? qint64(2000) : qint64(3000));
+    }
 }
 
 void tst_SamplesExporter::resamplingErrorStopsTheExport()
