@@ -9,6 +9,7 @@
 
 #include "AudioFixtures.h"
 #include "FileSizeLimit.h"
+#include "LoadedAudio.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -52,14 +53,8 @@ QList<float> channel(qint64 frames, double frequency, float amplitude)
 
 void loadAudio(Window& window, const QString& path, qint64 frames)
 {
-    AudioMetadata meta;
-    meta.filename = path;
-    meta.sampleRate = AudioRate;
-    meta.channelCount = 2;
-    meta.duration = frames * 1000 / AudioRate;
-    window.audio.setMetadata(meta);
-    window.audio.setWaveForm(channel(frames, 1000.0, 1.0f), channel(frames, 250.0, 0.5f));
-    window.audio.loadingFinished();
+    LoadedAudio::fill(
+        window.audio, channel(frames, 1000.0, 1.0f), channel(frames, 250.0, 0.5f), AudioRate, path);
 }
 
 // A region set up in the free mode (beat count first, then the exact length), then put in

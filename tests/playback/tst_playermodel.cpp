@@ -1,3 +1,4 @@
+#include "LoadedAudio.h"
 #include "PulseTestSink.h"
 
 #include "core/data/AudioModel.h"
@@ -43,21 +44,13 @@ QByteArray makePcm(qint64 frames)
 void loadAudio(AudioModel& audio, const QByteArray& pcm, int sampleRate)
 {
     const qint64 frames = pcm.size() / 8;
-    AudioMetadata meta;
-    meta.filename = QStringLiteral("/music/fixture.wav");
-    meta.sampleRate = sampleRate;
-    meta.channelCount = 2;
-    meta.duration = sampleRate > 0 ? frames * 1000 / sampleRate : 0;
-    audio.setMetadata(meta);
     QList<float> left(frames);
     QList<float> right(frames);
     for (qint64 i = 0; i < frames; ++i) {
         std::memcpy(&left[i], pcm.constData() + i * 8, 4);
         std::memcpy(&right[i], pcm.constData() + i * 8 + 4, 4);
     }
-    audio.setWaveForm(left, right);
-    audio.setPcmData(pcm);
-    audio.loadingFinished();
+    LoadedAudio::fill(audio, left, right, sampleRate, QStringLiteral("/music/fixture.wav"));
 }
 
 QList<qint64> positions(const QSignalSpy& spy)

@@ -4,6 +4,8 @@
 #include "playback/PlayerModel.h"
 #include "samples/SampleListModel.h"
 
+#include "LoadedAudio.h"
+
 #include <QAbstractItemModelTester>
 #include <QFile>
 #include <QRegularExpression>
@@ -27,15 +29,8 @@ void TestPlayerNoDevice::playFailsQuietly()
     PlayerModel player(&audio, &list, nullptr);
 
     constexpr qint64 frames = 4410;
-    AudioMetadata meta;
-    meta.filename = QStringLiteral("/music/fixture.wav");
-    meta.sampleRate = 44100;
-    meta.channelCount = 2;
-    meta.duration = 100;
-    audio.setMetadata(meta);
-    audio.setWaveForm(QList<float>(frames, 0.5f), QList<float>(frames, -0.5f));
-    audio.setPcmData(QByteArray(int(frames * 8), '\0'));
-    audio.loadingFinished();
+    LoadedAudio::fill(audio, QList<float>(frames, 0.5f), QList<float>(frames, -0.5f), 44100,
+        QStringLiteral("/music/fixture.wav"));
     QCOMPARE(player.duration(), frames);
 
     QSignalSpy playingSpy(&player, &PlayerModel::playingChanged);

@@ -44,7 +44,8 @@ private slots:
         m_audio = std::make_unique<AudioModel>(m_list.get());
         m_exporter = std::make_unique<SamplesExporter>(m_list.get(), m_audio.get(), nullptr);
 
-        fillAudioModel(*m_audio, m_dir->filePath(QStringLiteral("source.wav")), Rate, 10 * Rate);
+        LoadedAudio::fillConstant(
+            *m_audio, m_dir->filePath(QStringLiteral("source.wav")), Rate, 10 * Rate);
         for (int i = 0; i < 3; ++i)
             m_list->addSample(i * Rate);
         QCOMPARE(m_exporter->exportDirectory(), m_dir->path());

@@ -37,7 +37,8 @@ private slots:
             m_list.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_audio = std::make_unique<AudioModel>(m_list.get());
         m_player = std::make_unique<PlayerModel>(m_audio.get(), m_list.get(), nullptr);
-        fillAudioModel(*m_audio, QStringLiteral("/tmp/ondrelle-panels/tone.wav"), Rate, 10 * Rate);
+        LoadedAudio::fillConstant(
+            *m_audio, QStringLiteral("/tmp/ondrelle-panels/tone.wav"), Rate, 10 * Rate);
     }
 
     void cleanup()
@@ -406,7 +407,8 @@ private slots:
         QTest::keyClick(w, Qt::Key_A);
         QCOMPARE(m_list->rowCount(), 0);
 
-        fillAudioModel(*m_audio, QStringLiteral("/tmp/ondrelle-panels/tone.wav"), Rate, 10 * Rate);
+        LoadedAudio::fillConstant(
+            *m_audio, QStringLiteral("/tmp/ondrelle-panels/tone.wav"), Rate, 10 * Rate);
         QVERIFY(findItem(w, "addButton")->isEnabled());
         m_player->setPosition(Rate / 2);
 

@@ -3,6 +3,8 @@
 #include "render/SampleWaveformRenderer.h"
 #include "render/WaveformRenderer.h"
 
+#include "LoadedAudio.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -33,13 +35,7 @@ Block block(const QList<float>& values) { return Block::create(values); }
 
 Summary summarise(const QList<float>& values)
 {
-    QList<MinMaxPair> summary;
-    for (qsizetype b = 0; b + SummaryBucketFrames <= values.size(); b += SummaryBucketFrames) {
-        const auto [lo, hi]
-            = std::minmax_element(values.begin() + b, values.begin() + b + SummaryBucketFrames);
-        summary.append({ *lo, *hi });
-    }
-    return Summary::create(summary);
+    return Summary::create(LoadedAudio::summarise(values));
 }
 
 QList<float> silence(qsizetype frames) { return QList<float>(frames, 0.0f); }

@@ -1,6 +1,7 @@
 #include "SessionWindow.h"
 
 #include "AudioFixtures.h"
+#include "LoadedAudio.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -11,11 +12,7 @@ constexpr int LoadTimeoutMs = 20000;
 
 SessionWindow::SessionWindow()
 {
-    QObject::connect(&loader, &AudioLoader::waveformReady, &audio, &AudioModel::setWaveForm);
-    QObject::connect(&loader, &AudioLoader::summaryReady, &audio, &AudioModel::setSummary);
-    QObject::connect(&loader, &AudioLoader::pcmDataReady, &audio, &AudioModel::setPcmData);
-    QObject::connect(&loader, &AudioLoader::metadataReady, &audio, &AudioModel::setMetadata);
-    QObject::connect(&loader, &AudioLoader::loadingFinished, &audio, &AudioModel::loadingFinished);
+    LoadedAudio::connectLoader(loader, audio);
     QObject::connect(
         &session, &SessionManager::sessionSaved, &samples, &SampleListModel::handleSavedSession);
 }

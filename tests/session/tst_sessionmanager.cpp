@@ -649,8 +649,8 @@ void TestSessionManager::loadFailuresKeepTheWindow()
 
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), message);
+    // The loader never started, and nothing else continues a load: no wait can change this.
     QCOMPARE(started.count(), 0);
-    QTest::qWait(50);
     QCOMPARE(loaded.count(), 0);
     QCOMPARE(window.samples.rowCount(), 2);
     QCOMPARE(window.audio.filename(), path(u"track.wav"_qs));
@@ -698,8 +698,9 @@ void TestSessionManager::abandonedLoadRestoresNothingLater()
     }
 
     // The next, unrelated file the window loads must stay as it is.
+    // A session takes a load for its own in a direct slot of the loader's end, so by the time
+    // that end has been seen it would have done so.
     QVERIFY(window.loadAudio(path(u"unrelated.wav"_qs)));
-    QTest::qWait(50);
     QCOMPARE(window.audio.filename(), path(u"unrelated.wav"_qs));
     QCOMPARE(window.samples.rowCount(), 0);
     QCOMPARE(loaded.count(), 0);
@@ -744,8 +745,8 @@ void TestSessionManager::processImport()
     QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
     QSignalSpy finished(&window.loader, &AudioLoader::loadingFinished);
     window.session.processImport(url(path(name)));
+    // The session is restored in a direct slot of this same signal.
     QVERIFY(finished.wait(20000));
-    QTest::qWait(20);
 
     QCOMPARE(loaded.count(), isSession ? 1 : 0);
     QCOMPARE(window.audio.filename(), path(isSession ? u"track.wav"_qs : name));

@@ -9,6 +9,8 @@
 #include "viewport/ViewportController.h"
 #include "viewport/ViewportModel.h"
 
+#include "LoadedAudio.h"
+
 #include <QCoreApplication>
 #include <QHoverEvent>
 #include <QImage>
@@ -33,33 +35,7 @@ struct ViewFixture
     // Loads two channel blocks as the loader delivers them.
     void load(const QList<float>& left, const QList<float>& right, int sampleRate = 44100)
     {
-        AudioMetadata meta;
-        meta.filename = QStringLiteral("/fixtures/generated.wav");
-        meta.sampleRate = sampleRate;
-        meta.channelCount = 2;
-        meta.duration = left.size() * 1000 / sampleRate;
-        audio.setMetadata(meta);
-        audio.setWaveForm(left, right);
-        audio.setSummary(summarise(left), summarise(right));
-        QByteArray pcm(left.size() * 8, Qt::Uninitialized);
-        auto* frames = reinterpret_cast<float*>(pcm.data());
-        for (qsizetype i = 0; i < left.size(); ++i) {
-            frames[2 * i] = left[i];
-            frames[2 * i + 1] = right[i];
-        }
-        audio.setPcmData(pcm);
-        audio.loadingFinished();
-    }
-
-    static QList<MinMaxPair> summarise(const QList<float>& values)
-    {
-        QList<MinMaxPair> summary;
-        for (qsizetype b = 0; b + SummaryBucketFrames <= values.size(); b += SummaryBucketFrames) {
-            const auto [lo, hi]
-                = std::minmax_element(values.begin() + b, values.begin() + b + SummaryBucketFrames);
-            summary.append({ *lo, *hi });
-        }
-        return summary;
+        LoadedAudio::fill(audio, left, right, sampleRate);
     }
 
     // A selected sample over [start, start + duration), free length, beatCount beats.

@@ -2,6 +2,7 @@
 
 #include "views/AudioView.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScopeGuard>
@@ -43,6 +44,14 @@ int nonBaseColumns(const QImage& image, int y, int from, int to)
     for (int x = from; x <= to; ++x)
         count += isBase(image, x, y) ? 0 : 1;
     return count;
+}
+
+// The threads of this process, as the kernel lists them.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 } // namespace
@@ -458,7 +467,12 @@ void TestAudioView::destroyedWithRequestsInFlight()
         m_window->viewport.setViewStart(i * 1000);
         QTest::qWait(30);
     }
+    QVERIFY(m_view->waveformLayer().drawingCount() > 0);
+    const int threadsBefore = threadCount();
     m_view.reset();
+    // Both worker threads end with the view (the kernel lets go of a joined thread a moment
+    // after it returns).
+    QTRY_VERIFY(threadCount() <= threadsBefore - 2);
     QTest::qWait(20);
     m_window->viewport.setViewStart(0);
 }

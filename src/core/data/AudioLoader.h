@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <limits>
 
 // Decodes one audio file on the event loop into peak-normalised channel blocks, their
@@ -31,6 +32,13 @@ public:
     Q_INVOKABLE void loadFile(const QUrl& url);
     // Abandons the current load; nothing of it reaches the receivers.
     Q_INVOKABLE void cancel();
+
+    // How often a decoder is checked for having stopped without a word (one second unless
+    // set); three silent checks in a row end the load.
+    void setWatchdogInterval(std::chrono::milliseconds interval)
+    {
+        m_watchdog.setInterval(interval);
+    }
 
 signals:
     void loadingStarted(const QString& filename);

@@ -2,6 +2,8 @@
 #include "core/data/AudioModel.h"
 #include "samples/SampleListModel.h"
 
+#include "LoadedAudio.h"
+
 #include <QAbstractItemModelTester>
 #include <QTest>
 
@@ -61,14 +63,7 @@ void tst_AudioAnalyzer::cleanup()
 
 void tst_AudioAnalyzer::load(const QList<float>& left, const QList<float>& right)
 {
-    AudioMetadata meta;
-    meta.filename = QStringLiteral("/music/beats.wav");
-    meta.sampleRate = Rate;
-    meta.channelCount = 2;
-    meta.duration = left.size() * 1000 / Rate;
-    model->setMetadata(meta);
-    model->setWaveForm(left, right);
-    model->loadingFinished();
+    LoadedAudio::fill(*model, left, right, Rate, QStringLiteral("/music/beats.wav"));
 }
 
 void tst_AudioAnalyzer::estimatesTempo_data()

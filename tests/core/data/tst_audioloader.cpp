@@ -5,11 +5,14 @@
 
 #include "AudioFixtures.h"
 #include "LoadRecorder.h"
+#include "LoadedAudio.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -434,11 +437,7 @@ void tst_AudioLoader::cancelDuringDecodingSendsNothing()
     QAbstractItemModelTester tester(&samples);
     AudioModel model(&samples);
     AudioLoader loader;
-    connect(&loader, &AudioLoader::metadataReady, &model, &AudioModel::setMetadata);
-    connect(&loader, &AudioLoader::waveformReady, &model, &AudioModel::setWaveForm);
-    connect(&loader, &AudioLoader::summaryReady, &model, &AudioModel::setSummary);
-    connect(&loader, &AudioLoader::pcmDataReady, &model, &AudioModel::setPcmData);
-    connect(&loader, &AudioLoader::loadingFinished, &model, &AudioModel::loadingFinished);
+    LoadedAudio::connectLoader(loader, model);
     LoadRecorder rec(&loader);
     loader.loadFile(urlOf(before));
     QVERIFY(rec.waitDone());
@@ -454,8 +453,11 @@ void tst_AudioLoader::cancelDuringDecodingSendsNothing()
     });
     loader.loadFile(urlOf(longFile));
     QVERIFY(QTest::qWaitFor([&] { return canceledAt; }, 60000));
-    // Whatever the stopped decoder still delivers must be dropped.
-    QTest::qWait(500);
+    // Whatever the stopped decoder still delivers must be dropped: once it no longer decodes,
+    // all it can still send is already queued, and one pass over the queue delivers it.
+    const QPointer<QAudioDecoder> decoder = loader.findChild<QAudioDecoder*>();
+    QTRY_VERIFY(!decoder || !decoder->isDecoding());
+    QCoreApplication::processEvents();
     QCOMPARE(rec.events.last(), QStringLiteral("canceled"));
     QCOMPARE(rec.milestones(), words("started canceled"));
     QCOMPARE(model.duration(), 3000);
@@ -483,7 +485,9 @@ void tst_AudioLoader::loadFileDuringDecodingDropsTheOldDecoder()
     });
     loader.loadFile(urlOf(first));
     QVERIFY(rec.waitDone());
-    QTest::qWait(500);
+    // Once the first decoder is gone, nothing of the first file can arrive any more.
+    QTRY_COMPARE(loader.findChildren<QAudioDecoder*>().size(), 1);
+    QCoreApplication::processEvents();
     QCOMPARE(rec.errors, QStringList());
     QVERIFY(switched);
     QCOMPARE(rec.finishedCount, 1);
@@ -519,8 +523,9 @@ void tst_AudioLoader::staleSummaryStepLeavesTheNewLoadAlone()
         }
     });
     loader.loadFile(urlOf(first));
+    // No wait beyond the end of the load: the stale step was due 1 ms after it was scheduled,
+    // before any step of the second load, so it has run by the time the second load finished.
     QVERIFY(rec.waitDone());
-    QTest::qWait(200);
     QVERIFY(switched);
     QCOMPARE(rec.errors, QStringList());
     QCOMPARE(rec.finishedCount, 1);
@@ -554,6 +559,9 @@ void tst_AudioLoader::decoderThatStopsSilentlyIsReported()
         silenced = true;
         disconnect(decoder, nullptr, &loader, nullptr);
         decoder->stop();
+        // Only now, with the decoder silenced for sure, is a short watchdog safe: a decoder
+        // that is still starting up can stay quiet for longer than this.
+        loader.setWatchdogInterval(std::chrono::milliseconds(50));
     });
     loader.loadFile(urlOf(path));
     QVERIFY(rec.waitDone(30000));
@@ -653,11 +661,7 @@ void tst_AudioLoader::failedLoadKeepsThePreviousAudio()
     QAbstractItemModelTester tester(&samples);
     AudioModel model(&samples);
     AudioLoader loader;
-    connect(&loader, &AudioLoader::metadataReady, &model, &AudioModel::setMetadata);
-    connect(&loader, &AudioLoader::waveformReady, &model, &AudioModel::setWaveForm);
-    connect(&loader, &AudioLoader::summaryReady, &model, &AudioModel::setSummary);
-    connect(&loader, &AudioLoader::pcmDataReady, &model, &AudioModel::setPcmData);
-    connect(&loader, &AudioLoader::loadingFinished, &model, &AudioModel::loadingFinished);
+    LoadedAudio::connectLoader(loader, model);
     const QString good = writeFile(QStringLiteral("good.wav"),
         AudioFixtures::sine(32000, 2, 5000, 440.0, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     LoadRecorder rec(&loader);
@@ -669,8 +673,10 @@ void tst_AudioLoader::failedLoadKeepsThePreviousAudio()
     rec.events.clear();
     loader.loadFile(urlOf(path));
     QVERIFY(QTest::qWaitFor([&] { return !rec.errors.isEmpty() || rec.finishedCount > 1; }, 60000));
-    // A decoder that still finishes or errors after the failure must not reach anyone.
-    QTest::qWait(200);
+    // A decoder that still finishes or errors after the failure must not reach anyone: once
+    // the failed load's decoder is gone, nothing more can come from it.
+    QTRY_VERIFY(loader.findChildren<QAudioDecoder*>().isEmpty());
+    QCoreApplication::processEvents();
     QCOMPARE(rec.milestones(), words("started error"));
     QVERIFY(!rec.errors.constFirst().trimmed().isEmpty());
     qDebug() << kind << "->" << rec.errors.constFirst();
