@@ -1,5 +1,7 @@
 #include "samples/Sample.h"
 
+#include "samples/SampleFileKeys.h"
+
 #include "core/data/IAudioAnalysisService.h"
 
 #include <QJsonValue>
@@ -445,42 +447,44 @@ double Sample::roundedBpm(int decimals) const
 
 QJsonObject Sample::toJson() const
 {
+    namespace Key = SampleFileKeys;
     QJsonObject object;
-    object.insert(u"sampleRate", m_sampleRate);
-    object.insert(u"name", m_name);
-    object.insert(u"startTime", m_start);
-    object.insert(u"durationTime", m_duration);
-    object.insert(u"beatCount", m_beatCount);
-    object.insert(u"durationMode", static_cast<int>(m_durationMode));
-    object.insert(u"spmOnlyInteger", m_spmOnlyInteger);
-    object.insert(u"bpmOnlyInteger", m_bpmOnlyInteger);
-    object.insert(u"toExport", m_toExport);
-    object.insert(u"exported", m_exported);
-    object.insert(u"startLocked", m_startLocked);
-    object.insert(u"endLocked", m_endLocked);
-    object.insert(u"durationLocked", m_durationLocked);
+    object.insert(Key::SampleRate, m_sampleRate);
+    object.insert(Key::Name, m_name);
+    object.insert(Key::StartTime, m_start);
+    object.insert(Key::DurationTime, m_duration);
+    object.insert(Key::BeatCount, m_beatCount);
+    object.insert(Key::DurationMode, static_cast<int>(m_durationMode));
+    object.insert(Key::SpmOnlyInteger, m_spmOnlyInteger);
+    object.insert(Key::BpmOnlyInteger, m_bpmOnlyInteger);
+    object.insert(Key::ToExport, m_toExport);
+    object.insert(Key::Exported, m_exported);
+    object.insert(Key::StartLocked, m_startLocked);
+    object.insert(Key::EndLocked, m_endLocked);
+    object.insert(Key::DurationLocked, m_durationLocked);
     return object;
 }
 
 Sample* Sample::fromJson(const QJsonObject& object, QObject* parent)
 {
-    auto* sample = new Sample(object.value(u"sampleRate").toInt(0), parent);
-    sample->m_name = object.value(u"name").toString();
-    sample->m_start = object.value(u"startTime").toInteger(0);
-    sample->m_duration = object.value(u"durationTime").toInteger(0);
-    sample->m_beatCount = object.value(u"beatCount").toDouble(0.0);
+    namespace Key = SampleFileKeys;
+    auto* sample = new Sample(object.value(Key::SampleRate).toInt(0), parent);
+    sample->m_name = object.value(Key::Name).toString();
+    sample->m_start = object.value(Key::StartTime).toInteger(0);
+    sample->m_duration = object.value(Key::DurationTime).toInteger(0);
+    sample->m_beatCount = object.value(Key::BeatCount).toDouble(0.0);
     // A mode number this program does not know would leave the editor without a page.
-    const int mode = object.value(u"durationMode").toInt(0);
+    const int mode = object.value(Key::DurationMode).toInt(0);
     sample->m_durationMode = (mode == DurationByBeatCount || mode == DurationByBeatPerMinute)
         ? static_cast<DurationMode>(mode)
         : FreeDuration;
-    sample->m_spmOnlyInteger = object.value(u"spmOnlyInteger").toBool(false);
-    sample->m_bpmOnlyInteger = object.value(u"bpmOnlyInteger").toBool(false);
-    sample->m_toExport = object.value(u"toExport").toBool(false);
-    sample->m_exported = object.value(u"exported").toBool(false);
-    sample->m_startLocked = object.value(u"startLocked").toBool(false);
-    sample->m_endLocked = object.value(u"endLocked").toBool(false);
-    sample->m_durationLocked = object.value(u"durationLocked").toBool(false);
+    sample->m_spmOnlyInteger = object.value(Key::SpmOnlyInteger).toBool(false);
+    sample->m_bpmOnlyInteger = object.value(Key::BpmOnlyInteger).toBool(false);
+    sample->m_toExport = object.value(Key::ToExport).toBool(false);
+    sample->m_exported = object.value(Key::Exported).toBool(false);
+    sample->m_startLocked = object.value(Key::StartLocked).toBool(false);
+    sample->m_endLocked = object.value(Key::EndLocked).toBool(false);
+    sample->m_durationLocked = object.value(Key::DurationLocked).toBool(false);
     sample->m_saved = true;
     return sample;
 }

@@ -1,6 +1,7 @@
 #include "samples/SampleListModel.h"
 
 #include "core/data/IAudioAnalysisService.h"
+#include "samples/SampleFileKeys.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -316,8 +317,8 @@ QJsonObject SampleListModel::toJson() const
     for (const Sample* sample : m_samples)
         samples.append(sample->toJson());
     QJsonObject object;
-    object.insert(u"samples", samples);
-    object.insert(u"selectedSampleIndex", m_selectedIndex);
+    object.insert(SampleFileKeys::Samples, samples);
+    object.insert(SampleFileKeys::SelectedSampleIndex, m_selectedIndex);
     return object;
 }
 
@@ -325,7 +326,7 @@ void SampleListModel::fromJson(const QJsonObject& object)
 {
     beginResetModel();
     deleteAllSamples();
-    const QJsonArray samples = object.value(u"samples").toArray();
+    const QJsonArray samples = object.value(SampleFileKeys::Samples).toArray();
     for (const QJsonValue& value : samples) {
         Sample* sample = Sample::fromJson(value.toObject(), this);
         // Read regions keep their saved tempo but can be re-estimated on request.
@@ -334,7 +335,7 @@ void SampleListModel::fromJson(const QJsonObject& object)
         connectSample(sample);
     }
 
-    const QJsonValue selected = object.value(u"selectedSampleIndex");
+    const QJsonValue selected = object.value(SampleFileKeys::SelectedSampleIndex);
     if (selected.isUndefined()) {
         endResetModel();
         return;

@@ -1,7 +1,7 @@
 #include "session/SessionDataSanitizer.h"
 
 #include "samples/Sample.h"
-#include "session/SessionFile.h"
+#include "samples/SampleFileKeys.h"
 
 #include <QJsonArray>
 
@@ -9,22 +9,6 @@
 #include <cmath>
 
 namespace {
-
-const QLatin1String SampleRateKey { "sampleRate" };
-const QLatin1String NameKey { "name" };
-const QLatin1String StartTimeKey { "startTime" };
-const QLatin1String DurationTimeKey { "durationTime" };
-const QLatin1String BeatCountKey { "beatCount" };
-const QLatin1String DurationModeKey { "durationMode" };
-const QLatin1String BoolKeys[] = {
-    QLatin1String("spmOnlyInteger"),
-    QLatin1String("bpmOnlyInteger"),
-    QLatin1String("toExport"),
-    QLatin1String("exported"),
-    QLatin1String("startLocked"),
-    QLatin1String("endLocked"),
-    QLatin1String("durationLocked"),
-};
 
 bool usableSampleRate(qint64 rate)
 {
@@ -50,9 +34,9 @@ QJsonObject SessionDataSanitizer::sampleData(const QJsonObject& sampleData, int 
 {
     QJsonObject result = sampleData;
     QJsonArray samples;
-    for (const QJsonValue& value : sampleData.value(SessionFile::SamplesKey).toArray())
+    for (const QJsonValue& value : sampleData.value(SampleFileKeys::Samples).toArray())
         samples.append(sample(value, fallbackSampleRate));
-    result.insert(SessionFile::SamplesKey, samples);
+    result.insert(SampleFileKeys::Samples, samples);
     return result;
 }
 
@@ -60,32 +44,49 @@ QJsonObject SessionDataSanitizer::sample(const QJsonValue& value, int fallbackSa
 {
     const QJsonObject object = value.toObject();
     QJsonObject result;
-
     const int fallbackRate
         = usableSampleRate(fallbackSampleRate) ? fallbackSampleRate : DefaultSampleRate;
-    const qint64 rate = frames(object.value(SampleRateKey), 0, 0, MaximumSampleRate + qint64(1));
-    result.insert(SampleRateKey, usableSampleRate(rate) ? int(rate) : fallbackRate);
 
-    result.insert(NameKey, object.value(NameKey).toString());
-    result.insert(StartTimeKey, frames(object.value(StartTimeKey), 0, 0, MaximumFrames));
-    // A length of zero or less has no tempo; the shortest length the tempo rules give
-    // replaces it, while a short positive length (possible at low sample rates) stays.
-    const QJsonValue duration = object.value(DurationTimeKey);
-    const qint64 length = frames(duration, 0, 0, MaximumFrames);
-    result.insert(DurationTimeKey, length > 0 ? length : Sample::MinimumDuration);
-
-    const double beats = object.value(BeatCountKey).toDouble(0.0);
-    result.insert(
-        BeatCountKey, std::isfinite(beats) ? std::clamp(beats, 0.0, MaximumBeatCount) : 0.0);
-
-    const QJsonValue mode = object.value(DurationModeKey);
-    const double modeNumber = mode.toDouble(-1.0);
-    const bool knownMode = modeNumber == Sample::FreeDuration
-        || modeNumber == Sample::DurationByBeatCount
-        || modeNumber == Sample::DurationByBeatPerMinute;
-    result.insert(DurationModeKey, knownMode ? int(modeNumber) : int(Sample::FreeDuration));
-
-    for (const QLatin1String& key : BoolKeys)
-        result.insert(key, object.value(key).toBool(false));
+    // Every member of the table, whatever the file holds: the reader finds each one usable.
+    for (const SampleFileKeys::Member& member : SampleFileKeys::SampleMembers) {
+        const QJsonValue read = object.value(member.key);
+        switch (member.kind) {
+        case SampleFileKeys::Kind::SampleRate: {
+            const qint64 rate = frames(read, 0, 0, MaximumSampleRate + qint64(1));
+            result.insert(member.key, usableSampleRate(rate) ? int(rate) : fallbackRate);
+            break;
+        }
+        case SampleFileKeys::Kind::Position:
+            result.insert(member.key, frames(read, 0, 0, MaximumFrames));
+            break;
+        case SampleFileKeys::Kind::Length: {
+            // A length of zero or less has no tempo; the shortest length the tempo rules give
+            // replaces it, while a short positive length (possible at low sample rates) stays.
+            const qint64 length = frames(read, 0, 0, MaximumFrames);
+            result.insert(member.key, length > 0 ? length : Sample::MinimumDuration);
+            break;
+        }
+        case SampleFileKeys::Kind::BeatCount: {
+            const double beats = read.toDouble(0.0);
+            result.insert(
+                member.key, std::isfinite(beats) ? std::clamp(beats, 0.0, MaximumBeatCount) : 0.0);
+            break;
+        }
+        case SampleFileKeys::Kind::DurationMode: {
+            const double modeNumber = read.toDouble(-1.0);
+            const bool knownMode = modeNumber == Sample::FreeDuration
+                || modeNumber == Sample::DurationByBeatCount
+                || modeNumber == Sample::DurationByBeatPerMinute;
+            result.insert(member.key, knownMode ? int(modeNumber) : int(Sample::FreeDuration));
+            break;
+        }
+        case SampleFileKeys::Kind::Flag:
+            result.insert(member.key, read.toBool(false));
+            break;
+        case SampleFileKeys::Kind::Text:
+            result.insert(member.key, read.toString());
+            break;
+        }
+    }
     return result;
 }

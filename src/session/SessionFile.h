@@ -7,9 +7,10 @@
 
 #include <optional>
 
-// The session file format: its keys, its file name rule, where it says the audio file is, and
-// its text form. A session file is a UTF-8 JSON document whose root object holds the format
-// version, the location of the audio file and the sample list.
+// The session file format: its keys (those inside the sample list are SampleFileKeys), its
+// file name rule, where it says the audio file is, and its text form. A session file is a UTF-8
+// JSON document whose root object holds the format version, the location of the audio file and the
+// sample list.
 class SessionFile
 {
 public:
@@ -21,8 +22,6 @@ public:
     static constexpr QLatin1String SampleDataKey { "sampleData" };
     static constexpr QLatin1String RelativePathKey { "relativePath" };
     static constexpr QLatin1String AbsolutePathKey { "absolutePath" };
-    static constexpr QLatin1String SamplesKey { "samples" };
-    static constexpr QLatin1String SelectedSampleIndexKey { "selectedSampleIndex" };
 
     // Whether path already ends with the session suffix, in any letter case.
     static bool hasSessionSuffix(const QString& path);

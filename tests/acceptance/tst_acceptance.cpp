@@ -2,6 +2,7 @@
 #include "app/Startup.h"
 #include "app/WindowManager.h"
 #include "samples/Sample.h"
+#include "samples/SampleFileKeys.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionFile.h"
 
@@ -847,7 +848,7 @@ void tst_Acceptance::badFileKeepsTheWork_data()
     QVERIFY(QFile::copy(m_mp3, gone));
     QVERIFY(writeFile(orphan,
         SessionFile::serialize(SessionFile::document(SessionFile::audioData(gone, orphan),
-            QJsonObject { { SessionFile::SamplesKey, QJsonArray() } }))));
+            QJsonObject { { SampleFileKeys::Samples, QJsonArray() } }))));
     QVERIFY(QFile::remove(gone));
 
     QTest::newRow("corrupt audio file") << corrupt << false << QString();

@@ -1,4 +1,5 @@
 #include "samples/Sample.h"
+#include "samples/SampleFileKeys.h"
 #include "session/SessionDataSanitizer.h"
 #include "session/SessionFile.h"
 
@@ -8,6 +9,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 // The session file format without a window: file names, where the audio is found, what counts
 // as a session document, and how the values of a hand-edited file are made safe.
@@ -27,6 +30,7 @@ private slots:
     void sanitizedSample_data();
     void sanitizedSample();
     void sanitizedSampleData();
+    void everySampleMemberIsWrittenReadAndSanitized();
 };
 
 void TestSessionFile::suffix_data()
@@ -279,6 +283,52 @@ void TestSessionFile::sanitizedSampleData()
     const QJsonObject empty = SessionDataSanitizer::sampleData(QJsonObject(), 44100);
     QCOMPARE(empty.value(u"samples"_qs), QJsonValue(QJsonArray()));
     QVERIFY(!empty.contains(u"selectedSampleIndex"_qs));
+}
+
+void TestSessionFile::everySampleMemberIsWrittenReadAndSanitized()
+{
+    // One usable value per member of the table, none of them what a missing member reads as,
+    // so a member that the reader skips comes back changed.
+    QJsonObject input;
+    QStringList tableKeys;
+    for (const SampleFileKeys::Member& member : SampleFileKeys::SampleMembers) {
+        QVERIFY2(!tableKeys.contains(member.key), qPrintable(QString(member.key)));
+        tableKeys.append(member.key);
+        switch (member.kind) {
+        case SampleFileKeys::Kind::SampleRate:
+            input.insert(member.key, 48000);
+            break;
+        case SampleFileKeys::Kind::Position:
+            input.insert(member.key, 12345);
+            break;
+        case SampleFileKeys::Kind::Length:
+            input.insert(member.key, 6789);
+            break;
+        case SampleFileKeys::Kind::BeatCount:
+            input.insert(member.key, 3.5);
+            break;
+        case SampleFileKeys::Kind::DurationMode:
+            input.insert(member.key, int(Sample::DurationByBeatPerMinute));
+            break;
+        case SampleFileKeys::Kind::Flag:
+            input.insert(member.key, true);
+            break;
+        case SampleFileKeys::Kind::Text:
+            input.insert(member.key, u"Loop"_qs);
+            break;
+        }
+    }
+    tableKeys.sort();
+
+    // The writer writes exactly the members of the table, and the reader reads each of them.
+    const std::unique_ptr<Sample> sample(Sample::fromJson(input, nullptr));
+    const QJsonObject written = sample->toJson();
+    QCOMPARE(written.keys(), tableKeys);
+    QCOMPARE(written, input);
+
+    // The sanitiser passes every usable member on and supplies every missing one.
+    QCOMPARE(SessionDataSanitizer::sample(input, 22050), input);
+    QCOMPARE(SessionDataSanitizer::sample(QJsonObject(), 22050).keys(), tableKeys);
 }
 
 QTEST_GUILESS_MAIN(TestSessionFile)
