@@ -100,7 +100,7 @@ ApplicationWindow {
     function importDropped(url) {
         if (isDirty) {
             importDialog.targetUrl = url;
-            importDialog.isOdrMode = url.toLowerCase().endsWith(".odr");
+            importDialog.isOdrMode = c_sessionManager.isSessionUrl(url);
             importDialog.open();
         } else {
             c_sessionManager.processImport(url);

@@ -31,13 +31,7 @@ ProjectContext::ProjectContext(QObject* parent)
 
 ProjectContext::~ProjectContext() = default;
 
-void ProjectContext::openUrl(const QUrl& url)
-{
-    if (url.toLocalFile().endsWith(QLatin1String(".odr"), Qt::CaseInsensitive))
-        m_sessionManager.loadSession(url);
-    else
-        m_audioLoader.loadFile(url);
-}
+void ProjectContext::openUrl(const QUrl& url) { m_sessionManager.processImport(url); }
 
 void ProjectContext::publishTo(QQmlContext* context)
 {

@@ -143,10 +143,15 @@ void SessionManager::processImport(const QUrl& url)
 {
     const QString path = url.toLocalFile();
     qCDebug(lcSession) << "Importing" << path;
-    if (SessionFile::hasSessionSuffix(path))
+    if (isSessionUrl(url))
         loadSession(url);
     else
         m_audioLoader->loadFile(url);
+}
+
+bool SessionManager::isSessionUrl(const QUrl& url) const
+{
+    return SessionFile::hasSessionSuffix(url.toLocalFile());
 }
 
 void SessionManager::updateDirtyState()

@@ -34,7 +34,10 @@ public:
 
     Q_INVOKABLE void saveSession(const QUrl& fileUrl = QUrl());
     Q_INVOKABLE void loadSession(const QUrl& fileUrl);
+    // Loads url as a session when it names a session file, else as audio.
     Q_INVOKABLE void processImport(const QUrl& url);
+    // Whether processImport would load url as a session.
+    Q_INVOKABLE bool isSessionUrl(const QUrl& url) const;
 
 public slots:
     bool isDirty() const { return m_isDirty; }
