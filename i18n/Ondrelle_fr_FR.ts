@@ -628,6 +628,11 @@
         <source>Write loop points and tempo into exported files</source>
         <translation>Écrire les points de boucle et le tempo dans les fichiers exportés</translation>
     </message>
+    <message>
+        <location filename="../qml/PreferencesWindow.qml" line="242"/>
+        <source>Keep the source level</source>
+        <translation>Garder le niveau de la source</translation>
+    </message>
 </context>
 <context>
     <name>SampleListModel</name>

@@ -234,6 +234,15 @@ ApplicationWindow {
                     checked: preferencesWindow.exportSettings.writeLoopMetadata
                     onClicked: preferencesWindow.exportSettings.writeLoopMetadata = checked
                 }
+                CheckBox {
+                    objectName: "keepLevelBox"
+                    Layout.columnSpan: 3
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: exportGrid.unit
+                    text: qsTr("Keep the source level")
+                    checked: preferencesWindow.exportSettings.keepSourceLevel
+                    onClicked: preferencesWindow.exportSettings.keepSourceLevel = checked
+                }
             }
         }
 

@@ -72,6 +72,15 @@ struct PendingRegion
     std::optional<ExportMetadata> metadata;
 };
 
+// The conversion is linear: scaling its output is scaling the region.
+void applyGain(QList<float>& frames, float gain)
+{
+    if (gain == 1.0f)
+        return;
+    for (float& value : frames)
+        value *= gain;
+}
+
 // Converts every region of the batch, several at once on as many threads as there are cores.
 void convertAll(
     QList<PendingRegion>& batch, const float* left, const float* right, int fromRate, int toRate)
@@ -370,6 +379,7 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     const int outputRate = m_sampleRate;
     const int formatWord = ExportFormats::sndfileFormat(m_format);
     const bool withMetadata = m_exportSettings->writeLoopMetadata();
+    const float levelGain = sourceLevelGain();
 
     // Regions are converted a batch at a time on all cores, then written one by one in list
     // order, so the outcome is that of converting and writing each region in turn. A batch
@@ -384,11 +394,12 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     // Converts and writes the batch; false when an error has stopped the export.
     const auto flush = [&]() -> bool {
         convertAll(batch, left->constData(), right->constData(), audioRate, outputRate);
-        for (const PendingRegion& region : std::as_const(batch)) {
+        for (PendingRegion& region : batch) {
             if (!region.converted.error.isEmpty()) {
                 emit exportError(tr("Resampling failed: %1").arg(region.converted.error));
                 return false;
             }
+            applyGain(region.converted.interleaved, levelGain);
             if (!region.sample || (!overwriteExisting && isOccupied(region.path)))
                 continue;
             if (!AudioFileWriter::writeStereo(region.path, region.converted.interleaved, outputRate,
@@ -433,6 +444,13 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     if (!batch.isEmpty() && !flush())
         return;
     emit exportSuccess(count);
+}
+
+float SamplesExporter::sourceLevelGain() const
+{
+    if (!m_audioModel || !m_exportSettings->keepSourceLevel())
+        return 1.0f;
+    return m_audioModel->metadata().peak;
 }
 
 ExportMetadata SamplesExporter::metadataFor(const Sample& sample) const

@@ -119,6 +119,9 @@ private:
     QString storedFilenameTemplate() const;
     void notifyCanExport();
     void connectNameSources();
+    // What the exported frames are multiplied by: the loader's peak when the source level is
+    // kept, which undoes its normalisation, otherwise 1.
+    float sourceLevelGain() const;
     // The title, source and tempo a sample's file carries.
     ExportMetadata metadataFor(const Sample& sample) const;
 

@@ -156,6 +156,8 @@ private slots:
     void resamplingKeepsThePitch();
     void loopMetadataFollowsTheSetting_data();
     void loopMetadataFollowsTheSetting();
+    void sourceLevel_data();
+    void sourceLevel();
     void regionPastTheEnd();
     void regionOutsideTheAudioIsSkipped();
     void conflicts();
@@ -708,6 +710,56 @@ void tst_SamplesExporter::loopMetadataFollowsTheSetting()
     QCOMPARE(text("TITLE"), setting ? u"Boucle"_qs : QString());
     QCOMPARE(text("COMMENT"), setting ? u"source.wav"_qs : QString());
     QCOMPARE(text("BPM"), setting && tempo ? u"240"_qs : QString());
+}
+
+void tst_SamplesExporter::sourceLevel_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<float>("peak");
+    QTest::addColumn<float>("expectedGain");
+
+    // A source at -12 dBFS was normalised by the loader with a peak of a quarter.
+    QTest::newRow("normalised by default") << false << 0.25f << 1.0f;
+    QTest::newRow("kept at -12 dBFS") << true << 0.25f << 0.25f;
+    QTest::newRow("kept, source above full scale") << true << 2.0f << 2.0f;
+}
+
+void tst_SamplesExporter::sourceLevel()
+{
+    QFETCH(bool, keep);
+    QFETCH(float, peak);
+    QFETCH(float, expectedGain);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OndrelleSettings::instance()->exportSettings()->setKeepSourceLevel(keep);
+    Window window;
+    AudioMetadata meta;
+    meta.filename = dir.filePath(u"source.wav"_qs);
+    meta.sampleRate = AudioRate;
+    meta.channelCount = 2;
+    meta.duration = 1000;
+    meta.peak = peak;
+    window.audio.setMetadata(meta);
+    window.audio.setWaveForm(channel(AudioRate, 1000.0, 1.0f), channel(AudioRate, 250.0, 0.5f));
+    window.audio.loadingFinished();
+    const qint64 start = 300;
+    addRegion(window, u"r"_qs, start, 4000);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setFormat(ExportSettings::Wav);
+    window.exporter.setSampleRate(AudioRate);
+
+    window.exporter.exportSamples();
+
+    const AudioFixtures::Signal back = AudioFixtures::read(dir.filePath(u"r.wav"_qs));
+    QCOMPARE(back.frames(), qint64(4000));
+    const QSharedPointer<const QList<float>> left = window.audio.leftWaveform();
+    const QSharedPointer<const QList<float>> right = window.audio.rightWaveform();
+    for (qint64 f = 0; f < back.frames(); ++f) {
+        if (back.interleaved[2 * f] != left->at(start + f) * expectedGain
+            || back.interleaved[2 * f + 1] != right->at(start + f) * expectedGain)
+            QFAIL(qPrintable(QStringLiteral("frame %1 not at gain %2").arg(f).arg(expectedGain)));
+    }
 }
 
 void tst_SamplesExporter::resamplingKeepsThePitch()

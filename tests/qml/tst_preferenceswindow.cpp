@@ -190,24 +190,37 @@ private slots:
         QVERIFY(text(findItem(w, "placeholderHelp")).startsWith(QStringLiteral("Placeholders: {")));
     }
 
-    void loopMetadataBoxWritesAtOnce()
+    void exportSwitchesWriteAtOnce_data()
     {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("initial");
+        QTest::newRow("loop metadata")
+            << u"loopMetadataBox"_qs << u"export/writeLoopMetadata"_qs << true;
+        QTest::newRow("source level")
+            << u"keepLevelBox"_qs << u"export/keepSourceLevel"_qs << false;
+    }
+
+    void exportSwitchesWriteAtOnce()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, key);
+        QFETCH(bool, initial);
+
         QQuickWindow* w = showWindow();
         QVERIFY(w);
         ExportSettings* exportSettings = OndrelleSettings::instance()->exportSettings();
-        QQuickItem* box = findItem(w, "loopMetadataBox");
-        QVERIFY(box);
-        QVERIFY(box->property("checked").toBool());
+        QQuickItem* item = findItem(w, box.toLatin1().constData());
+        QVERIFY(item);
+        QCOMPARE(item->property("checked").toBool(), initial);
 
-        QVERIFY(click(box));
-        QVERIFY(!exportSettings->writeLoopMetadata());
-        QCOMPARE(OndrelleSettings::instance()
-                     ->store()
-                     ->value(QStringLiteral("export/writeLoopMetadata"))
-                     .toBool(),
-            false);
-        exportSettings->setWriteLoopMetadata(true);
-        QVERIFY(box->property("checked").toBool());
+        QVERIFY(click(item));
+        QSettings* store = OndrelleSettings::instance()->store();
+        QCOMPARE(store->value(key).toBool(), !initial);
+        QCOMPARE(exportSettings->property(key.mid(7).toLatin1().constData()).toBool(), !initial);
+        // A change made elsewhere shows here too.
+        exportSettings->setProperty(key.mid(7).toLatin1().constData(), initial);
+        QCOMPARE(item->property("checked").toBool(), initial);
     }
 
     void closingGivesTheActionsBack()

@@ -318,7 +318,8 @@ void AudioLoader::finishLoading()
     emit progressChanged(0.95f);
     // Emitted from local copies (shared, not duplicated); a receiver that cancels or starts
     // another load ends this one's signals there.
-    const AudioMetadata meta = m_metadata;
+    AudioMetadata meta = m_metadata;
+    meta.peak = m_maxAmplitude > SilencePeak ? m_maxAmplitude : 1.0f;
     const QList<float> left = m_leftBlock;
     const QList<float> right = m_rightBlock;
     const QList<MinMaxPair> lSummary = m_leftSummary;

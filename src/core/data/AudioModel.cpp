@@ -24,6 +24,7 @@ void AudioModel::clear()
     m_metadata.sampleRate = 0;
     m_metadata.channelCount = 0;
     m_metadata.duration = 0;
+    m_metadata.peak = 1.0f;
     emit metadataChanged();
     emit waveformChanged();
     emit summaryChanged();

@@ -25,6 +25,9 @@ struct AudioMetadata
     int channelCount = 0;
     // Decoder milliseconds until the load has finished, frames afterwards.
     qint64 duration = 0;
+    // What the channel blocks were divided by to reach full scale; 1 when they were not
+    // scaled (silence). Multiplying by it gives the decoded level back.
+    float peak = 1.0f;
 };
 
 Q_DECLARE_METATYPE(AudioMetadata)

@@ -233,6 +233,8 @@ void tst_AudioLoader::decodesEveryOfferedFormat()
         // The file's own samples divided by the peak over every channel.
         QCOMPARE(written.frames(), frames);
         const float peak = peakOf(written.interleaved);
+        // The level undone by the exporter's "keep the source level".
+        QCOMPARE(rec.meta.peak, peak);
         for (qint64 f = 0; f < frames; ++f) {
             const float l = written.interleaved[f * channels] / peak;
             const float r = channels > 1 ? written.interleaved[f * channels + 1] / peak : 0.0f;
