@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -29,13 +28,6 @@
 #include <vector>
 
 namespace {
-
-const QString sampleRateKey = QStringLiteral("export/sampleRate");
-const QString formatKey = QStringLiteral("export/format");
-const QString filenameTemplateKey = QStringLiteral("export/filenameTemplate");
-constexpr int defaultSampleRate = 48000;
-constexpr int defaultFormat = ExportSettings::Wav;
-const QString defaultFilenameTemplate = QStringLiteral("{name}_{bpm}bpm");
 
 QString noTempo() { return QStringLiteral("no"); }
 
@@ -152,7 +144,6 @@ SamplesExporter::SamplesExporter(
     , m_sampleListModel(sampleListModel)
     , m_audioModel(audioModel)
     , m_exportSettings(OndrelleSettings::instance()->exportSettings())
-    , m_store(OndrelleSettings::instance()->store())
 {
     // Saved defaults changed anywhere (preferences, another window's "Save as default")
     // replace this window's working copy.
@@ -162,9 +153,9 @@ SamplesExporter::SamplesExporter(
     connect(m_exportSettings, &ExportSettings::sampleRateChanged, this,
         &SamplesExporter::setSampleRate);
 
-    setSampleRate(storedSampleRate());
-    setFormat(storedFormat());
-    setFilenameTemplate(storedFilenameTemplate());
+    setSampleRate(m_exportSettings->sampleRate());
+    setFormat(m_exportSettings->format());
+    setFilenameTemplate(m_exportSettings->filenameTemplate());
 
     if (m_sampleListModel) {
         connect(m_sampleListModel, &SampleListModel::selectedSampleDataChanged, this,
@@ -241,8 +232,8 @@ void SamplesExporter::setSampleRate(int sampleRate)
 
 bool SamplesExporter::modifiedSettings() const
 {
-    return storedSampleRate() != m_sampleRate || storedFormat() != m_format
-        || storedFilenameTemplate() != m_filenameTemplate;
+    return m_exportSettings->sampleRate() != m_sampleRate || m_exportSettings->format() != m_format
+        || m_exportSettings->filenameTemplate() != m_filenameTemplate;
 }
 
 void SamplesExporter::setExportDirectory(const QString& path)
@@ -322,9 +313,9 @@ QVariantList SamplesExporter::nameConflicts() const
 
 void SamplesExporter::resetSettings()
 {
-    setSampleRate(storedSampleRate());
-    setFormat(storedFormat());
-    setFilenameTemplate(storedFilenameTemplate());
+    setSampleRate(m_exportSettings->sampleRate());
+    setFormat(m_exportSettings->format());
+    setFilenameTemplate(m_exportSettings->filenameTemplate());
 }
 
 void SamplesExporter::saveSettings()
@@ -483,21 +474,6 @@ void SamplesExporter::initExportDirectory()
         setExportDirectory(QFileInfo(filename).absolutePath());
     else
         setExportDirectory(QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
-}
-
-int SamplesExporter::storedSampleRate() const
-{
-    return m_store->value(sampleRateKey, defaultSampleRate).toInt();
-}
-
-ExportSettings::Format SamplesExporter::storedFormat() const
-{
-    return static_cast<ExportSettings::Format>(m_store->value(formatKey, defaultFormat).toInt());
-}
-
-QString SamplesExporter::storedFilenameTemplate() const
-{
-    return m_store->value(filenameTemplateKey, defaultFilenameTemplate).toString();
 }
 
 void SamplesExporter::notifyCanExport() { emit canExportChanged(canExport()); }

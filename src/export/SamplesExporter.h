@@ -12,7 +12,6 @@
 
 class AudioModel;
 struct ExportMetadata;
-class QSettings;
 class Sample;
 class SampleListModel;
 
@@ -114,9 +113,6 @@ private slots:
     void initExportDirectory();
 
 private:
-    int storedSampleRate() const;
-    ExportSettings::Format storedFormat() const;
-    QString storedFilenameTemplate() const;
     void notifyCanExport();
     void connectNameSources();
     // What the exported frames are multiplied by: the loader's peak when the source level is
@@ -129,7 +125,6 @@ private:
     AudioModel* m_audioModel;
     QString m_exportDirectory;
     ExportSettings* m_exportSettings;
-    QSettings* m_store;
     ExportSettings::Format m_format = ExportSettings::Wav;
     QString m_filenameTemplate;
     int m_sampleRate = 48000;
