@@ -6,6 +6,8 @@
 ProjectContext::ProjectContext(QObject* parent)
     : QObject(parent)
     , m_sampleListModel(this)
+    , m_undoStack(this)
+    , m_sampleHistory(&m_sampleListModel, &m_undoStack, this)
     , m_audioModel(&m_sampleListModel, this)
     , m_playerModel(&m_audioModel, &m_sampleListModel, this)
     , m_viewportModel(&m_audioModel, &m_sampleListModel, this)
@@ -27,6 +29,15 @@ ProjectContext::ProjectContext(QObject* parent)
         &m_audioLoader, &AudioLoader::loadingFinished, &m_audioModel, &AudioModel::loadingFinished);
     connect(&m_sessionManager, &SessionManager::sessionSaved, &m_sampleListModel,
         &SampleListModel::handleSavedSession);
+
+    connect(&m_sessionManager, &SessionManager::sessionSaved, &m_sampleHistory,
+        &SampleHistory::handleSavedSession);
+    m_sessionManager.setUndoStack(&m_undoStack);
+    // A whole drag, from its first change to the release, is one step.
+    connect(&m_sampleController, &SampleController::dragStarted, &m_sampleHistory,
+        [this] { m_dragGesture = m_sampleHistory.beginGesture(); });
+    connect(&m_sampleController, &SampleController::dragFinished, &m_sampleHistory,
+        [this] { m_sampleHistory.endGesture(m_dragGesture); });
 }
 
 ProjectContext::~ProjectContext() = default;
@@ -44,6 +55,10 @@ void ProjectContext::publishTo(QQmlContext* context)
     context->setContextProperty(QStringLiteral("c_sampleCtrl"), &m_sampleController);
     context->setContextProperty(QStringLiteral("c_samplesExporter"), &m_samplesExporter);
     context->setContextProperty(QStringLiteral("c_sessionManager"), &m_sessionManager);
+    context->setContextProperty(QStringLiteral("c_sampleHistory"), &m_sampleHistory);
 }
 
-bool ProjectContext::hasUnsavedSamples() const { return m_sampleListModel.hasUnsavedSamples(); }
+bool ProjectContext::hasUnsavedSamples() const
+{
+    return m_sampleListModel.hasUnsavedSamples() || !m_undoStack.isClean();
+}

@@ -5,6 +5,7 @@
 #include "core/data/AudioModel.h"
 #include "export/SamplesExporter.h"
 #include "playback/PlayerModel.h"
+#include "samples/SampleHistory.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
 #include "viewport/SampleController.h"
@@ -12,6 +13,7 @@
 #include "viewport/ViewportModel.h"
 
 #include <QObject>
+#include <QUndoStack>
 
 class QQmlContext;
 class QUrl;
@@ -29,9 +31,12 @@ public:
     // Hands a session file to the session manager and anything else to the audio loader.
     void openUrl(const QUrl& url);
     void publishTo(QQmlContext* context);
+    // Unsaved regions, or an edit history away from the step the session was saved at.
     bool hasUnsavedSamples() const;
 
     SampleListModel* sampleListModel() { return &m_sampleListModel; }
+    QUndoStack* undoStack() { return &m_undoStack; }
+    SampleHistory* sampleHistory() { return &m_sampleHistory; }
     AudioModel* audioModel() { return &m_audioModel; }
     PlayerModel* playerModel() { return &m_playerModel; }
     ViewportModel* viewportModel() { return &m_viewportModel; }
@@ -44,6 +49,8 @@ public:
 
 private:
     SampleListModel m_sampleListModel;
+    QUndoStack m_undoStack;
+    SampleHistory m_sampleHistory;
     AudioModel m_audioModel;
     PlayerModel m_playerModel;
     ViewportModel m_viewportModel;
@@ -53,4 +60,5 @@ private:
     ViewportController m_viewportController;
     SampleController m_sampleController;
     SessionManager m_sessionManager;
+    int m_dragGesture = 0;
 };

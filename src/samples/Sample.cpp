@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -96,6 +97,7 @@ qint64 Sample::framesPerMinute() const
 
 void Sample::setName(const QString& name)
 {
+    emit editRequested(SampleEdit::Rename);
     if (name == m_name)
         return;
     m_name = name;
@@ -177,6 +179,7 @@ bool Sample::applyDurationAndBeatCount(qint64 frames, double beats)
 
 void Sample::setStart(qint64 position, bool moveWhole)
 {
+    emit editRequested(moveWhole ? SampleEdit::Move : SampleEdit::Resize);
     const qint64 p = std::max<qint64>(position, 0);
     if (moveWhole) {
         if (p == m_start)
@@ -197,6 +200,7 @@ void Sample::setStart(qint64 position, bool moveWhole)
 
 void Sample::setEnd(qint64 position)
 {
+    emit editRequested(SampleEdit::Resize);
     if (!isEditableEnd())
         return;
     qint64 d = 0;
@@ -208,30 +212,35 @@ void Sample::setEnd(qint64 position)
 
 void Sample::setDuration(qint64 frames)
 {
+    emit editRequested(SampleEdit::Resize);
     if (applyDuration(frames, true))
         emit sampleDataChanged();
 }
 
 void Sample::setStartLocked(bool locked)
 {
+    emit editRequested(SampleEdit::ToggleStartLock);
     m_startLocked = locked;
     emit sampleLockChanged();
 }
 
 void Sample::setEndLocked(bool locked)
 {
+    emit editRequested(SampleEdit::ToggleEndLock);
     m_endLocked = locked;
     emit sampleLockChanged();
 }
 
 void Sample::setDurationLocked(bool locked)
 {
+    emit editRequested(SampleEdit::ToggleDurationLock);
     m_durationLocked = locked;
     emit sampleLockChanged();
 }
 
 void Sample::setSamplesPerMinute(double samplesPerMinute)
 {
+    emit editRequested(SampleEdit::ChangeSamplesPerMinute);
     if (!isEditableDuration())
         return;
     const double v = m_spmOnlyInteger ? std::round(samplesPerMinute) : samplesPerMinute;
@@ -242,6 +251,7 @@ void Sample::setSamplesPerMinute(double samplesPerMinute)
 
 void Sample::setBpm(double bpm)
 {
+    emit editRequested(SampleEdit::ChangeBpm);
     // NaN fails the comparison and counts as 1 too.
     double b = bpm > 1.0 ? bpm : 1.0;
     const auto fpm = static_cast<double>(framesPerMinute());
@@ -259,6 +269,7 @@ void Sample::setBpm(double bpm)
 
 void Sample::setBeatCount(double beatCount)
 {
+    emit editRequested(SampleEdit::ChangeBeatCount);
     if (!isEditableDuration()) {
         m_beatCount = snapBeatCount(beatCount);
         emit sampleDataChanged();
@@ -271,6 +282,7 @@ void Sample::setBeatCount(double beatCount)
 
 void Sample::setBpmOnlyInteger(bool onlyInteger)
 {
+    emit editRequested(SampleEdit::ToggleIntegerBpm);
     if (onlyInteger == m_bpmOnlyInteger)
         return;
     m_bpmOnlyInteger = onlyInteger;
@@ -283,6 +295,7 @@ void Sample::setBpmOnlyInteger(bool onlyInteger)
 
 void Sample::setSpmOnlyInteger(bool onlyInteger)
 {
+    emit editRequested(SampleEdit::ToggleIntegerSamplesPerMinute);
     if (onlyInteger == m_spmOnlyInteger)
         return;
     m_spmOnlyInteger = onlyInteger;
@@ -295,6 +308,7 @@ void Sample::setSpmOnlyInteger(bool onlyInteger)
 
 void Sample::setDurationMode(DurationMode mode)
 {
+    emit editRequested(SampleEdit::ChangeDurationMode);
     if (mode == m_durationMode)
         return;
     m_durationMode = mode;
@@ -312,6 +326,7 @@ void Sample::setDurationMode(DurationMode mode)
 
 bool Sample::setToExport(bool toExport)
 {
+    emit editRequested(SampleEdit::ToggleExport);
     if (toExport == m_toExport)
         return false;
     m_toExport = toExport;
@@ -412,6 +427,7 @@ void Sample::decrementBeatCount()
 
 void Sample::adjustBPM()
 {
+    emit editRequested(SampleEdit::EstimateTempo);
     if (!m_analysisService)
         return;
     const double current = bpm();
@@ -487,4 +503,50 @@ Sample* Sample::fromJson(const QJsonObject& object, QObject* parent)
     sample->m_durationLocked = object.value(Key::DurationLocked).toBool(false);
     sample->m_saved = true;
     return sample;
+}
+
+void Sample::restoreState(const QJsonObject& state)
+{
+    // Read by the session reader, so that only one place knows the keys.
+    const std::unique_ptr<Sample> source(fromJson(state, nullptr));
+    const bool dataChanged = m_name != source->m_name || m_start != source->m_start
+        || m_duration != source->m_duration || m_beatCount != source->m_beatCount;
+    const bool locksChanged = m_startLocked != source->m_startLocked
+        || m_endLocked != source->m_endLocked || m_durationLocked != source->m_durationLocked;
+    const bool modeChanged = m_durationMode != source->m_durationMode;
+    const bool flagsChanged = m_spmOnlyInteger != source->m_spmOnlyInteger
+        || m_bpmOnlyInteger != source->m_bpmOnlyInteger;
+    const bool toExportChanged = m_toExport != source->m_toExport;
+
+    m_name = source->m_name;
+    m_start = source->m_start;
+    m_duration = source->m_duration;
+    m_beatCount = source->m_beatCount;
+    m_durationMode = source->m_durationMode;
+    m_spmOnlyInteger = source->m_spmOnlyInteger;
+    m_bpmOnlyInteger = source->m_bpmOnlyInteger;
+    m_toExport = source->m_toExport;
+    m_startLocked = source->m_startLocked;
+    m_endLocked = source->m_endLocked;
+    m_durationLocked = source->m_durationLocked;
+
+    if (dataChanged)
+        emit sampleDataChanged();
+    if (locksChanged)
+        emit sampleLockChanged();
+    if (modeChanged)
+        emit sampleDurationModeChanged();
+    if (flagsChanged)
+        emit sampleOnlyIntegerChanged();
+    if (toExportChanged)
+        emit sampleToExportChanged();
+    // The data change cleared the exported mark; the restored state says what it was.
+    if (m_exported != source->m_exported) {
+        m_exported = source->m_exported;
+        emit exportedChanged();
+    }
+    if (m_saved) {
+        m_saved = false;
+        emit saveStatusChanged();
+    }
 }

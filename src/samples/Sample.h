@@ -1,5 +1,7 @@
 #pragma once
 
+#include "samples/SampleEdit.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -105,6 +107,11 @@ public:
     IAudioAnalysisService* analysisService() const { return m_analysisService; }
     void setAnalysisService(IAudioAnalysisService* service) { m_analysisService = service; }
 
+    // Names the region for as long as its list knows it, also across its removal and return
+    // by the edit history; 0 until the list gives it one.
+    quint64 identity() const { return m_identity; }
+    void setIdentity(quint64 identity) { m_identity = identity; }
+
     Q_INVOKABLE bool setBeatCountFromString(const QString& text);
     Q_INVOKABLE QString formatBeatCount(double value) const;
     Q_INVOKABLE void incrementBeatCount();
@@ -119,6 +126,9 @@ public:
     QJsonObject toJson() const;
     // Stores the file's values as they are, without the tempo rules, and marks the result saved.
     static Sample* fromJson(const QJsonObject& object, QObject* parent);
+    // Puts back a state written by toJson exactly, the exported mark included, and announces
+    // what changed; the result counts as unsaved.
+    void restoreState(const QJsonObject& state);
 
 signals:
     void sampleDataChanged();
@@ -128,6 +138,7 @@ signals:
     void sampleToExportChanged();
     void saveStatusChanged();
     void exportedChanged();
+    void editRequested(SampleEdit edit);
 
 private slots:
     void markUnsaved();
@@ -152,4 +163,5 @@ private:
     bool m_saved = false;
     bool m_exported = false;
     IAudioAnalysisService* m_analysisService = nullptr;
+    quint64 m_identity = 0;
 };

@@ -26,6 +26,28 @@ Sample* SampleListModel::sampleAt(int row) const
     return isRow(row) ? m_samples.at(row) : nullptr;
 }
 
+int SampleListModel::rowOfIdentity(quint64 identity) const
+{
+    const auto found = std::find_if(m_samples.cbegin(), m_samples.cend(),
+        [identity](const Sample* s) { return s->identity() == identity; });
+    return found == m_samples.cend() ? -1 : static_cast<int>(found - m_samples.cbegin());
+}
+
+Sample* SampleListModel::restoreSample(int row, const QJsonObject& state, quint64 identity)
+{
+    const auto at = std::clamp(row, 0, static_cast<int>(m_samples.size()));
+    beginInsertRows(QModelIndex(), at, at);
+    Sample* sample = Sample::fromJson(state, this);
+    sample->restoreState(state);
+    sample->setAnalysisService(m_analysisService);
+    sample->setIdentity(identity);
+    m_samples.insert(at, sample);
+    connectSample(sample);
+    endInsertRows();
+    emit exportStateChanged();
+    return sample;
+}
+
 int SampleListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_samples.size());
@@ -153,9 +175,17 @@ bool SampleListModel::toExportAll() const { return exportState() == Qt::Checked;
 
 bool SampleListModel::toExportUnexported() const { return exportUnexportedState() == Qt::Checked; }
 
-void SampleListModel::setToExportAll(bool toExport) { setToExportWhere(toExport, false); }
+void SampleListModel::setToExportAll(bool toExport)
+{
+    emit editRequested(SampleEdit::ToggleExportAll);
+    setToExportWhere(toExport, false);
+}
 
-void SampleListModel::setToExportUnexported(bool toExport) { setToExportWhere(toExport, true); }
+void SampleListModel::setToExportUnexported(bool toExport)
+{
+    emit editRequested(SampleEdit::ToggleExportUnexported);
+    setToExportWhere(toExport, true);
+}
 
 void SampleListModel::setToExportWhere(bool toExport, bool onlyUnexported)
 {
@@ -173,6 +203,8 @@ void SampleListModel::setToExportWhere(bool toExport, bool onlyUnexported)
 
 void SampleListModel::connectSample(Sample* sample)
 {
+    if (sample->identity() == 0)
+        sample->setIdentity(++m_lastIdentity);
     connect(sample, &Sample::sampleDataChanged, this, &SampleListModel::handleSampleDataChanged);
     connect(sample, &Sample::exportedChanged, this, [this, sample]() {
         const auto row = static_cast<int>(m_samples.indexOf(sample));
@@ -210,6 +242,7 @@ void SampleListModel::handleSampleToExportChanged()
 
 void SampleListModel::addSample(qint64 pos)
 {
+    emit editRequested(SampleEdit::Add);
     const auto n = static_cast<int>(m_samples.size());
     beginInsertRows(QModelIndex(), n, n);
 
@@ -234,6 +267,7 @@ void SampleListModel::duplicateSample(int index)
 {
     if (!isRow(index))
         return;
+    emit editRequested(SampleEdit::Duplicate);
     Sample* copy = m_samples.at(index)->clone();
     copy->setName(m_samples.at(index)->name() + tr(" (copy)"));
     // The copy's tempo button must work too; its tempo is the copied one, not re-estimated.
@@ -252,6 +286,7 @@ void SampleListModel::removeSample(int index)
 {
     if (!isRow(index))
         return;
+    emit editRequested(SampleEdit::Remove);
     beginRemoveRows(QModelIndex(), index, index);
     Sample* sample = m_samples.takeAt(index);
     disconnect(sample, nullptr, this, nullptr);

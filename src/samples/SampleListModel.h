@@ -76,6 +76,11 @@ public:
     const QList<Sample*>& samples() const { return m_samples; }
     // The sample at row, or null when row is not a row.
     Sample* sampleAt(int row) const;
+    // The row of the sample with this identity (Sample::identity), or -1.
+    int rowOfIdentity(quint64 identity) const;
+    // Puts a region back at row (clamped to the list) from its toJson state, under the
+    // identity it had, for the edit history; it is unsaved and not selected.
+    Sample* restoreSample(int row, const QJsonObject& state, quint64 identity);
 
     const AudioMetadata& audioMetadata() const { return m_metadata; }
     // Empties the list for newly arrived audio whose sample rate new samples take.
@@ -97,6 +102,8 @@ signals:
     void selectedSampleDataChanged();
     void requestFocusOnSample(const Sample& sample);
     void exportStateChanged();
+    // Announced before an edit of the list itself, see SampleEdit.
+    void editRequested(SampleEdit edit);
 
 private slots:
     void handleSampleDataChanged();
@@ -113,4 +120,5 @@ private:
     int m_selectedIndex = -1;
     AudioMetadata m_metadata;
     IAudioAnalysisService* m_analysisService = nullptr;
+    quint64 m_lastIdentity = 0;
 };

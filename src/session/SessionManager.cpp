@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QUndoStack>
 
 Q_LOGGING_CATEGORY(lcSession, "ondrelle.session")
 
@@ -154,9 +155,19 @@ bool SessionManager::isSessionUrl(const QUrl& url) const
     return SessionFile::hasSessionSuffix(url.toLocalFile());
 }
 
+void SessionManager::setUndoStack(const QUndoStack* undoStack)
+{
+    if (m_undoStack)
+        disconnect(m_undoStack, nullptr, this, nullptr);
+    m_undoStack = undoStack;
+    if (m_undoStack)
+        connect(m_undoStack, &QUndoStack::cleanChanged, this, &SessionManager::updateDirtyState);
+    updateDirtyState();
+}
+
 void SessionManager::updateDirtyState()
 {
-    m_isDirty = m_sampleListModel->hasUnsavedSamples();
+    m_isDirty = m_sampleListModel->hasUnsavedSamples() || (m_undoStack && !m_undoStack->isClean());
     emit isDirtyChanged();
 }
 

@@ -9,6 +9,7 @@
 
 class AudioLoader;
 class AudioModel;
+class QUndoStack;
 class SampleListModel;
 
 // What one window holds, as a session: saves it to a session file, loads one back (decoding
@@ -27,6 +28,10 @@ public:
     // None of the three is owned; all live on this object's thread.
     SessionManager(AudioModel* audioModel, SampleListModel* sampleListModel,
         AudioLoader* audioLoader, QObject* parent = nullptr);
+
+    // Not owned. The session is also unsaved while this edit history is away from the step at
+    // which it was saved: a removed region, a lock or a tick leaves no unsaved region behind.
+    void setUndoStack(const QUndoStack* undoStack);
 
     QString currentSessionPath() const { return m_currentSessionPath; }
     QString displayFilename() const;
@@ -64,6 +69,7 @@ private:
     AudioModel* m_audioModel;
     SampleListModel* m_sampleListModel;
     AudioLoader* m_audioLoader;
+    const QUndoStack* m_undoStack = nullptr;
     QString m_currentSessionPath;
     bool m_isDirty = false;
     // The connections of a session load in flight; empty when none is.

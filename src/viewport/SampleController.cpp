@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 
 #include <cstdlib>
+#include <utility>
 
 SampleController::SampleController(ViewportModel* viewportModel, SampleListModel* sampleListModel,
     AudioModel* audioModel, QObject* parent)
@@ -129,7 +130,8 @@ void SampleController::handleMousePress(
     }
     m_mode = interactionMode;
     // A press always begins a new drag, even if the release of the last one never arrived.
-    m_moving = false;
+    if (std::exchange(m_moving, false))
+        emit dragFinished();
     if (m_mode == None)
         return;
     m_pressPoint = PixelMath::roundedPoint(event->position());
@@ -149,6 +151,7 @@ void SampleController::handleMouseMove(QMouseEvent* event)
             return;
         m_moving = true;
         emit movingModeChanged(m_mode);
+        emit dragStarted();
     }
 
     Sample* sample = selectedSample();
@@ -157,6 +160,7 @@ void SampleController::handleMouseMove(QMouseEvent* event)
         // it, so that hover updates are not ignored for good afterwards.
         m_mode = None;
         m_moving = false;
+        emit dragFinished();
         return;
     }
 
@@ -188,7 +192,8 @@ void SampleController::handleMouseRelease(QMouseEvent* event)
     Q_UNUSED(event)
     if (m_mode == None)
         return;
-    // No signal: the next hover update sets the cursor again.
+    // No hover signal: the next hover update sets the cursor again.
     m_mode = None;
-    m_moving = false;
+    if (std::exchange(m_moving, false))
+        emit dragFinished();
 }

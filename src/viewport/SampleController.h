@@ -74,6 +74,9 @@ public:
 signals:
     void hoverModeChanged(SampleController::InteractionMode newMode);
     void movingModeChanged(SampleController::InteractionMode newMode);
+    // A drag from its first change of the sample to its end: one edit for the edit history.
+    void dragStarted();
+    void dragFinished();
 
 public slots:
     void handleMousePress(QMouseEvent* event, SampleController::InteractionMode interactionMode);
