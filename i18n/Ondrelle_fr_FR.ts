@@ -635,6 +635,174 @@
     </message>
 </context>
 <context>
+    <name>SampleHistory</name>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="66"/>
+        <source>Undo %1</source>
+        <translation>Annuler %1</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="66"/>
+        <source>Undo</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="71"/>
+        <source>Redo %1</source>
+        <translation>Rétablir %1</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="71"/>
+        <source>Redo</source>
+        <translation>Rétablir</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="394"/>
+        <source>Edit %1</source>
+        <translation>la modification de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="394"/>
+        <source>Edit Samples</source>
+        <translation>la modification des extraits</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="397"/>
+        <source>Add %1</source>
+        <translation>l&apos;ajout de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="399"/>
+        <source>Duplicate %1</source>
+        <translation>la copie de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="401"/>
+        <source>Remove %1</source>
+        <translation>la suppression de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="403"/>
+        <source>Rename %1</source>
+        <translation>le renommage de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="405"/>
+        <source>Move %1</source>
+        <translation>le déplacement de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="407"/>
+        <source>Resize %1</source>
+        <translation>le redimensionnement de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="409"/>
+        <source>Change Beats of %1</source>
+        <translation>le changement des temps de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="411"/>
+        <source>Change BPM of %1</source>
+        <translation>le changement du BPM de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="413"/>
+        <source>Change Samples per Minute of %1</source>
+        <translation>le changement des extraits par minute de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="415"/>
+        <source>Change Duration Mode of %1</source>
+        <translation>le changement du mode de durée de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="417"/>
+        <source>Integer BPM for %1</source>
+        <translation>le BPM entier pour « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="417"/>
+        <source>Decimal BPM for %1</source>
+        <translation>le BPM décimal pour « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="420"/>
+        <source>Integer Samples per Minute for %1</source>
+        <translation>les extraits par minute entiers pour « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="421"/>
+        <source>Decimal Samples per Minute for %1</source>
+        <translation>les extraits par minute décimaux pour « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="424"/>
+        <source>Lock Start of %1</source>
+        <translation>le verrouillage du début de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="424"/>
+        <source>Unlock Start of %1</source>
+        <translation>le déverrouillage du début de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="427"/>
+        <source>Lock End of %1</source>
+        <translation>le verrouillage de la fin de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="427"/>
+        <source>Unlock End of %1</source>
+        <translation>le déverrouillage de la fin de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="430"/>
+        <source>Lock Duration of %1</source>
+        <translation>le verrouillage de la durée de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="430"/>
+        <source>Unlock Duration of %1</source>
+        <translation>le déverrouillage de la durée de « %1 »</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="433"/>
+        <source>Tick %1 for Export</source>
+        <translation>le choix de « %1 » pour l&apos;exportation</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="433"/>
+        <source>Untick %1 for Export</source>
+        <translation>le retrait de « %1 » de l&apos;exportation</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="436"/>
+        <source>Tick All for Export</source>
+        <translation>le choix de tous les extraits pour l&apos;exportation</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="436"/>
+        <source>Untick All for Export</source>
+        <translation>le retrait de tous les extraits de l&apos;exportation</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="438"/>
+        <source>Tick Unexported for Export</source>
+        <translation>le choix des extraits non exportés pour l&apos;exportation</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="439"/>
+        <source>Untick Unexported for Export</source>
+        <translation>le retrait des extraits non exportés de l&apos;exportation</translation>
+    </message>
+    <message>
+        <location filename="../src/samples/SampleHistory.cpp" line="441"/>
+        <source>Estimate Tempo of %1</source>
+        <translation>l&apos;estimation du tempo de « %1 »</translation>
+    </message>
+</context>
+<context>
     <name>SampleListModel</name>
     <message>
         <location filename="../src/samples/SampleListModel.cpp" line="217"/>
