@@ -524,6 +524,11 @@
         <source>Zoom in</source>
         <translation>Zoom avant</translation>
     </message>
+    <message>
+        <location filename="../qml/Main.qml" line="349"/>
+        <source>&amp;Edit</source>
+        <translation>&amp;Édition</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesWindow</name>

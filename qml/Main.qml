@@ -297,6 +297,26 @@ ApplicationWindow {
     readonly property Action addSampleAction: sampleListLoader.item && sampleListLoader.item.addSampleAction
                                               ? sampleListLoader.item.addSampleAction
                                               : fallbackAddSampleAction
+    // The texts name the step ("Undo Move Sample 2"); a region's "&" is no mnemonic.
+    Action {
+        id: undoAction
+        text: c_sampleHistory.undoText.replace(/&/g, "&&")
+        shortcut: StandardKey.Undo
+        enabled: window.enabledActions && c_sampleHistory.canUndo
+        onTriggered: c_sampleHistory.undo()
+    }
+    Action {
+        id: redoAction
+        text: c_sampleHistory.redoText.replace(/&/g, "&&")
+        shortcut: "Ctrl+Shift+Z"
+        enabled: window.enabledActions && c_sampleHistory.canRedo
+        onTriggered: c_sampleHistory.redo()
+    }
+    Shortcut {
+        sequence: "Ctrl+Y"
+        enabled: redoAction.enabled
+        onActivated: redoAction.trigger()
+    }
 
     // ---- Menus ---------------------------------------------------------------------------
 
@@ -323,6 +343,12 @@ ApplicationWindow {
             MenuItem { action: newSessionAction }
             MenuSeparator {}
             MenuItem { action: quitAction }
+        }
+        Menu {
+            objectName: "editMenu"
+            title: qsTr("&Edit")
+            MenuItem { action: undoAction }
+            MenuItem { action: redoAction }
         }
         Menu {
             objectName: "playbackMenu"
@@ -771,6 +797,7 @@ ApplicationWindow {
                         return;
                     item.sample = Qt.binding(() => c_sampleListModel.selectedSample);
                     item.audioModel = Qt.binding(() => c_audioModel);
+                    item.history = c_sampleHistory;
                 }
             }
         }

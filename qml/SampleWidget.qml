@@ -10,6 +10,8 @@ GridLayout {
 
     property QtObject sample: null
     property QtObject audioModel: null
+    // The window's edit history (SampleHistory), optional.
+    property QtObject history: null
 
     readonly property int audioDuration: audioModel ? audioModel.duration : 0
     readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
@@ -83,9 +85,22 @@ GridLayout {
         Layout.columnSpan: 2
         Layout.fillWidth: true
         text: root.sample ? root.sample.name : ""
+
+        // Typing a name is one step of the edit history, from the first key to Return or
+        // the loss of focus.
+        property int gesture: 0
+
         onTextEdited: {
-            if (root.sample)
-                root.sample.name = text;
+            if (!root.sample)
+                return;
+            if (root.history)
+                gesture = root.history.beginGesture(gesture);
+            root.sample.name = text;
+        }
+        onEditingFinished: {
+            if (root.history)
+                root.history.endGesture(gesture);
+            gesture = 0;
         }
     }
 

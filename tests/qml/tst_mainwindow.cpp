@@ -6,9 +6,12 @@
 #include "core/data/AudioModel.h"
 #include "playback/PlayerModel.h"
 #include "samples/Sample.h"
+#include "samples/SampleHistory.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
 #include "settings/OndrelleSettings.h"
+#include "viewport/ViewportModel.h"
+#include "views/AudioView.h"
 
 #include <QFile>
 #include <QLocale>
@@ -381,6 +384,149 @@ private slots:
         QVERIFY(w.session->isDirty());
     }
 
+    // A drag of a region on the waveform, then the keys and the Edit menu: every step goes
+    // back and forth whole, and the view draws the region where the step put it.
+    void undoAndRedoADragFromTheKeysAndTheEditMenu()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* view = qobject_cast<AudioView*>(w.child("audioView"));
+        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        QVERIFY(view && viewport && history);
+        const auto menuX = [&w](const char* name) {
+            QObject* menu = w.child(name);
+            QQuickItem* title = MainWindow::findItem(
+                w.window->property("menuBar").value<QQuickItem*>(), [menu](QQuickItem* item) {
+                    return item->property("menu").value<QObject*>() == menu;
+                });
+            return title ? title->mapToScene(QPointF()).x() : -1.0;
+        };
+        QVERIFY(menuX("fileMenu") < menuX("editMenu"));
+        QVERIFY(menuX("editMenu") < menuX("playbackMenu"));
+
+        w.player->setPosition(44100);
+        QTest::keyClick(w.window, Qt::Key_A);
+        Sample* sample = w.samples->selectedSample();
+        QVERIFY(sample);
+        const qint64 start = sample->start();
+        QTRY_COMPARE(history->undoText(), u"Undo Add Sample 1"_qs);
+        const auto drawnAt = [view](qint64 frame) {
+            const auto drawn = view->sampleLayer().snapshot();
+            return drawn.valid && drawn.context.sampleStart == frame;
+        };
+        QTRY_VERIFY(drawnAt(start));
+
+        const QPoint from
+            = view->mapToScene(QPointF(viewport->sampleToPixel(start + sample->duration() / 2),
+                                   view->height() / 2))
+                  .toPoint();
+        QTest::mousePress(w.window, Qt::LeftButton, {}, from);
+        for (int dx = 5; dx <= 60; dx += 5)
+            QTest::mouseMove(w.window, from + QPoint(dx, 0));
+        QTest::mouseRelease(w.window, Qt::LeftButton, {}, from + QPoint(60, 0));
+        const qint64 moved = sample->start();
+        QVERIFY(moved > start);
+        QTRY_COMPARE(history->undoText(), u"Undo Move Sample 1"_qs);
+
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sample->start(), start);
+        QTRY_VERIFY(drawnAt(start));
+        QCOMPARE(history->undoText(), u"Undo Add Sample 1"_qs);
+        QCOMPARE(history->redoText(), u"Redo Move Sample 1"_qs);
+
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(sample->start(), moved);
+        QTRY_VERIFY(drawnAt(moved));
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(w.window, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(sample->start(), moved);
+
+        // The menu names the steps; back past the add the list is empty and, never having
+        // been saved with a region, the window is clean.
+        QVERIFY(w.clickMenuItem("editMenu", u"Undo Move Sample 1"_qs));
+        QTRY_COMPARE(sample->start(), start);
+        QVERIFY(w.clickMenuItem("editMenu", u"Undo Add Sample 1"_qs));
+        QTRY_COMPARE(w.samples->rowCount(), 0);
+        QVERIFY(!w.session->isDirty());
+        QCOMPARE(w.window->title(), u"Ondrelle (tone.wav)"_qs);
+        QTest::keyClick(w.window, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(w.samples->rowCount(), 1);
+        QCOMPARE(w.samples->selectedSample()->start(), start);
+        QVERIFY(w.session->isDirty());
+    }
+
+    // Importing audio and loading a session replace the regions the history refers to; a new
+    // session is a new window with a history of its own.
+    void theHistoryEndsWithImportLoadAndNew()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        QTest::keyClick(w.window, Qt::Key_A);
+        QTRY_VERIFY(history->canUndo());
+        const QUrl session = QUrl::fromLocalFile(m_dir.filePath(u"history.odr"_qs));
+        w.session->saveSession(session);
+        QVERIFY2(history->canUndo(), "saving keeps the history");
+
+        QVERIFY(loadInto(w));
+        QVERIFY(!history->canUndo());
+        QCOMPARE(history->undoText(), u"Undo"_qs);
+
+        QTest::keyClick(w.window, Qt::Key_A);
+        QTRY_VERIFY(history->canUndo());
+        QSignalSpy loaded(w.session, &SessionManager::sessionLoaded);
+        w.session->loadSession(session);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 20000);
+        QVERIFY(!history->canUndo());
+        QCOMPARE(w.samples->rowCount(), 1);
+
+        QTest::keyClick(w.window, Qt::Key_A);
+        QTRY_VERIFY(history->canUndo());
+        const auto windows = m_manager->projects().size();
+        QTest::keySequence(w.window, QKeySequence::New);
+        QTRY_COMPARE(m_manager->projects().size(), windows + 1);
+        auto* fresh = qobject_cast<QQuickWindow*>(m_manager->projects().last()->parent());
+        QVERIFY(fresh);
+        QVERIFY(!contextObject<SampleHistory>(fresh, "c_sampleHistory")->canUndo());
+        QVERIFY(history->canUndo());
+    }
+
+    // Any step away from the saved one is unsaved, also one that leaves no unsaved region
+    // behind; stepping back to it is not, and closing then asks nothing.
+    void theSavedStepIsTheOnlyCleanOne()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QTRY_COMPARE(w.samples->rowCount(), 2);
+        w.session->saveSession(QUrl::fromLocalFile(m_dir.filePath(u"clean.odr"_qs)));
+        QVERIFY(!w.session->isDirty());
+
+        QVERIFY(w.click(qobject_cast<QQuickItem*>(w.child("startLock"))));
+        QTRY_VERIFY(w.session->isDirty());
+        QVERIFY(w.window->title().startsWith(u"* "_qs));
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!w.session->isDirty());
+        QVERIFY(!w.window->title().startsWith(u"* "_qs));
+        QVERIFY(!m_manager->hasUnsavedSessions());
+
+        w.samples->removeSample(0);
+        QTRY_VERIFY(w.session->isDirty());
+        QVERIFY(!w.samples->hasUnsavedSamples());
+        QVERIFY(m_manager->hasUnsavedSessions());
+        QVERIFY(!w.window->close());
+        QTRY_VERIFY(w.isOpen("closeDialog"));
+        QVERIFY(w.clickButton("closeDialog", u"Cancel"_qs));
+        QTRY_VERIFY(!w.isOpen("closeDialog"));
+
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.samples->rowCount(), 2);
+        QVERIFY(!w.session->isDirty());
+        QVERIFY(w.window->close());
+    }
+
     void frenchLocaleShowsFrenchTexts()
     {
         if (QLocale::system().name() != QLatin1String("fr_FR"))
@@ -391,6 +537,11 @@ private slots:
         QTest::keyClick(w.window, Qt::Key_A);
         QVERIFY(w.samples->selectedSample());
         QCOMPARE(w.samples->selectedSample()->name(), QStringLiteral("Extrait 1"));
+        QCOMPARE(w.child("editMenu")->property("title").toString(), QStringLiteral("&Édition"));
+        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        QTRY_COMPARE(history->undoText(), u"Annuler l'ajout de «\u00a0Extrait 1\u00a0»"_qs);
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(history->redoText(), u"Rétablir l'ajout de «\u00a0Extrait 1\u00a0»"_qs);
     }
 
 private:
