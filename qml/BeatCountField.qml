@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "js/utils.js" as Utils
 
 // The beat count of a sample, typed as a whole number, a fraction "1/n" or a decimal, or
 // stepped with "-" and "+" through the sample's own steps.
@@ -9,6 +10,8 @@ RowLayout {
 
     property QtObject sample: null
     property real beatCount: sample ? sample.beatCount : 0
+    // The window's edit history, for its keys while the field shows the sample's count.
+    property QtObject history: null
 
     function currentText() {
         return sample ? sample.formatBeatCount(beatCount) : "-";
@@ -33,6 +36,11 @@ RowLayout {
         Layout.fillWidth: true
         horizontalAlignment: TextInput.AlignHCenter
         text: root.currentText()
+
+        Keys.onPressed: (event) => {
+            if (text === root.currentText())
+                Utils.stepHistory(event, root.history);
+        }
 
         onEditingFinished: {
             if (!root.sample || text === root.currentText())

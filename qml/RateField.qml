@@ -12,6 +12,8 @@ RowLayout {
     property real rateCount: 0
     property real rateCountInternal: rateCount
     property bool editable: true
+    // The window's edit history, for its keys while the field shows the model's value.
+    property QtObject history: null
 
     onRateCountChanged: {
         if (rateCount !== rateCountInternal)
@@ -34,6 +36,11 @@ RowLayout {
         Layout.fillWidth: true
         horizontalAlignment: TextInput.AlignHCenter
         text: Utils.formatBPM(root.rateCount)
+
+        Keys.onPressed: (event) => {
+            if (text === Utils.formatBPM(root.rateCount))
+                Utils.stepHistory(event, root.history);
+        }
 
         function showModelValue() {
             text = Utils.formatBPM(root.rateCount);

@@ -102,6 +102,8 @@ GridLayout {
                 root.history.endGesture(gesture);
             gesture = 0;
         }
+        // The name is the sample's as it is typed, so the history's keys are always its.
+        Keys.onPressed: (event) => Utils.stepHistory(event, root.history)
     }
 
     Label {
@@ -110,6 +112,7 @@ GridLayout {
         text: qsTr("Start")
     }
     TimeInputField {
+        history: root.history
         id: startField
         objectName: "startField"
         Layout.fillWidth: true
@@ -134,6 +137,7 @@ GridLayout {
         text: qsTr("End")
     }
     TimeInputField {
+        history: root.history
         id: endField
         objectName: "endField"
         Layout.fillWidth: true
@@ -215,6 +219,7 @@ GridLayout {
                 text: qsTr("Duration")
             }
             TimeInputField {
+                history: root.history
                 objectName: "durationField"
                 Layout.fillWidth: true
                 frame: root.sample ? root.sample.duration : 0
@@ -274,6 +279,7 @@ GridLayout {
                 text: qsTr("Beats in Sample")
             }
             BeatCountField {
+                history: root.history
                 objectName: "beatCountField"
                 Layout.columnSpan: 2
                 Layout.fillWidth: true
@@ -286,6 +292,7 @@ GridLayout {
                 text: qsTr("Beats per Minute")
             }
             RateField {
+                history: root.history
                 id: beatsBpmField
                 objectName: "beatsBpmField"
                 Layout.fillWidth: true
@@ -305,6 +312,7 @@ GridLayout {
                 text: qsTr("Samples per Minute")
             }
             RateField {
+                history: root.history
                 id: beatsSpmField
                 objectName: "beatsSpmField"
                 Layout.fillWidth: true
@@ -384,6 +392,7 @@ GridLayout {
                 text: qsTr("Beats per Minute")
             }
             RateField {
+                history: root.history
                 id: bpmBpmField
                 objectName: "bpmBpmField"
                 Layout.fillWidth: true
@@ -402,6 +411,7 @@ GridLayout {
                 text: qsTr("Samples per Minute")
             }
             RateField {
+                history: root.history
                 id: bpmSpmField
                 objectName: "bpmSpmField"
                 Layout.fillWidth: true

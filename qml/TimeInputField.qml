@@ -12,6 +12,8 @@ TextField {
     property int sampleRate: 48000
     property int cursorRestorePosition: 0
     property var maximumFrameValue: 0
+    // The window's edit history, for its keys while the field shows the model's value.
+    property QtObject history: null
 
     signal newPositionEntered(int newMs)
 
@@ -90,6 +92,11 @@ TextField {
     onEditingFinished: acceptTypedText()
 
     Keys.onPressed: (event) => {
+        if (!readOnly && text === Utils.formatTime(frame, sampleRate)
+                && Utils.stepHistory(event, history)) {
+            revertToModel();
+            return;
+        }
         cursorRestorePosition = cursorPosition;
         if (event.key !== Qt.Key_Up && event.key !== Qt.Key_Down)
             return;

@@ -4,6 +4,7 @@
 #include "core/data/AudioModel.h"
 #include "playback/PlayerModel.h"
 #include "samples/Sample.h"
+#include "samples/SampleHistory.h"
 #include "samples/SampleListModel.h"
 #include "settings/OndrelleSettings.h"
 
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUndoStack>
 
 using namespace QuickDriver;
 
@@ -48,6 +50,54 @@ private slots:
         m_audio.reset();
         m_tester.reset();
         m_list.reset();
+    }
+
+    // In the editor's fields the history's keys step the regions, unless typing is still
+    // waiting for Return: then the field's own undo takes the keys.
+    void editorFieldsHandTheHistoryKeysOn()
+    {
+        QUndoStack stack;
+        SampleHistory history(m_list.get(), &stack, nullptr);
+        m_list->addSample(Rate);
+        Sample* sample = m_list->selectedSample();
+        QVERIFY(sample);
+        m_document = load(*m_engine, QStringLiteral("qrc:/qml/SampleWidget.qml"),
+            { { QStringLiteral("sample"), object(sample) },
+                { QStringLiteral("audioModel"), object(m_audio.get()) },
+                { QStringLiteral("history"), object(&history) } },
+            QSize(520, 420));
+        QQuickWindow* w = m_document.window();
+        QVERIFY(showAndActivate(w));
+        QVERIFY(click(w, "freeTab"));
+
+        QQuickItem* startField = findItem(w, "startField");
+        QVERIFY(typeInto(startField, QStringLiteral("000200000")));
+        QCOMPARE(sample->start(), qint64(2 * Rate));
+        QVERIFY(startField->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sample->start(), qint64(Rate));
+        QCOMPARE(text(startField), QStringLiteral("00:01.00000"));
+        QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(sample->start(), qint64(2 * Rate));
+        QCOMPARE(text(startField), QStringLiteral("00:02.00000"));
+
+        // Typed, not entered: the text goes back, the region stays and no step is undone.
+        QTest::keyClick(w, Qt::Key_Home);
+        typeText(w, QStringLiteral("0003"));
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sample->start(), qint64(2 * Rate));
+        QCOMPARE(history.undoText(), u"Undo Move Sample 1"_qs);
+
+        // A whole typed name is one step, and the name field hands the keys on too.
+        QQuickItem* nameField = findItem(w, "nameField");
+        QVERIFY(typeInto(nameField, QStringLiteral("Kick")));
+        QCOMPARE(sample->name(), QStringLiteral("Kick"));
+        QCOMPARE(history.undoText(), u"Undo Rename Sample 1"_qs);
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(sample->name(), QStringLiteral("Sample 1"));
+        QCOMPARE(text(nameField), QStringLiteral("Sample 1"));
+        QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(text(nameField), QStringLiteral("Kick"));
     }
 
     void editorDrivesTheSelectedSample()
