@@ -42,32 +42,37 @@
 <context>
     <name>AudioLoader</name>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="70"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="69"/>
+        <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
+        <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
+    </message>
+    <message>
+        <location filename="../src/core/data/AudioLoader.cpp" line="77"/>
         <source>%1 is too long: it holds %2 frames, and at most %3 can be loaded.</source>
         <translation>%1 est trop long : il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="148"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="155"/>
         <source>%1 is too long: at most %2 frames can be loaded.</source>
         <translation>%1 est trop long : %2 trames au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="156"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="163"/>
         <source>Not enough memory to load %1.</source>
         <translation>Mémoire insuffisante pour charger %1.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="237"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="244"/>
         <source>%1 could not be decoded.</source>
         <translation>%1 n&apos;a pas pu être décodé.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="250"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="257"/>
         <source>%1 holds no audio.</source>
         <translation>%1 ne contient aucun son.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="254"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="261"/>
         <source>%1 is truncated: its header announces %2 frames, but only %3 could be decoded.</source>
         <translation>%1 est tronqué : son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
@@ -539,7 +544,7 @@
     </message>
     <message>
         <location filename="../qml/PreferencesWindow.qml" line="43"/>
-        <location filename="../qml/PreferencesWindow.qml" line="232"/>
+        <location filename="../qml/PreferencesWindow.qml" line="243"/>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
@@ -629,7 +634,7 @@
         <translation>Fréquence d&apos;échantillonnage (Hz)</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="231"/>
+        <location filename="../qml/PreferencesWindow.qml" line="233"/>
         <source>Write loop points and tempo into exported files</source>
         <translation>Écrire les points de boucle et le tempo dans les fichiers exportés</translation>
     </message>
@@ -967,52 +972,52 @@
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="84"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="106"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="86"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="108"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="92"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="114"/>
         <source>Integer BPM</source>
         <translation>BPM entier</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="99"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="121"/>
         <source>Input file name (without extension)</source>
         <translation>Nom du fichier d&apos;entrée (sans extension)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="104"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="126"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="109"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="131"/>
         <source>duration (format mm:ss.xxx)</source>
         <translation>Durée (format mm:ss.xxx)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="325"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="347"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="336"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="358"/>
         <source>Several samples would be written to the same file %1: %2</source>
         <translation>Plusieurs échantillons seraient écrits dans le même fichier %1 : %2</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="386"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="396"/>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="292"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="389"/>
         <source>Resampling failed: %1</source>
         <translation>Échec du rééchantillonnage : %1</translation>
     </message>
@@ -1020,38 +1025,48 @@
 <context>
     <name>SessionManager</name>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="53"/>
+        <location filename="../src/session/SessionManager.cpp" line="54"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="70"/>
+        <location filename="../src/session/SessionManager.cpp" line="71"/>
         <source>Invalid save path.</source>
         <translation>Chemin de sauvegarde invalide.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="74"/>
+        <location filename="../src/session/SessionManager.cpp" line="75"/>
         <source>The selected path is a directory.</source>
         <translation>Le chemin sélectionné est un répertoire.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="93"/>
-        <location filename="../src/session/SessionManager.cpp" line="97"/>
+        <location filename="../src/session/SessionManager.cpp" line="94"/>
+        <location filename="../src/session/SessionManager.cpp" line="98"/>
         <source>Failed to commit file to disk.</source>
         <translation>Impossible d&apos;écrire le fichier sur le disque.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="113"/>
+        <location filename="../src/session/SessionManager.cpp" line="115"/>
+        <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
+        <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
+    </message>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="120"/>
+        <source>%1 is too large to be a session file: at most %2 MB can be read.</source>
+        <translation>%1 est trop gros pour être un fichier de session : %2 Mo au plus peuvent être lus.</translation>
+    </message>
+    <message>
+        <location filename="../src/session/SessionManager.cpp" line="129"/>
         <source>Failed to open file.</source>
         <translation>Impossible d&apos;ouvrir le fichier.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="121"/>
+        <location filename="../src/session/SessionManager.cpp" line="142"/>
         <source>Invalid session file.</source>
         <translation>Fichier de session invalide.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="128"/>
+        <location filename="../src/session/SessionManager.cpp" line="149"/>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
     </message>

@@ -23,6 +23,11 @@ public:
     static constexpr QLatin1String RelativePathKey { "relativePath" };
     static constexpr QLatin1String AbsolutePathKey { "absolutePath" };
 
+    // The largest session file read. A session of 100,000 regions takes about 20 MB; anything
+    // far beyond that is not a session, and reading it whole (a link to /dev/zero never ends)
+    // would eat all memory.
+    static constexpr qint64 MaxBytes = qint64(64) * 1024 * 1024;
+
     // Whether path already ends with the session suffix, in any letter case.
     static bool hasSessionSuffix(const QString& path);
     // path with the session suffix appended unless it already ends with it.

@@ -2,6 +2,7 @@
 
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
+#include "core/data/SpecialFile.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionDataSanitizer.h"
 #include "session/SessionFile.h"
@@ -109,13 +110,33 @@ void SessionManager::saveSession(const QUrl& fileUrl)
 void SessionManager::loadSession(const QUrl& fileUrl)
 {
     const QString path = fileUrl.toLocalFile();
+    const QString name = QFileInfo(path).fileName();
+    // Opening a named pipe would block the window until someone writes to it.
+    if (SpecialFile::isSpecial(path)) {
+        emit error(tr("%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a "
+                      "file.")
+                       .arg(name));
+        return;
+    }
+    const QString tooLarge = tr("%1 is too large to be a session file: at most %2 MB can be read.")
+                                 .arg(name)
+                                 .arg(SessionFile::MaxBytes / (1024 * 1024));
+    if (QFileInfo(path).size() > SessionFile::MaxBytes) {
+        emit error(tooLarge);
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         emit error(tr("Failed to open file."));
         return;
     }
-    const QByteArray text = file.readAll();
+    // The file may have grown since its size was read; never more than the bound is read.
+    const QByteArray text = file.read(SessionFile::MaxBytes + 1);
     file.close();
+    if (text.size() > SessionFile::MaxBytes) {
+        emit error(tooLarge);
+        return;
+    }
 
     const std::optional<QJsonObject> root = SessionFile::parse(text);
     if (!root) {

@@ -1,4 +1,5 @@
 #include "SessionWindow.h"
+#include "SpecialFiles.h"
 
 #include "session/SessionDataSanitizer.h"
 #include "session/SessionFile.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -42,6 +44,7 @@ private slots:
     void readOnlyFolderKeepsThePreviousFile();
     void loadFailuresKeepTheWindow_data();
     void loadFailuresKeepTheWindow();
+    void audioThatIsAPipeIsRefused();
     void abandonedLoadRestoresNothingLater_data();
     void abandonedLoadRestoresNothingLater();
     void processImport_data();
@@ -610,7 +613,16 @@ void TestSessionManager::loadFailuresKeepTheWindow_data()
     QTest::addColumn<QString>("message");
     const QString invalid = u"Invalid session file."_qs;
     QTest::newRow("missing file") << u"absent.odr"_qs << QByteArray() << u"Failed to open file."_qs;
-    QTest::newRow("a folder") << u"folder.odr"_qs << QByteArray() << u"Failed to open file."_qs;
+    const QString special
+        = u" cannot be opened: it is a folder, a pipe, a socket or a device, not a file."_qs;
+    QTest::newRow("a folder") << u"folder.odr"_qs << QByteArray() << u"folder.odr"_qs + special;
+    QTest::newRow("a named pipe") << u"fifo.odr"_qs << QByteArray() << u"fifo.odr"_qs + special;
+    QTest::newRow("a socket") << u"socket.odr"_qs << QByteArray() << u"socket.odr"_qs + special;
+    QTest::newRow("a link to a device that never ends")
+        << u"zero.odr"_qs << QByteArray() << u"zero.odr"_qs + special;
+    QTest::newRow("a file too large to be a session")
+        << u"huge.odr"_qs << QByteArray()
+        << u"huge.odr is too large to be a session file: at most 64 MB can be read."_qs;
     QTest::newRow("not JSON") << u"t.odr"_qs << QByteArray("this is no session") << invalid;
     QTest::newRow("empty file") << u"t.odr"_qs << QByteArray("") << invalid;
     QTest::newRow("array root") << u"t.odr"_qs << QByteArray(R"([{"audioData": {}}])") << invalid;
@@ -641,6 +653,20 @@ void TestSessionManager::loadFailuresKeepTheWindow()
     QVERIFY(QDir(m_dir->path()).mkpath(u"folder.odr"_qs));
     if (name == u"t.odr"_qs)
         QVERIFY(writeText(path(name), content));
+    std::optional<WaitingFifo> fifo;
+    if (name == u"fifo.odr"_qs) {
+        fifo.emplace(path(name));
+        QVERIFY(fifo->isValid());
+    } else if (name == u"socket.odr"_qs) {
+        QVERIFY(makeSocket(path(name)));
+    } else if (name == u"zero.odr"_qs) {
+        QVERIFY(QFile::link(u"/dev/zero"_qs, path(name)));
+    } else if (name == u"huge.odr"_qs) {
+        // Sparse: one byte over the bound costs no disk.
+        QFile huge(path(name));
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(SessionFile::MaxBytes + 1));
+    }
 
     QSignalSpy errors(&window.session, &SessionManager::error);
     QSignalSpy started(&window.loader, &AudioLoader::loadingStarted);
@@ -655,6 +681,27 @@ void TestSessionManager::loadFailuresKeepTheWindow()
     QCOMPARE(window.samples.rowCount(), 2);
     QCOMPARE(window.audio.filename(), path(u"track.wav"_qs));
     QCOMPARE(window.session.currentSessionPath(), path(u"session.odr"_qs));
+}
+
+void TestSessionManager::audioThatIsAPipeIsRefused()
+{
+    const QString audio = path(u"track.wav"_qs);
+    WaitingFifo fifo(audio);
+    QVERIFY(fifo.isValid());
+    QVERIFY(writeText(
+        path(u"t.odr"_qs), R"({"audioData": {"relativePath": "track.wav"}, "sampleData": {}})"));
+
+    SessionWindow window;
+    QSignalSpy loadErrors(&window.loader, &AudioLoader::errorOccurred);
+    QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
+    window.session.loadSession(url(path(u"t.odr"_qs)));
+
+    QCOMPARE(loadErrors.count(), 1);
+    QCOMPARE(loadErrors.first().first().toString(),
+        u"track.wav cannot be opened: it is a folder, a pipe, a socket or a device, not a file."_qs);
+    QTest::qWait(50);
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(window.session.currentSessionPath(), QString());
 }
 
 void TestSessionManager::abandonedLoadRestoresNothingLater_data()

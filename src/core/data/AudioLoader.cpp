@@ -3,6 +3,7 @@
 #include "core/data/AudioConversion.h"
 #include "core/data/AudioFileHeader.h"
 #include "core/data/AudioMetaTypes.h"
+#include "core/data/SpecialFile.h"
 
 #include <QAudioBuffer>
 #include <QAudioFormat>
@@ -63,6 +64,12 @@ void AudioLoader::loadFile(const QUrl& url)
     QUrl source = url;
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isRelative())
         source = QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath());
+
+    if (source.isLocalFile() && SpecialFile::isSpecial(source.toLocalFile())) {
+        fail(tr("%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.")
+                 .arg(displayName(source)));
+        return;
+    }
 
     const AudioFileHeader header
         = source.isLocalFile() ? AudioFileHeader::read(source.toLocalFile()) : AudioFileHeader();

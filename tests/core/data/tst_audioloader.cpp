@@ -6,6 +6,7 @@
 #include "AudioFixtures.h"
 #include "LoadRecorder.h"
 #include "LoadedAudio.h"
+#include "SpecialFiles.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 using AudioFixtures::Signal;
 
@@ -92,6 +94,8 @@ private slots:
     void decoderThatStopsSilentlyIsReported();
     void failedLoadKeepsThePreviousAudio_data();
     void failedLoadKeepsThePreviousAudio();
+    void specialFilesAreRefusedAtOnce_data();
+    void specialFilesAreRefusedAtOnce();
 
 private:
     QString writeFile(const QString& name, const Signal& signal, int format);
@@ -570,6 +574,47 @@ void tst_AudioLoader::decoderThatStopsSilentlyIsReported()
     QVERIFY(silenced);
     QCOMPARE(rec.milestones(), words("started error"));
     QVERIFY(!rec.errors.constFirst().isEmpty());
+}
+
+void tst_AudioLoader::specialFilesAreRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << u"fifo"_qs;
+    QTest::newRow("socket") << u"socket"_qs;
+    QTest::newRow("link to a device") << u"device"_qs;
+    QTest::newRow("folder") << u"folder"_qs;
+}
+
+void tst_AudioLoader::specialFilesAreRefusedAtOnce()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    const QString path = dir->filePath(u"take.wav"_qs);
+    std::optional<WaitingFifo> fifo;
+    if (kind == u"fifo"_qs) {
+        fifo.emplace(path);
+        QVERIFY(fifo->isValid());
+    } else if (kind == u"socket"_qs) {
+        QVERIFY(makeSocket(path));
+    } else if (kind == u"device"_qs) {
+        QVERIFY(QFile::link(u"/dev/zero"_qs, path));
+    } else {
+        QVERIFY(QDir().mkdir(path));
+    }
+
+    AudioLoader loader;
+    LoadRecorder rec(&loader);
+    loader.loadFile(urlOf(path));
+
+    // Refused inside the call, before anything is opened or decoded.
+    QCOMPARE(rec.milestones(), words("started error"));
+    QCOMPARE(rec.errors.constFirst(),
+        u"take.wav cannot be opened: it is a folder, a pipe, a socket or a device, not a file."_qs);
+    QTest::qWait(100);
+    QCOMPARE(rec.milestones(), words("started error"));
+#else
+    QSKIP("named pipes and sockets are Unix files");
+#endif
 }
 
 void tst_AudioLoader::failedLoadKeepsThePreviousAudio_data()
