@@ -245,6 +245,9 @@ void tst_SamplesExporter::fileNames_data()
         << u"01_00.00000.wav"_qs;
     QTest::newRow("duration with frames")
         << u"{duration}"_qs << 0 << s1 << freeMode << 1.0 << qint64(66150) << u"00_01.22050.wav"_qs;
+    QTest::newRow("duration beyond 2^31 milliseconds")
+        << u"{duration}"_qs << 0 << s1 << freeMode << 1.0 << (qint64(1) << 40)
+        << u"415537_16.20198.wav"_qs;
     QTest::newRow("16-bit WAV") << u"x"_qs << 1 << s1 << beatMode << 1.0 << qint64(22050)
                                 << u"x.wav"_qs;
     QTest::newRow("MP3") << u"x"_qs << 2 << s1 << beatMode << 1.0 << qint64(22050) << u"x.mp3"_qs;

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestDurationFormat : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,14 @@ void TestDurationFormat::frames_data()
     QTest::newRow("more than 99 minutes keeps all digits")
         << qint64(44100LL * 6000) << 44100 << u"100:00.00000"_qs;
     QTest::newRow("no sample rate") << qint64(1234) << 0 << u"00:00.00000"_qs;
+    // Lengths the tempo rules and session files can give a region.
+    QTest::newRow("2^31 milliseconds") << (qint64(1) << 31) << 1000 << u"35791:23.00648"_qs;
+    QTest::newRow("2^40 frames") << (qint64(1) << 40) << 44100 << u"415537:16.20198"_qs;
+    QTest::newRow("longest length")
+        << std::numeric_limits<qint64>::max() << 44100 << u"3485779303422:03.31487"_qs;
+    QTest::newRow("most negative length")
+        << std::numeric_limits<qint64>::min() << 44100 << u"-3485779303422:03.31487"_qs;
+    QTest::newRow("negative second") << qint64(-44100) << 44100 << u"-00:01.00000"_qs;
 }
 
 void TestDurationFormat::frames()
@@ -53,6 +63,14 @@ void TestDurationFormat::seconds_data()
     QTest::newRow("frames round up to a whole second and carry")
         << 59.999 << 100 << u"01:00.00000"_qs;
     QTest::newRow("frames carry into the next second only") << 12.999 << 100 << u"00:13.00000"_qs;
+    QTest::newRow("beyond 2^31 milliseconds") << 2147483.648 << 1000 << u"35791:23.00648"_qs;
+    QTest::newRow("beyond 64 bits of milliseconds")
+        << 1e300 << 1000 << u"307445734561825:51.00615"_qs;
+    QTest::newRow("negative") << -2.5 << 100 << u"-00:02.00050"_qs;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 44100
+                              << u"00:00.00000"_qs;
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 44100
+                                  << u"00:00.00000"_qs;
 }
 
 void TestDurationFormat::seconds()
