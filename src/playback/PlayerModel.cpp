@@ -109,6 +109,13 @@ void PlayerModel::setLooping(qint64 on)
 
 void PlayerModel::play()
 {
+    if (m_source && !m_sink) {
+        qCWarning(lcPlayback).nospace()
+            << "Cannot play: " << m_audioModel->sampleRate()
+            << " Hz is below the lowest rate the audio output can play, " << minPlayableSampleRate
+            << " Hz.";
+        return;
+    }
     if (!m_sink || !m_source) {
         qWarning("Cannot play: Audio objects are not initialized.");
         return;
@@ -190,7 +197,9 @@ void PlayerModel::handleDataReady()
         return;
     }
 
-    m_sink = createSink();
+    // Positions, seeks and loops still work without a sink; only play() refuses.
+    if (m_audioModel->sampleRate() >= minPlayableSampleRate)
+        m_sink = createSink();
     m_source = new LoopingAudioSource(&pcm, this);
     m_source->open(QIODevice::ReadOnly);
 

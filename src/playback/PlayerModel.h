@@ -29,6 +29,11 @@ public:
     static constexpr int positionIntervalMs = 16;
     static constexpr int seekIntervalMs = 50;
     static constexpr qint64 sinkBufferUs = 200000;
+    // Below this rate audio is loaded, shown and exported but not played. Qt's PulseAudio
+    // output cuts its stream into 20 ms periods and divides by a period's length in frames;
+    // under 50 Hz a period holds no frame and the program dies of a division by zero
+    // (measured here: 49 Hz and below crash, 50 Hz plays).
+    static constexpr int minPlayableSampleRate = 50;
 
     // Neither model is owned.
     PlayerModel(AudioModel* audioModel, SampleListModel* sampleListModel, QObject* parent);

@@ -102,6 +102,8 @@ private slots:
     void volumeIsClamped();
     void playingToEndGoesIdleThenRestartsAtZero();
     void pauseHoldsPositionAndResumes();
+    void ratesTooLowToPlayAreRefused_data();
+    void ratesTooLowToPlayAreRefused();
     void seekWhilePlayingKeepsPlaying();
     void destroyedRightAfterSeeks();
     void starvedOutputIsNotTheEnd_data();
@@ -537,6 +539,48 @@ void TestPlayerModel::pauseHoldsPositionAndResumes()
     w.player.stop();
     QVERIFY(!w.player.isPlaying());
     QVERIFY(w.player.position() > held);
+}
+
+void TestPlayerModel::ratesTooLowToPlayAreRefused_data()
+{
+    QTest::addColumn<int>("sampleRate");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("1 Hz") << 1 << false;
+    QTest::newRow("40 Hz") << 40 << false;
+    QTest::newRow("49 Hz") << 49 << false;
+    QTest::newRow("50 Hz") << 50 << true;
+    QTest::newRow("8000 Hz") << 8000 << true;
+}
+
+void TestPlayerModel::ratesTooLowToPlayAreRefused()
+{
+    REQUIRE_PULSE();
+    QFETCH(int, sampleRate);
+    QFETCH(bool, plays);
+    Window w;
+    w.player.setAudioDevice(m_sink.device());
+    loadAudio(w.audio, makePcm(qint64(sampleRate) * 20), sampleRate);
+    QCOMPARE(w.player.duration(), qint64(sampleRate) * 20);
+
+    if (!plays) {
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable(QStringLiteral("Cannot play: %1 Hz is below the lowest rate the audio "
+                                      "output can play, 50 Hz.")
+                           .arg(sampleRate)));
+    }
+    w.player.play();
+    QCOMPARE(w.player.isPlaying(), plays);
+    if (plays)
+        QTRY_VERIFY(w.player.position() > 0);
+    else
+        QTest::qWait(200);
+
+    // Seeking and looping still work, playing or not.
+    w.player.setPosition(sampleRate * 10);
+    QCOMPARE(w.player.isPlaying(), plays);
+    QVERIFY(w.player.position() >= sampleRate * 10);
+    w.player.stop();
+    QVERIFY(!w.player.isPlaying());
 }
 
 void TestPlayerModel::seekWhilePlayingKeepsPlaying()
