@@ -3,8 +3,9 @@
 #include "core/data/IAudioAnalysisService.h"
 
 #include <QList>
+#include <QPair>
 
-// Answers a fixed tempo and remembers every frame it was asked about.
+// Answers fixed tempi and remembers every frame and region it was asked about.
 class FakeAnalysisService : public IAudioAnalysisService
 {
 public:
@@ -16,6 +17,14 @@ public:
         return answer;
     }
 
+    LoopTempo estimateLoopBpm(qint64 startFrame, qint64 endFrame) override
+    {
+        askedRegions.append({ startFrame, endFrame });
+        return loopAnswer;
+    }
+
     double answer;
+    LoopTempo loopAnswer;
     QList<qint64> askedFrames;
+    QList<QPair<qint64, qint64>> askedRegions;
 };

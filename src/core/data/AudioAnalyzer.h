@@ -1,13 +1,14 @@
 #pragma once
 
 #include "core/data/IAudioAnalysisService.h"
+#include "core/data/TempoEstimator.h"
 
 #include <QObject>
 
 class AudioModel;
 
-// Estimates a tempo from the autocorrelation of an amplitude envelope over a 20-second
-// window around the asked frame. Synchronous: it runs inside the caller's request.
+// The window's tempo estimates, from the onsets of its audio. Synchronous: each runs inside
+// the caller's request, on the thread that owns the analyzer.
 class AudioAnalyzer : public QObject, public IAudioAnalysisService
 {
     Q_OBJECT
@@ -16,9 +17,12 @@ public:
     // model is not owned.
     AudioAnalyzer(AudioModel* model, QObject* parent = nullptr);
 
-    // Beats per minute rounded to two decimals, or 0 when there is no estimate.
+    // The tempo of the 20 seconds around startFrame (shifted into the file at its start),
+    // rounded to two decimals; 0 when there is no estimate.
     double estimateBpm(qint64 startFrame) override;
+    LoopTempo estimateLoopBpm(qint64 startFrame, qint64 endFrame) override;
 
 private:
     AudioModel* m_model;
+    TempoEstimator m_estimator;
 };

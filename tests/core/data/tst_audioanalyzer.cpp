@@ -2,11 +2,13 @@
 #include "core/data/AudioModel.h"
 #include "samples/SampleListModel.h"
 
+#include "DrumLoops.h"
 #include "LoadedAudio.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -36,6 +38,7 @@ private slots:
 
     void estimatesTempo_data();
     void estimatesTempo();
+    void loopTempoOfARegion();
     void windowIsShiftedIntoTheFile();
     void noAudioGivesNoEstimate();
 
@@ -71,16 +74,14 @@ void tst_AudioAnalyzer::estimatesTempo_data()
     QTest::addColumn<qint64>("frames");
     QTest::addColumn<qint64>("period");
     QTest::addColumn<qint64>("startFrame");
-    QTest::addColumn<double>("bpm");
+    QTest::addColumn<double>("bpm"); // 0: no estimate
 
     const qint64 minute = 60LL * Rate;
-    QTest::newRow("120 BPM analysed at 30 s") << minute << 22050LL << 30LL * Rate << 120.01;
-    QTest::newRow("120 BPM analysed at 5 s") << minute << 22050LL << 5LL * Rate << 120.01;
-    QTest::newRow("100 BPM analysed at 30 s") << minute << 26460LL << 30LL * Rate << 99.99;
-    QTest::newRow("30 BPM: period beyond the lag range") << minute << 88200LL << 30LL * Rate << 0.0;
-    QTest::newRow("silence: border lag") << minute << 0LL << 30LL * Rate << 0.0;
-    QTest::newRow("file shorter than 32 frames") << 31LL << 10LL << 0LL << 0.0;
-    QTest::newRow("envelope no longer than the smallest lag") << 413LL * 32 << 3000LL << 0LL << 0.0;
+    QTest::newRow("120 BPM analysed at 30 s") << minute << 22050LL << 30LL * Rate << 120.0;
+    QTest::newRow("120 BPM analysed at 5 s") << minute << 22050LL << 5LL * Rate << 120.0;
+    QTest::newRow("100 BPM analysed at 30 s") << minute << 26460LL << 30LL * Rate << 100.0;
+    QTest::newRow("silence") << minute << 0LL << 30LL * Rate << 0.0;
+    QTest::newRow("file shorter than two beats at 200 BPM") << 26000LL << 10LL << 0LL << 0.0;
     QTest::newRow("start frame past the end") << minute << 22050LL << 2 * minute << 0.0;
 }
 
@@ -95,7 +96,36 @@ void tst_AudioAnalyzer::estimatesTempo()
     load(block, block);
     QVERIFY(model->isAudioLoaded());
     AudioAnalyzer analyzer(model.get());
-    QCOMPARE(analyzer.estimateBpm(startFrame), bpm);
+    const double estimate = analyzer.estimateBpm(startFrame);
+    if (bpm == 0.0)
+        QCOMPARE(estimate, 0.0);
+    else
+        QVERIFY2(qAbs(estimate / bpm - 1.0) < 0.01, qPrintable(QString::number(estimate)));
+    // Two decimals, as the editor shows them.
+    QCOMPARE(std::round(estimate * 100.0) / 100.0, estimate);
+}
+
+void tst_AudioAnalyzer::loopTempoOfARegion()
+{
+    // Four bars at 126 BPM; the region is the middle two, exactly eight beats.
+    const DrumLoops::Track track
+        = DrumLoops::render(DrumLoops::Style::SixteenthHats, 126.0, 16.0, Rate, 3);
+    load(track.left, track.right);
+    AudioAnalyzer analyzer(model.get());
+    const double beatFrames = 60.0 * Rate / 126.0;
+    const auto from = qint64(std::llround(4 * beatFrames));
+    const auto to = qint64(std::llround(12 * beatFrames));
+
+    const IAudioAnalysisService::LoopTempo tempo = analyzer.estimateLoopBpm(from, to);
+    // Eight beats or an octave of them, and then the tempo is exactly what the length says.
+    QVERIFY2(tempo.beats == 4 || tempo.beats == 8 || tempo.beats == 16,
+        qPrintable(QString::number(tempo.beats)));
+    QCOMPARE(tempo.bpm, tempo.beats * 60.0 * Rate / double(to - from));
+
+    // Only the audio inside the file counts; a region wholly past its end has none.
+    const auto end = qint64(track.left.size());
+    QCOMPARE(analyzer.estimateLoopBpm(end, end + 4 * qint64(beatFrames)).bpm, 0.0);
+    QCOMPARE(analyzer.estimateLoopBpm(to, to + 1000).bpm, 0.0);
 }
 
 void tst_AudioAnalyzer::windowIsShiftedIntoTheFile()
@@ -131,6 +161,8 @@ void tst_AudioAnalyzer::noAudioGivesNoEstimate()
     model->setWaveForm(block, block);
     QVERIFY(!model->isAudioLoaded());
     QCOMPARE(analyzer.estimateBpm(30LL * Rate), 0.0);
+    QCOMPARE(analyzer.estimateLoopBpm(0, 30LL * Rate).bpm, 0.0);
+    QCOMPARE(withoutModel.estimateLoopBpm(0, 30LL * Rate).bpm, 0.0);
 }
 
 QTEST_GUILESS_MAIN(tst_AudioAnalyzer)
