@@ -18,6 +18,9 @@ constexpr double IntegerTolerance = 1e-6;
 constexpr double BeatCountTolerance = 1e-9;
 constexpr double SmallestFraction = 1.0 / 128.0;
 constexpr int LargestDenominatorExponent = 16;
+// A new region's estimate is read in the octave from here to twice this: where most music's
+// beat is felt, whatever the length the region starts with.
+constexpr double NewRegionMinBpm = 80.0;
 
 bool isWhole(double value) { return IntegerTolerance > std::abs(value - std::round(value)); }
 
@@ -431,7 +434,9 @@ void Sample::adjustBPM()
     if (!m_analysisService)
         return;
     const double current = bpm();
-    double estimate = m_analysisService->estimateBpm(m_start);
+    const IAudioAnalysisService::LoopTempo tempo
+        = m_analysisService->estimateLoopBpm(m_start, m_start + m_duration);
+    double estimate = tempo.bpm;
     if (!(estimate > 0.0))
         return;
     // Fold by octaves towards the current tempo, so a half- or double-time estimate is kept
@@ -439,6 +444,31 @@ void Sample::adjustBPM()
     while (std::abs(estimate - current) - BeatCountTolerance > std::abs(2.0 * estimate - current))
         estimate *= 2.0;
     while (std::abs(estimate - current) - BeatCountTolerance > std::abs(estimate / 2.0 - current))
+        estimate /= 2.0;
+    // A whole number of beats describes the region as it is: changing its length would make
+    // the answer wrong. A whole-BPM region cannot keep both, and takes the rounded tempo.
+    if (tempo.beats > 0 && !m_bpmOnlyInteger) {
+        const auto fpm = static_cast<double>(framesPerMinute());
+        const double beats = snapBeatCount(static_cast<double>(m_duration) * estimate / fpm);
+        if (std::abs(beats - m_beatCount) < BeatCountTolerance)
+            return;
+        m_beatCount = beats;
+        emit sampleDataChanged();
+        return;
+    }
+    setBpm(estimate);
+}
+
+void Sample::adjustBPMToSurroundings()
+{
+    if (!m_analysisService)
+        return;
+    double estimate = m_analysisService->estimateBpm(m_start);
+    if (!(estimate > 0.0))
+        return;
+    while (estimate < NewRegionMinBpm)
+        estimate *= 2.0;
+    while (estimate > 2.0 * NewRegionMinBpm)
         estimate /= 2.0;
     setBpm(estimate);
 }

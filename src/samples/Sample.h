@@ -116,7 +116,13 @@ public:
     Q_INVOKABLE QString formatBeatCount(double value) const;
     Q_INVOKABLE void incrementBeatCount();
     Q_INVOKABLE void decrementBeatCount();
+    // The tempo of the region's own audio played as a loop, folded by octaves towards the
+    // current BPM. When the region holds a whole number of beats its length stays (the user
+    // trimmed it to loop) and the beat count follows; otherwise the length follows the tempo.
     Q_INVOKABLE void adjustBPM();
+    // The tempo of the music around the start, folded into 80-160 BPM: what a region just
+    // made takes, its length not being a loop yet.
+    void adjustBPMToSurroundings();
 
     // A new sample with the same parent, region, beat count and mode; locks, flags, the
     // export status and the analysis service start as for a fresh sample.

@@ -254,7 +254,7 @@ void SampleListModel::addSample(qint64 pos)
     m_samples.append(sample);
     if (m_analysisService) {
         sample->setAnalysisService(m_analysisService);
-        sample->adjustBPM();
+        sample->adjustBPMToSurroundings();
     }
     connectSample(sample);
 

@@ -453,15 +453,9 @@ void tst_Acceptance::addThreeRegionsWithA()
         QCOMPARE(added->durationMode(), Sample::DurationByBeatCount);
     }
 
-    // Every new region is tuned by the tempo estimate, folded into the octave of its tempo.
-    for (const Sample* s : w.samples()->samples()) {
-        double folded = s->bpm();
-        while (folded > 0.0 && folded < 90.0)
-            folded *= 2.0;
-        while (folded >= 180.0)
-            folded /= 2.0;
-        QVERIFY2(std::abs(folded - 120.0) < 2.0, qPrintable(describe(s)));
-    }
+    // Every new region reads at the music's tempo, within 1 %.
+    for (const Sample* s : w.samples()->samples())
+        QVERIFY2(std::abs(s->bpm() - 120.0) < 1.2, qPrintable(describe(s)));
     QVERIFY(w.session()->isDirty());
     QVERIFY(w.window->title().startsWith(QLatin1String("* ")));
     QCOMPARE(QuickDriver::rows(w.window, "sampleRow").size(), 3);

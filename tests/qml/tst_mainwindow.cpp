@@ -1,4 +1,6 @@
 #include "AudioFixtures.h"
+#include "DrumLoops.h"
+#include "QuickDriver.h"
 #include "app/ProjectContext.h"
 #include "app/QmlRegistration.h"
 #include "app/WindowManager.h"
@@ -544,6 +546,54 @@ private slots:
         QCOMPARE(history->redoText(), u"Rétablir l'ajout de «\u00a0Extrait 1\u00a0»"_qs);
     }
 
+    void bpmButtonShowsTheTempoOfATrimmedLoop()
+    {
+        // Four bars of drums at 126 BPM: two bars are exactly 168000 frames.
+        const DrumLoops::Track drums
+            = DrumLoops::render(DrumLoops::Style::SixteenthHats, 126.0, 16.0, 44100, 11);
+        AudioFixtures::Signal signal;
+        for (qsizetype f = 0; f < drums.left.size(); ++f)
+            signal.interleaved << drums.left.at(f) << drums.right.at(f);
+        const QString path = m_dir.filePath(QStringLiteral("drums.wav"));
+        QCOMPARE(AudioFixtures::write(path, signal, SF_FORMAT_WAV | SF_FORMAT_FLOAT), QString());
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        QVERIFY(loadInto(w, path));
+
+        // A new region reads at the music's tempo, not at an octave of the default 60 BPM.
+        w.player->setPosition(0);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->rowCount(), 1);
+        Sample* s = w.samples->selectedSample();
+        QVERIFY(s);
+        QVERIFY2(qAbs(s->bpm() / 126.0 - 1.0) < 0.01, qPrintable(QString::number(s->bpm())));
+
+        // Seven beats counted, then the end trimmed to the second bar line: the editor reads
+        // 110.25 BPM until the button is pressed.
+        QVERIFY(QuickDriver::click(w.window, "beatsTab"));
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(
+                QuickDriver::findItem(w.window, "beatCountField"), QStringLiteral("beatInput")),
+            QStringLiteral("7")));
+        QTRY_COMPARE(s->beatCount(), 7.0);
+        QVERIFY(QuickDriver::click(w.window, "freeTab"));
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(w.window, "endField"), QStringLiteral("000335700")));
+        QTRY_COMPARE(s->end(), qint64(168000));
+        QVERIFY(QuickDriver::click(w.window, "beatsTab"));
+        QQuickItem* shown = QuickDriver::findItem(
+            QuickDriver::findItem(w.window, "beatsBpmField"), QStringLiteral("rateLabel"));
+        QTRY_COMPARE(QuickDriver::text(shown), QStringLiteral("110.25"));
+
+        QVERIFY(QuickDriver::click(w.window, "beatsAdjustButton"));
+        QTRY_VERIFY2(qAbs(QuickDriver::text(shown).toDouble() / 126.0 - 1.0) < 0.01,
+            qPrintable(QuickDriver::text(shown)));
+        // The trim stays; the beat count follows.
+        QCOMPARE(s->start(), qint64(0));
+        QCOMPARE(s->end(), qint64(168000));
+        QCOMPARE(s->beatCount(), 8.0);
+    }
+
 private:
     MainWindow openWindow()
     {
@@ -584,9 +634,9 @@ private:
         QCoreApplication::sendEvent(w.window, &dropped);
     }
 
-    bool loadInto(const MainWindow& w)
+    bool loadInto(const MainWindow& w, const QString& path = {})
     {
-        w.loader->loadFile(QUrl::fromLocalFile(m_audioPath));
+        w.loader->loadFile(QUrl::fromLocalFile(path.isEmpty() ? m_audioPath : path));
         return QTest::qWaitFor(
             [&w] { return w.audio->isAudioLoaded() && !w.isOpen("loadingDialog"); }, 20000);
     }

@@ -78,6 +78,10 @@ private slots:
 
     void adjustBpm_data();
     void adjustBpm();
+    void adjustBpmKeepsALoopsLength_data();
+    void adjustBpmKeepsALoopsLength();
+    void surroundingTempoFoldsIntoOneOctave_data();
+    void surroundingTempoFoldsIntoOneOctave();
     void adjustBpmWithoutService();
 
     void parseBeatCount_data();
@@ -652,7 +656,9 @@ void TestSample::adjustBpm()
     QFETCH(double, estimate);
     QFETCH(qint64, expectedDuration);
 
-    FakeAnalysisService service(estimate);
+    // No whole number of beats in the region: the length follows the tempo.
+    FakeAnalysisService service;
+    service.loopAnswer = { estimate, 0 };
     Sample sample(Rate, nullptr);
     sample.setBpm(120);
     sample.setStart(12345);
@@ -661,8 +667,90 @@ void TestSample::adjustBpm()
 
     sample.adjustBPM();
 
-    QCOMPARE(service.askedFrames, QList<qint64>({ 12345 }));
+    QCOMPARE(service.askedRegions, (QList<QPair<qint64, qint64>>({ { 12345, 12345 + 22050 } })));
+    QVERIFY(service.askedFrames.isEmpty());
     QCOMPARE(sample.duration(), expectedDuration);
+    QCOMPARE(sample.beatCount(), 1.0);
+}
+
+void TestSample::adjustBpmKeepsALoopsLength_data()
+{
+    QTest::addColumn<double>("beatCount");
+    QTest::addColumn<bool>("durationLocked");
+    QTest::addColumn<bool>("bpmOnlyInteger");
+    QTest::addColumn<double>("answer");
+    QTest::addColumn<qint64>("expectedDuration");
+    QTest::addColumn<double>("expectedBeats");
+
+    // A 4-second region; the answer is eight beats at 120 BPM unless said otherwise.
+    QTest::newRow("seven beats set, eight found")
+        << 7.0 << false << false << 120.0 << qint64(176400) << 8.0;
+    QTest::newRow("half time kept: four beats")
+        << 4.0 << false << false << 120.0 << qint64(176400) << 4.0;
+    QTest::newRow("twelve beats set, sixteen found")
+        << 12.0 << false << false << 240.0 << qint64(176400) << 16.0;
+    QTest::newRow("length locked") << 7.0 << true << false << 120.0 << qint64(176400) << 8.0;
+    // A whole-BPM region cannot keep its length at 121.5 BPM: it takes 122, length following.
+    QTest::newRow("whole BPM only") << 8.0 << false << true << 121.5 << qint64(173508) << 8.0;
+}
+
+void TestSample::adjustBpmKeepsALoopsLength()
+{
+    QFETCH(double, beatCount);
+    QFETCH(bool, durationLocked);
+    QFETCH(bool, bpmOnlyInteger);
+    QFETCH(double, answer);
+    QFETCH(qint64, expectedDuration);
+    QFETCH(double, expectedBeats);
+
+    Sample sample(Rate, nullptr);
+    sample.setBeatCount(beatCount);
+    sample.setDuration(4 * Rate);
+    sample.setBpmOnlyInteger(bpmOnlyInteger);
+    sample.setDurationLocked(durationLocked);
+    QCOMPARE(sample.duration(), 4 * Rate);
+    FakeAnalysisService service;
+    service.loopAnswer = { answer, int(answer * 4 / 60) };
+    sample.setAnalysisService(&service);
+    QSignalSpy dataSpy(&sample, &Sample::sampleDataChanged);
+
+    sample.adjustBPM();
+
+    QCOMPARE(sample.duration(), expectedDuration);
+    QCOMPARE(sample.beatCount(), expectedBeats);
+    QCOMPARE(dataSpy.count(), expectedDuration == 4 * Rate && expectedBeats == beatCount ? 0 : 1);
+}
+
+void TestSample::surroundingTempoFoldsIntoOneOctave_data()
+{
+    QTest::addColumn<double>("estimate");
+    QTest::addColumn<double>("expectedBpm");
+
+    // Whatever the region's tempo before (60 BPM here), as for a region just made.
+    QTest::newRow("140 stays") << 140.0 << 140.0;
+    QTest::newRow("70 doubles") << 70.0 << 140.0;
+    QTest::newRow("42 doubles") << 42.0 << 84.0;
+    QTest::newRow("252 halves") << 252.0 << 126.0;
+    QTest::newRow("80 stays") << 80.0 << 80.0;
+    QTest::newRow("160 stays") << 160.0 << 160.0;
+    QTest::newRow("no estimate") << 0.0 << 60.0;
+}
+
+void TestSample::surroundingTempoFoldsIntoOneOctave()
+{
+    QFETCH(double, estimate);
+    QFETCH(double, expectedBpm);
+
+    FakeAnalysisService service(estimate);
+    Sample sample(Rate, nullptr);
+    sample.setStart(5000);
+    sample.setAnalysisService(&service);
+
+    sample.adjustBPMToSurroundings();
+
+    QCOMPARE(service.askedFrames, QList<qint64>({ 5000 }));
+    QVERIFY(service.askedRegions.isEmpty());
+    QVERIFY2(qAbs(sample.bpm() - expectedBpm) < 0.01, qPrintable(QString::number(sample.bpm())));
     QCOMPARE(sample.beatCount(), 1.0);
 }
 

@@ -280,10 +280,11 @@ void TestSampleListModel::addSampleEstimatesTempo()
     QCOMPARE(service.askedFrames, QList<qint64>({ 5000 }));
     const Sample* sample = f.model.sampleAt(0);
     QCOMPARE(sample->analysisService(), &service);
-    // 125 folds to 62.5 BPM; the whole samples-per-minute rule of the beat mode then rounds
-    // 62.5 to 63.
-    QCOMPARE(sample->duration(), 42000);
+    // A new region reads at the music's tempo, not folded towards its default 60 BPM; the
+    // whole samples-per-minute rule of the beat mode keeps 125 as it is.
+    QCOMPARE(sample->duration(), 21168);
     QCOMPARE(sample->beatCount(), 1.0);
+    QVERIFY(service.askedRegions.isEmpty());
     // The estimate ran before the row was attached: no row refresh inside the insertion.
     QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 0"_qs, Index, Selection }) + ExportState);
 }
@@ -317,8 +318,10 @@ void TestSampleListModel::duplicateSample()
     // The copy can estimate its tempo on request, but was not re-estimated when made.
     QCOMPARE(copy->analysisService(), &service);
     QVERIFY(service.askedFrames.isEmpty());
+    service.loopAnswer = { 90.0, 0 };
+    const QPair<qint64, qint64> region { copy->start(), copy->end() };
     copy->adjustBPM();
-    QCOMPARE(service.askedFrames, QList<qint64>({ copy->start() }));
+    QCOMPARE(service.askedRegions, (QList<QPair<qint64, qint64>> { region }));
     QCOMPARE(f.log.take(), QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData }));
 }
 
@@ -695,9 +698,9 @@ void TestSampleListModel::fromJsonSamplesAreSavedAndCanEstimate()
     Sample* second = f.model.sampleAt(1);
     QCOMPARE(second->analysisService(), &service);
     second->adjustBPM();
-    QCOMPARE(service.askedFrames, QList<qint64>({ 9000 }));
+    QCOMPARE(service.askedRegions, (QList<QPair<qint64, qint64>>({ { 9000, 9000 + 22050 } })));
     // 90 folds to 45 BPM next to the row's 60.
-    service.answer = 90;
+    service.loopAnswer = { 90.0, 0 };
     f.model.sampleAt(0)->adjustBPM();
     QCOMPARE(f.model.sampleAt(0)->duration(), 58800);
     QCOMPARE(f.log.take(), QStringList({ u"dataChanged 0-0 [all]"_qs, SelectedData }));
