@@ -461,6 +461,7 @@ void Sample::adjustBPM()
 
 void Sample::adjustBPMToSurroundings()
 {
+    emit editRequested(SampleEdit::EstimateTempo);
     if (!m_analysisService)
         return;
     double estimate = m_analysisService->estimateBpm(m_start);
