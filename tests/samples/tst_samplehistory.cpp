@@ -51,8 +51,10 @@ struct Fixture
         model.sampleAt(1)->setSpmOnlyInteger(true);
         model.sampleAt(2)->setExported(true);
         model.setSelectedIndex(1);
-        // A tempo estimate from now on differs from the one the regions were made with.
+        // A tempo estimate from now on differs from the one the regions were made with, for the
+        // surroundings of a new region and for a region timed as a loop alike.
         service.answer = 97.0;
+        service.loopAnswer = { 97.0, 0 };
         history = std::make_unique<SampleHistory>(&model, &stack, nullptr);
     }
 
