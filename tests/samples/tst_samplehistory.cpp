@@ -398,7 +398,10 @@ private slots:
         QVERIFY(!f.model.hasUnsavedSamples());
 
         // An export's marks belong to the session file too: no step leads back to it now.
+        const int steps = f.stack.count();
         f.model.sampleAt(0)->setExported(true);
+        f.history->commit();
+        QCOMPARE(f.stack.count(), steps);
         QVERIFY(!f.stack.isClean());
         f.selected()->setName(u"Hat"_qs);
         f.history->commit();
