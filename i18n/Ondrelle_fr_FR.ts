@@ -86,6 +86,16 @@
     </message>
 </context>
 <context>
+    <name>ConfirmingFileDialog</name>
+    <message>
+        <location filename="../src/app/ConfirmingFileDialog.cpp" line="48"/>
+        <source>%1 already exists.
+Do you want to replace it?</source>
+        <translation>%1 existe déjà.
+Voulez-vous le remplacer ?</translation>
+    </message>
+</context>
+<context>
     <name>ErrorDialog</name>
     <message>
         <location filename="../qml/ErrorDialog.qml" line="9"/>
@@ -263,274 +273,274 @@
 <context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="35"/>
+        <location filename="../qml/Main.qml" line="34"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="36"/>
+        <location filename="../qml/Main.qml" line="35"/>
         <source> (%1)</source>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="140"/>
+        <location filename="../qml/Main.qml" line="139"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="146"/>
+        <location filename="../qml/Main.qml" line="145"/>
         <source>Import audio...</source>
         <translation>Importer un fichier audio...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="153"/>
+        <location filename="../qml/Main.qml" line="152"/>
         <source>Preferences...</source>
         <translation>Préférences...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="160"/>
+        <location filename="../qml/Main.qml" line="159"/>
         <source>Quit</source>
         <translation>Quitter</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="171"/>
-        <location filename="../qml/Main.qml" line="418"/>
+        <location filename="../qml/Main.qml" line="170"/>
+        <location filename="../qml/Main.qml" line="442"/>
         <source>Close Session</source>
         <translation>Fermer la session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="177"/>
-        <location filename="../qml/Main.qml" line="381"/>
+        <location filename="../qml/Main.qml" line="176"/>
+        <location filename="../qml/Main.qml" line="406"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="189"/>
+        <location filename="../qml/Main.qml" line="188"/>
         <source>Save Session As...</source>
         <translation>Enregistrer la session sous...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="196"/>
+        <location filename="../qml/Main.qml" line="195"/>
         <source>Open Session...</source>
         <translation>Ouvrir une session...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="202"/>
+        <location filename="../qml/Main.qml" line="201"/>
         <source>Export...</source>
         <translation>Exporter...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="208"/>
+        <location filename="../qml/Main.qml" line="207"/>
         <source>Zoom In</source>
         <translation>Zoom avant</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="215"/>
+        <location filename="../qml/Main.qml" line="214"/>
         <source>Zoom Out</source>
         <translation>Zoom arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="222"/>
+        <location filename="../qml/Main.qml" line="221"/>
         <source>Go to start</source>
         <translation>Aller au début</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="229"/>
+        <location filename="../qml/Main.qml" line="228"/>
         <source>Go to selected sample</source>
         <translation>Aller à l&apos;extrait sélectionné</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="236"/>
+        <location filename="../qml/Main.qml" line="235"/>
         <source>Go to playhead</source>
         <translation>Aller à la tête de lecture</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="243"/>
+        <location filename="../qml/Main.qml" line="242"/>
         <source>Play / Pause</source>
         <translation>Lecture / Pause</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="255"/>
+        <location filename="../qml/Main.qml" line="254"/>
         <source>Step Back</source>
         <translation>Petit pas en arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="262"/>
+        <location filename="../qml/Main.qml" line="261"/>
         <source>Step Forward</source>
         <translation>Petit pas en avant</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="269"/>
+        <location filename="../qml/Main.qml" line="268"/>
         <source>Long Step Back</source>
         <translation>Grand pas en arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="276"/>
+        <location filename="../qml/Main.qml" line="275"/>
         <source>Long Step Forward</source>
         <translation>Grand pas en avant</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="283"/>
-        <location filename="../qml/Main.qml" line="610"/>
+        <location filename="../qml/Main.qml" line="282"/>
+        <location filename="../qml/Main.qml" line="634"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="292"/>
+        <location filename="../qml/Main.qml" line="291"/>
         <source>Add sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="311"/>
+        <location filename="../qml/Main.qml" line="330"/>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="329"/>
+        <location filename="../qml/Main.qml" line="354"/>
         <source>&amp;Playback</source>
         <translation>&amp;Lecture</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="343"/>
+        <location filename="../qml/Main.qml" line="368"/>
         <source>&amp;Sample</source>
         <translation>&amp;Extrait</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="349"/>
+        <location filename="../qml/Main.qml" line="374"/>
         <source>&amp;View</source>
         <translation>&amp;Affichage</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="360"/>
+        <location filename="../qml/Main.qml" line="385"/>
         <source>&amp;Help</source>
         <translation>Ai&amp;de</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="362"/>
+        <location filename="../qml/Main.qml" line="387"/>
         <source>&amp;About</source>
         <translation>À &amp;propos</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="373"/>
+        <location filename="../qml/Main.qml" line="398"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="375"/>
+        <location filename="../qml/Main.qml" line="400"/>
         <source>Audio files (*.wav *.mp3 *.flac *.ogg *.aac)</source>
         <translation>Fichiers audio (*.wav *.mp3 *.flac *.ogg *.aac)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="375"/>
+        <location filename="../qml/Main.qml" line="400"/>
         <source>All files (*)</source>
         <translation>Tous les fichiers (*)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="384"/>
-        <location filename="../qml/Main.qml" line="394"/>
+        <location filename="../qml/Main.qml" line="409"/>
+        <location filename="../qml/Main.qml" line="418"/>
         <source>Ondrelle Sessions (*.odr)</source>
         <translation>Sessions Ondrelle (*.odr)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="391"/>
+        <location filename="../qml/Main.qml" line="416"/>
         <source>Open Session</source>
         <translation>Ouvrir une session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="403"/>
-        <location filename="../qml/Main.qml" line="475"/>
+        <location filename="../qml/Main.qml" line="427"/>
+        <location filename="../qml/Main.qml" line="499"/>
         <source>Unsaved Changes</source>
         <translation>Modifications non enregistrées</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="413"/>
+        <location filename="../qml/Main.qml" line="437"/>
         <source>You have unsaved changes. Do you really want to close this session?</source>
         <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="427"/>
-        <location filename="../qml/Main.qml" line="459"/>
-        <location filename="../qml/Main.qml" line="527"/>
+        <location filename="../qml/Main.qml" line="451"/>
+        <location filename="../qml/Main.qml" line="483"/>
+        <location filename="../qml/Main.qml" line="551"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="436"/>
+        <location filename="../qml/Main.qml" line="460"/>
         <source>Unsaved Sessions</source>
         <translation>Sessions non enregistrées</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="446"/>
+        <location filename="../qml/Main.qml" line="470"/>
         <source>You have unsaved sessions. Do you really want to quit the application?</source>
         <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="451"/>
+        <location filename="../qml/Main.qml" line="475"/>
         <source>Quit Application</source>
         <translation>Quitter l&apos;application</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="490"/>
+        <location filename="../qml/Main.qml" line="514"/>
         <source>The current session has unsaved changes. Opening this session file will replace everything.</source>
         <translation>La session en cours contient des modifications non enregistrées. Ouvrir ce fichier de session remplacera tout son contenu.</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="491"/>
+        <location filename="../qml/Main.qml" line="515"/>
         <source>The current session has unsaved changes. Importing a new audio file will replace the current data.</source>
         <translation>La session en cours contient des modifications non enregistrées. Importer un nouveau fichier audio remplacera les données actuelles.</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="497"/>
+        <location filename="../qml/Main.qml" line="521"/>
         <source>What would you like to do?</source>
         <translation>Que souhaitez-vous faire ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="503"/>
+        <location filename="../qml/Main.qml" line="527"/>
         <source>Import in New Window</source>
         <translation>Importer dans une nouvelle fenêtre</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="515"/>
+        <location filename="../qml/Main.qml" line="539"/>
         <source>Overwrite Current</source>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="617"/>
+        <location filename="../qml/Main.qml" line="641"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="623"/>
+        <location filename="../qml/Main.qml" line="647"/>
         <source>Play</source>
         <translation>Lecture</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="627"/>
+        <location filename="../qml/Main.qml" line="651"/>
         <source>Play [Space]</source>
         <translation>Lecture [Espace]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="631"/>
+        <location filename="../qml/Main.qml" line="655"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="635"/>
+        <location filename="../qml/Main.qml" line="659"/>
         <source>Pause [Space]</source>
         <translation>Pause [Espace]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="664"/>
+        <location filename="../qml/Main.qml" line="688"/>
         <source>Zoom out</source>
         <translation>Zoom arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="691"/>
+        <location filename="../qml/Main.qml" line="715"/>
         <source>Zoom in</source>
         <translation>Zoom avant</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="349"/>
+        <location filename="../qml/Main.qml" line="348"/>
         <source>&amp;Edit</source>
         <translation>&amp;Édition</translation>
     </message>
@@ -544,7 +554,7 @@
     </message>
     <message>
         <location filename="../qml/PreferencesWindow.qml" line="43"/>
-        <location filename="../qml/PreferencesWindow.qml" line="243"/>
+        <location filename="../qml/PreferencesWindow.qml" line="252"/>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
@@ -668,6 +678,7 @@
     </message>
     <message>
         <location filename="../src/samples/SampleHistory.cpp" line="394"/>
+        <location filename="../src/samples/SampleHistory.cpp" line="443"/>
         <source>Edit %1</source>
         <translation>la modification de « %1 »</translation>
     </message>
@@ -815,12 +826,12 @@
 <context>
     <name>SampleListModel</name>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="217"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="251"/>
         <source>Sample %1</source>
         <translation>Extrait %1</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="237"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="272"/>
         <source> (copy)</source>
         <translation> (copie)</translation>
     </message>
@@ -876,95 +887,95 @@
 <context>
     <name>SampleWidget</name>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="62"/>
+        <location filename="../qml/SampleWidget.qml" line="64"/>
         <source>Locked</source>
         <translation>Verrouillé</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="62"/>
+        <location filename="../qml/SampleWidget.qml" line="64"/>
         <source>Unlocked</source>
         <translation>Déverrouillé</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="78"/>
+        <location filename="../qml/SampleWidget.qml" line="80"/>
         <source>Name</source>
         <translation>Nom</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="95"/>
+        <location filename="../qml/SampleWidget.qml" line="112"/>
         <source>Start</source>
         <translation>Début</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="119"/>
+        <location filename="../qml/SampleWidget.qml" line="137"/>
         <source>End</source>
         <translation>Fin</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="143"/>
+        <location filename="../qml/SampleWidget.qml" line="162"/>
         <source>Mode:</source>
         <translation>Mode :</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="158"/>
+        <location filename="../qml/SampleWidget.qml" line="177"/>
         <source>Free</source>
         <translation>Libre</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="161"/>
+        <location filename="../qml/SampleWidget.qml" line="180"/>
         <source>Manual duration (unconstrained)</source>
         <translation>Durée saisie librement (sans contrainte)</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="165"/>
+        <location filename="../qml/SampleWidget.qml" line="184"/>
         <source>Beats</source>
         <translation>Temps</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="168"/>
+        <location filename="../qml/SampleWidget.qml" line="187"/>
         <source>Duration as a multiple of the sample&apos;s beat duration</source>
         <translation>Durée multiple de la durée d&apos;un temps de l&apos;extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="172"/>
-        <location filename="../qml/SampleWidget.qml" line="308"/>
-        <location filename="../qml/SampleWidget.qml" line="404"/>
+        <location filename="../qml/SampleWidget.qml" line="191"/>
+        <location filename="../qml/SampleWidget.qml" line="331"/>
+        <location filename="../qml/SampleWidget.qml" line="429"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="175"/>
+        <location filename="../qml/SampleWidget.qml" line="194"/>
         <source>Duration by adjusting BPM</source>
         <translation>Durée réglée par le BPM</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="200"/>
-        <location filename="../qml/SampleWidget.qml" line="242"/>
-        <location filename="../qml/SampleWidget.qml" line="339"/>
+        <location filename="../qml/SampleWidget.qml" line="219"/>
+        <location filename="../qml/SampleWidget.qml" line="262"/>
+        <location filename="../qml/SampleWidget.qml" line="362"/>
         <source>Duration</source>
         <translation>Durée</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="259"/>
-        <location filename="../qml/SampleWidget.qml" line="356"/>
+        <location filename="../qml/SampleWidget.qml" line="279"/>
+        <location filename="../qml/SampleWidget.qml" line="379"/>
         <source>Beats in Sample</source>
         <translation>Temps dans l&apos;extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="271"/>
-        <location filename="../qml/SampleWidget.qml" line="369"/>
+        <location filename="../qml/SampleWidget.qml" line="292"/>
+        <location filename="../qml/SampleWidget.qml" line="392"/>
         <source>Beats per Minute</source>
         <translation>Battements par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="290"/>
-        <location filename="../qml/SampleWidget.qml" line="387"/>
+        <location filename="../qml/SampleWidget.qml" line="312"/>
+        <location filename="../qml/SampleWidget.qml" line="411"/>
         <source>Samples per Minute</source>
         <translation>Extraits par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="314"/>
-        <location filename="../qml/SampleWidget.qml" line="410"/>
+        <location filename="../qml/SampleWidget.qml" line="337"/>
+        <location filename="../qml/SampleWidget.qml" line="435"/>
         <source>🔬 BPM</source>
         <translation>🔬 BPM</translation>
     </message>
@@ -972,32 +983,32 @@
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="106"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="107"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="108"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="109"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="114"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="115"/>
         <source>Integer BPM</source>
         <translation>BPM entier</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="121"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="122"/>
         <source>Input file name (without extension)</source>
         <translation>Nom du fichier d&apos;entrée (sans extension)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="126"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="127"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="131"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="132"/>
         <source>duration (format mm:ss.xxx)</source>
         <translation>Durée (format mm:ss.xxx)</translation>
     </message>
@@ -1012,12 +1023,12 @@
         <translation>Plusieurs échantillons seraient écrits dans le même fichier %1 : %2</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="396"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="398"/>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="389"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="390"/>
         <source>Resampling failed: %1</source>
         <translation>Échec du rééchantillonnage : %1</translation>
     </message>
@@ -1025,48 +1036,48 @@
 <context>
     <name>SessionManager</name>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="54"/>
+        <location filename="../src/session/SessionManager.cpp" line="55"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="71"/>
+        <location filename="../src/session/SessionManager.cpp" line="72"/>
         <source>Invalid save path.</source>
         <translation>Chemin de sauvegarde invalide.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="75"/>
+        <location filename="../src/session/SessionManager.cpp" line="76"/>
         <source>The selected path is a directory.</source>
         <translation>Le chemin sélectionné est un répertoire.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="94"/>
-        <location filename="../src/session/SessionManager.cpp" line="98"/>
+        <location filename="../src/session/SessionManager.cpp" line="95"/>
+        <location filename="../src/session/SessionManager.cpp" line="99"/>
         <source>Failed to commit file to disk.</source>
         <translation>Impossible d&apos;écrire le fichier sur le disque.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="115"/>
+        <location filename="../src/session/SessionManager.cpp" line="116"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
         <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="120"/>
+        <location filename="../src/session/SessionManager.cpp" line="121"/>
         <source>%1 is too large to be a session file: at most %2 MB can be read.</source>
         <translation>%1 est trop gros pour être un fichier de session : %2 Mo au plus peuvent être lus.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="129"/>
+        <location filename="../src/session/SessionManager.cpp" line="130"/>
         <source>Failed to open file.</source>
         <translation>Impossible d&apos;ouvrir le fichier.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="142"/>
+        <location filename="../src/session/SessionManager.cpp" line="143"/>
         <source>Invalid session file.</source>
         <translation>Fichier de session invalide.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="149"/>
+        <location filename="../src/session/SessionManager.cpp" line="150"/>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
     </message>

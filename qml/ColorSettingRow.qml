@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
+import Ondrelle 1.0
 
 // A button that picks a colour, next to a swatch of the colour it holds. The owner writes
 // targetColor to its setting whenever it changes.
@@ -30,11 +30,10 @@ RowLayout {
         border.width: 1
     }
 
-    ColorDialog {
+    SystemColorDialog {
         id: colorDialog
         objectName: "colorDialog"
         title: root.label
-        options: ColorDialog.ShowAlphaChannel
         onAccepted: root.targetColor = selectedColor
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Dialogs
+import Ondrelle 1.0
 
 // Chooses the format, rate, template, folder and samples of one export and runs it through
 // the window's exporter. The choices are the exporter's working copy: they outlive the
@@ -332,15 +332,15 @@ ApplicationWindow {
         }
     }
 
-    FolderDialog {
+    SystemFileDialog {
         id: folderDialog
         objectName: "folderDialog"
         title: qsTr("Select an output directory")
+        fileMode: SystemFileDialog.OpenFolder
         currentFolder: exportWindow.samplesExporter ? exportWindow.samplesExporter.exportDirectoryUrl : ""
         onAccepted: {
-            // An empty choice would send the export to the program's working folder.
-            if (exportWindow.samplesExporter && selectedFolder.toString() !== "")
-                exportWindow.samplesExporter.exportDirectoryUrl = selectedFolder;
+            if (exportWindow.samplesExporter)
+                exportWindow.samplesExporter.exportDirectoryUrl = selectedUrl;
         }
     }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Dialogs
 import Ondrelle 1.0
 import "js/utils.js" as Utils
 
@@ -393,32 +392,31 @@ ApplicationWindow {
 
     // ---- File dialogs --------------------------------------------------------------------
 
-    FileDialog {
+    SystemFileDialog {
         id: audioFileDialog
         objectName: "audioFileDialog"
         title: qsTr("Import Audio File")
         currentFolder: window.localFolderUrl(defaultMusicDir)
         nameFilters: [qsTr("Audio files (*.wav *.mp3 *.flac *.ogg *.aac)"), qsTr("All files (*)")]
-        onAccepted: window.importFromDialog(selectedFile)
+        onAccepted: window.importFromDialog(selectedUrl)
     }
-    FileDialog {
+    SystemFileDialog {
         id: saveDialog
         objectName: "saveDialog"
         title: qsTr("Save Session")
-        fileMode: FileDialog.SaveFile
+        fileMode: SystemFileDialog.SaveFile
         currentFolder: c_sessionManager.defaultFolder
         nameFilters: [qsTr("Ondrelle Sessions (*.odr)")]
         defaultSuffix: "odr"
-        onAccepted: c_sessionManager.saveSession(selectedFile)
+        onAccepted: c_sessionManager.saveSession(selectedUrl)
     }
-    FileDialog {
+    SystemFileDialog {
         id: openDialog
         objectName: "openDialog"
         title: qsTr("Open Session")
-        fileMode: FileDialog.OpenFile
         currentFolder: c_sessionManager.defaultFolder
         nameFilters: [qsTr("Ondrelle Sessions (*.odr)")]
-        onAccepted: c_sessionManager.loadSession(selectedFile)
+        onAccepted: c_sessionManager.loadSession(selectedUrl)
     }
 
     // ---- Confirmations -------------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "app/QmlRegistration.h"
 
+#include "app/SystemColorDialog.h"
+#include "app/SystemFileDialog.h"
+
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioMetaTypes.h"
 #include "export/SamplesExporter.h"
@@ -26,6 +29,8 @@ void registerQmlTypes()
     qmlRegisterType<TimelineView>(uri, 1, 0, "TimelineView");
     qmlRegisterUncreatableType<SampleController>(uri, 1, 0, "SampleController", notCreatable);
     qmlRegisterUncreatableType<SamplesExporter>(uri, 1, 0, "SamplesExporter", notCreatable);
+    qmlRegisterType<SystemFileDialog>(uri, 1, 0, "SystemFileDialog");
+    qmlRegisterType<SystemColorDialog>(uri, 1, 0, "SystemColorDialog");
 
     OndrelleSettings* settings = OndrelleSettings::instance();
     // The engine must never delete the process-wide object it did not create.

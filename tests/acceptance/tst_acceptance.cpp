@@ -7,6 +7,7 @@
 #include "session/SessionFile.h"
 
 #include "AudioFixtures.h"
+#include "DialogDriver.h"
 #include "PulseTestSink.h"
 #include "QuickDriver.h"
 
@@ -159,70 +160,6 @@ bool activate(QQuickWindow* window)
         return false;
     window->requestActivate();
     return QTest::qWaitForWindowActive(window);
-}
-
-// Types a path into an open file or folder dialog as a user does with the keyboard: Ctrl+L
-// turns the dialog's folder bar into a path field; Return goes to a folder, or accepts a file.
-bool typePath(QQuickWindow* window, const QString& path)
-{
-    const auto pathField = [window]() -> QQuickItem* {
-        QQuickItem* item = window->activeFocusItem();
-        return item && item->inherits("QQuickTextInput") ? item : nullptr;
-    };
-    // The shortcut only answers once the dialog has taken the focus from whatever was before.
-    for (int attempt = 0; attempt < 20 && !pathField(); ++attempt) {
-        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
-        if (QTest::qWaitFor([&pathField] { return pathField() != nullptr; }, 250))
-            break;
-    }
-    if (!pathField())
-        return false;
-    // The field shows the current folder, selected when it opens; it may also still be open.
-    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-    QuickDriver::typeText(window, path);
-    if (pathField()->property("text").toString() != path)
-        return false;
-    QTest::keyClick(window, Qt::Key_Return);
-    return true;
-}
-
-bool waitUntilOpen(QObject* dialog)
-{
-    return dialog
-        && QTest::qWaitFor([dialog] { return dialog->property("visible").toBool(); }, 5000);
-}
-
-bool waitUntilClosed(QObject* dialog)
-{
-    return QTest::qWaitFor([dialog] { return !dialog->property("visible").toBool(); }, 5000);
-}
-
-bool acceptFileDialog(QQuickWindow* window, QObject* dialog, const QString& path)
-{
-    return waitUntilOpen(dialog) && typePath(window, path) && waitUntilClosed(dialog);
-}
-
-// A folder dialog chooses the folder highlighted in its list: the user goes into the folder
-// and back up to its parent, which highlights it, then accepts.
-bool acceptFolderDialog(QQuickWindow* window, QObject* dialog, const QString& path)
-{
-    if (!waitUntilOpen(dialog))
-        return false;
-    const auto isIn = [dialog](const QString& folder) {
-        return QTest::qWaitFor([dialog, folder] {
-            return dialog->property("currentFolder").toUrl() == QUrl::fromLocalFile(folder);
-        });
-    };
-    if (!typePath(window, path) || !isIn(path))
-        return false;
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!typePath(window, parent) || !isIn(parent))
-        return false;
-    // The dialog is one of Qt's own QML types, with no C++ type to call it through.
-    if (!QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection))
-        return false;
-    return waitUntilClosed(dialog)
-        && dialog->property("selectedFolder").toUrl() == QUrl::fromLocalFile(path);
 }
 
 // Opens a menu of the menu bar and clicks one of its entries.
@@ -386,10 +323,13 @@ void tst_Acceptance::cleanup()
     if (QQuickWindow* exportWindow = m_current.exportWindow();
         exportWindow && exportWindow->isVisible())
         exportWindow->close();
-    for (const char* popup :
-        { "errorDialog", "importDialog", "audioFileDialog", "saveDialog", "openDialog" }) {
+    for (const char* popup : { "errorDialog", "importDialog" }) {
         if (m_current.isOpen(popup))
             m_current.child(popup)->setProperty("visible", false);
+    }
+    for (const char* dialog : { "audioFileDialog", "saveDialog", "openDialog" }) {
+        if (m_current.isOpen(dialog))
+            QMetaObject::invokeMethod(m_current.child(dialog), "close");
     }
 }
 
@@ -418,7 +358,7 @@ void tst_Acceptance::importTheMp3ThroughTheImportDialog()
 
     QTest::keyClick(w.window, Qt::Key_I, Qt::ControlModifier);
     QVERIFY2(!w.isOpen("importDialog"), "a window without work must import without asking");
-    QVERIFY2(acceptFileDialog(w.window, w.child("audioFileDialog"), m_mp3),
+    QVERIFY2(DialogDriver::chooseFile(w.child("audioFileDialog"), m_mp3),
         "the import dialog did not open and accept the file");
     const QString failure = waitForAudio(w);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -598,8 +538,13 @@ void tst_Acceptance::saveTheSessionThroughTheSaveDialog()
     QVERIFY(activate(w.window));
     QVERIFY(w.session()->isDirty());
     QTest::keySequence(w.window, QKeySequence::Save);
-    QVERIFY2(acceptFileDialog(w.window, w.child("saveDialog"), m_sessionPath),
-        "a session never saved must ask for its path");
+    // A session never saved asks for its name, in the folder of its audio.
+    QFileDialog* dialog = DialogDriver::shownFileDialog(w.child("saveDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(DialogDriver::currentFolder(dialog), QFileInfo(m_dir.path()).canonicalFilePath());
+    QVERIFY(DialogDriver::typeName(dialog, QFileInfo(m_sessionPath).completeBaseName()));
+    QVERIFY(DialogDriver::clickAccept(dialog));
+    QVERIFY(DialogDriver::waitUntilClosed(w.child("saveDialog")));
     QTRY_VERIFY(!w.session()->isDirty());
     QVERIFY(!w.isOpen("errorDialog"));
     QVERIFY(QFileInfo(m_sessionPath).isFile());
@@ -636,7 +581,7 @@ void tst_Acceptance::openTheSessionInANewWindow()
     const MainWindow& w = m_current;
     QVERIFY(activate(w.window));
     QTest::keySequence(w.window, QKeySequence::Open);
-    QVERIFY2(acceptFileDialog(w.window, w.child("openDialog"), m_sessionPath),
+    QVERIFY2(DialogDriver::chooseFile(w.child("openDialog"), m_sessionPath),
         "the open dialog did not open and accept the session");
     const QString failure = waitForAudio(w);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -685,7 +630,7 @@ void tst_Acceptance::exportEveryRegionAt48k()
         + (lossless && entry.contains(QLatin1String("16")) ? QStringLiteral("16") : QString()));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QuickDriver::click(exportWindow, "selectDirectoryButton"));
-    QVERIFY2(acceptFolderDialog(exportWindow,
+    QVERIFY2(DialogDriver::chooseFolder(
                  exportWindow->findChild<QObject*>(QStringLiteral("folderDialog")), folder),
         "the folder dialog did not open and accept the folder");
     QCOMPARE(QuickDriver::text(QuickDriver::findItem(exportWindow, "directoryField")), folder);
@@ -761,7 +706,7 @@ QString tst_Acceptance::prepareWorkingWindow()
         if (!m_current.valid() || !activate(m_current.window))
             return QStringLiteral("no new window");
         QTest::keyClick(m_current.window, Qt::Key_I, Qt::ControlModifier);
-        if (!acceptFileDialog(m_current.window, m_current.child("audioFileDialog"), m_mp3))
+        if (!DialogDriver::chooseFile(m_current.child("audioFileDialog"), m_mp3))
             return QStringLiteral("the import dialog did not accept the file");
         const QString failure = waitForAudio(m_current);
         if (!failure.isEmpty())
@@ -867,7 +812,7 @@ void tst_Acceptance::badFileKeepsTheWork()
 
     if (isSession) {
         QTest::keySequence(w.window, QKeySequence::Open);
-        QVERIFY(acceptFileDialog(w.window, w.child("openDialog"), path));
+        QVERIFY(DialogDriver::chooseFile(w.child("openDialog"), path));
     } else {
         QTest::keyClick(w.window, Qt::Key_I, Qt::ControlModifier);
         // The work is unsaved: the window asks first, and the user lets the file replace it.
@@ -875,7 +820,7 @@ void tst_Acceptance::badFileKeepsTheWork()
         QVERIFY(QuickDriver::clickDialogButton(
             w.child("importDialog"), QStringLiteral("Overwrite Current")));
         QTRY_VERIFY(!w.isOpen("importDialog"));
-        QVERIFY(acceptFileDialog(w.window, w.child("audioFileDialog"), path));
+        QVERIFY(DialogDriver::chooseFile(w.child("audioFileDialog"), path));
     }
 
     QTRY_VERIFY_WITH_TIMEOUT(w.isOpen("errorDialog"), 20000);
@@ -930,8 +875,8 @@ void tst_Acceptance::readOnlyExportFolderKeepsTheWork()
     QTRY_VERIFY(exportWindow->isVisible());
     QVERIFY(activate(exportWindow));
     QVERIFY(QuickDriver::click(exportWindow, "selectDirectoryButton"));
-    QVERIFY(acceptFolderDialog(
-        exportWindow, exportWindow->findChild<QObject*>(QStringLiteral("folderDialog")), folder));
+    QVERIFY(DialogDriver::chooseFolder(
+        exportWindow->findChild<QObject*>(QStringLiteral("folderDialog")), folder));
     QVERIFY(w.samples()->exportState() != Qt::Unchecked);
 
     QVERIFY(QuickDriver::click(exportWindow, "exportButton"));

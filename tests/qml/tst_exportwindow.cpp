@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "DialogDriver.h"
 #include "LoadedAudio.h"
 #include "QuickDriver.h"
 #include "app/QmlRegistration.h"
@@ -9,6 +10,7 @@
 #include "settings/OndrelleSettings.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQmlEngine>
@@ -323,21 +325,31 @@ private slots:
         QVERIFY(text(findItem(w, "placeholderHelp")).startsWith(QStringLiteral("Placeholders: {")));
     }
 
+    // A folder is chosen as a user does: double-click into it from where the dialog starts
+    // and accept what it shows, even when it is empty.
     void outputFolderComesFromTheFolderDialog()
     {
+        const QString chosen = m_dir->filePath(QStringLiteral("new loops"));
+        QVERIFY(QDir().mkpath(chosen));
         QQuickWindow* w = showWindow();
         QVERIFY(w);
         QObject* dialog = w->findChild<QObject*>(QStringLiteral("folderDialog"));
-        QVERIFY(dialog);
         QVERIFY(click(w, "selectDirectoryButton"));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QCOMPARE(dialog->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_dir->path()));
+        QFileDialog* shown = DialogDriver::shownFileDialog(dialog);
+        QVERIFY(shown);
+        QCOMPARE(DialogDriver::currentFolder(shown), QFileInfo(m_dir->path()).canonicalFilePath());
 
-        const QString chosen = m_dir->filePath(QStringLiteral("loops"));
-        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(chosen));
-        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QVERIFY(DialogDriver::chooseFolder(dialog, chosen));
         QCOMPARE(m_exporter->exportDirectory(), chosen);
         QCOMPARE(text(findItem(w, "directoryField")), chosen);
+
+        // Cancelling keeps the folder.
+        QVERIFY(click(w, "selectDirectoryButton"));
+        shown = DialogDriver::shownFileDialog(dialog);
+        QVERIFY(shown);
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QVERIFY(DialogDriver::waitUntilClosed(dialog));
+        QCOMPARE(m_exporter->exportDirectory(), chosen);
     }
 
     void escapeClosesAndGivesTheActionsBack()

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "DialogDriver.h"
 #include "DrumLoops.h"
 #include "QuickDriver.h"
 #include "app/ProjectContext.h"
@@ -15,7 +16,9 @@
 #include "viewport/ViewportModel.h"
 #include "views/AudioView.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
@@ -272,9 +275,11 @@ private slots:
         loadInto(w);
         w.samples->addSample(0);
         QTest::keySequence(w.window, QKeySequence::Save);
-        QTRY_VERIFY(w.isOpen("saveDialog"));
-        w.child("saveDialog")->setProperty("visible", false);
+        QFileDialog* dialog = DialogDriver::shownFileDialog(w.child("saveDialog"));
+        QVERIFY(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!w.isOpen("saveDialog"));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("first.odr"))));
 
         QSignalSpy saved(w.session, &SessionManager::sessionSaved);
         w.session->saveSession(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("first.odr"))));
@@ -284,6 +289,134 @@ private slots:
         QCOMPARE(saved.count(), 2);
         QVERIFY(!w.isOpen("saveDialog"));
         QVERIFY(!w.session->isDirty());
+    }
+
+    // The first save of a session, as people do it: a bare name typed into the dialog that
+    // starts in the audio's folder, then its button or Return.
+    void saveDialogSavesATypedName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("withReturn");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("bare name, Save button") << "amen" << false << "amen.odr";
+        QTest::newRow("bare name, Return") << "amen" << true << "amen.odr";
+        QTest::newRow("suffix in capitals kept") << "Amen.ODR" << false << "Amen.ODR";
+        QTest::newRow("another suffix gets the session one") << "amen.v2" << true << "amen.v2.odr";
+    }
+
+    void saveDialogSavesATypedName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, withReturn);
+        QFETCH(QString, written);
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        w.samples->addSample(0);
+        QTRY_VERIFY(w.session->isDirty());
+
+        QTest::keySequence(w.window, QKeySequence::Save);
+        QFileDialog* dialog = DialogDriver::shownFileDialog(w.child("saveDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(DialogDriver::currentFolder(dialog), QFileInfo(m_dir.path()).canonicalFilePath());
+        QVERIFY(DialogDriver::typeName(dialog, typed));
+        if (withReturn)
+            QTest::keyClick(DialogDriver::fileNameField(dialog), Qt::Key_Return);
+        else
+            QVERIFY(DialogDriver::clickAccept(dialog));
+        QVERIFY(DialogDriver::waitUntilClosed(w.child("saveDialog")));
+
+        QVERIFY2(!w.isOpen("errorDialog"),
+            qPrintable(w.child("errorDialog")->property("text").toString()));
+        const QString path = m_dir.filePath(written);
+        QVERIFY2(QFile::exists(path), qPrintable(path));
+        QCOMPARE(w.session->currentSessionPath(), path);
+        QVERIFY(!w.session->isDirty());
+        QVERIFY(QFile::remove(path));
+    }
+
+    // Replacing a session file is the user's choice, asked about the file that is written.
+    void saveDialogAsksBeforeReplacing()
+    {
+        const QString existing = m_dir.filePath(QStringLiteral("take.odr"));
+        QFile file(existing);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+        file.close();
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        w.samples->addSample(0);
+
+        QTest::keySequence(w.window, QKeySequence::Save);
+        QObject* saveDialog = w.child("saveDialog");
+        QFileDialog* dialog = DialogDriver::shownFileDialog(saveDialog);
+        QVERIFY(DialogDriver::typeName(dialog, QStringLiteral("take")));
+        QVERIFY(DialogDriver::clickAccept(dialog));
+        QPointer<QMessageBox> question = DialogDriver::replaceQuestion(saveDialog);
+        QVERIFY(question);
+        QVERIFY(question->text().contains(QStringLiteral("take.odr")));
+        QVERIFY(DialogDriver::answer(question, QMessageBox::No));
+        QTRY_VERIFY(!question);
+        QVERIFY2(w.isOpen("saveDialog"), "saying no leaves the choice open");
+        QCOMPARE(QFileInfo(existing).size(), qint64(4));
+
+        QVERIFY(DialogDriver::clickAccept(dialog));
+        question = DialogDriver::replaceQuestion(saveDialog);
+        QVERIFY(DialogDriver::answer(question, QMessageBox::Yes));
+        QVERIFY(DialogDriver::waitUntilClosed(saveDialog));
+        QCOMPARE(w.session->currentSessionPath(), existing);
+        QVERIFY(QFileInfo(existing).size() > 4);
+        QVERIFY(QFile::remove(existing));
+    }
+
+    // Opening a session and importing audio: a bare name of the folder the dialog starts in.
+    void openAndImportDialogsOpenATypedName()
+    {
+        const MainWindow source = openLoadedWindow();
+        QVERIFY(source.window);
+        source.samples->addSample(44100);
+        const QString session = m_dir.filePath(QStringLiteral("reopen.odr"));
+        source.session->saveSession(QUrl::fromLocalFile(session));
+        QVERIFY(QFile::exists(session));
+
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        QTest::keySequence(w.window, QKeySequence::Open);
+        QFileDialog* dialog = DialogDriver::shownFileDialog(w.child("openDialog"));
+        QVERIFY(dialog);
+        QVERIFY2(
+            DialogDriver::currentFolder(dialog) == QFileInfo(QDir::homePath()).canonicalFilePath(),
+            "an empty window's session dialog starts at home");
+        QVERIFY(DialogDriver::chooseFile(w.child("openDialog"), session));
+        QTRY_VERIFY_WITH_TIMEOUT(w.samples->rowCount() == 1, 20000);
+        QCOMPARE(w.session->currentSessionPath(), session);
+
+        // The import dialog starts in the music folder; a bare name and Return import it.
+        QTest::keyClick(w.window, Qt::Key_I, Qt::ControlModifier);
+        dialog = DialogDriver::shownFileDialog(w.child("audioFileDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(DialogDriver::currentFolder(dialog), QFileInfo(m_dir.path()).canonicalFilePath());
+        QSignalSpy started(w.loader, &AudioLoader::loadingStarted);
+        QVERIFY(DialogDriver::typeName(dialog, QStringLiteral("tone.wav")));
+        QTest::keyClick(DialogDriver::fileNameField(dialog), Qt::Key_Return);
+        QVERIFY(DialogDriver::waitUntilClosed(w.child("audioFileDialog")));
+        QTRY_COMPARE(started.count(), 1);
+        QCOMPARE(started.first().first().toString(), m_audioPath);
+    }
+
+    // Without a music folder the import dialog starts at home, never in the working folder.
+    void importDialogWithoutAMusicFolderStartsAtHome()
+    {
+        m_engine->rootContext()->setContextProperty(
+            QStringLiteral("defaultMusicDir"), m_dir.filePath(QStringLiteral("no-such-folder")));
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        QTest::keyClick(w.window, Qt::Key_I, Qt::ControlModifier);
+        QFileDialog* dialog = DialogDriver::shownFileDialog(w.child("audioFileDialog"));
+        QVERIFY(dialog);
+        QCOMPARE(
+            DialogDriver::currentFolder(dialog), QFileInfo(QDir::homePath()).canonicalFilePath());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(DialogDriver::waitUntilClosed(w.child("audioFileDialog")));
     }
 
     void dropOnADirtyWindowAsksWithTheFirstFileOnly()

@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "QuickDriver.h"
 #include "app/QmlRegistration.h"
 #include "core/data/AudioModel.h"
@@ -123,17 +124,21 @@ private slots:
         QVERIFY(button->isEnabled());
         QCOMPARE(swatch->property("color").value<QColor>(), display->waveformColor());
 
-        // The dialog starts from the stored colour; accepting stores the chosen one at once.
-        auto* dialog = row->findChild<QObject*>(QStringLiteral("colorDialog"));
-        QVERIFY(dialog);
+        // The dialog starts from the stored colour; a colour typed as hexadecimal with its
+        // alpha, then OK, is stored at once.
+        QObject* dialog = row->findChild<QObject*>(QStringLiteral("colorDialog"));
         QVERIFY(click(button));
-        QTRY_VERIFY(dialog->property("visible").toBool());
-        QCOMPARE(dialog->property("title").toString(), QStringLiteral("Waveform color…"));
-        QCOMPARE(
-            dialog->property("selectedColor").value<QColor>(), QColor(QStringLiteral("#4800ffff")));
+        QColorDialog* shown = DialogDriver::shownColorDialog(dialog);
+        QVERIFY(shown);
+        QCOMPARE(shown->windowTitle(), QStringLiteral("Waveform color…"));
+        QCOMPARE(shown->currentColor(), display->waveformColor());
+        QVERIFY(DialogDriver::typeIntoLabelledField(
+            shown, QStringLiteral("HTML:"), QStringLiteral("#ff4000")));
+        QVERIFY(DialogDriver::typeIntoLabelledField(
+            shown, QStringLiteral("Alpha channel:"), QStringLiteral("128")));
+        QVERIFY(DialogDriver::clickAccept(shown));
+        QVERIFY(DialogDriver::waitUntilClosed(dialog));
         const QColor chosen(255, 64, 0, 128);
-        dialog->setProperty("selectedColor", chosen);
-        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
         QCOMPARE(display->waveformColor(), chosen);
         QCOMPARE(swatch->property("color").value<QColor>(), chosen);
 
