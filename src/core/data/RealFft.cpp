@@ -26,6 +26,14 @@ RealFft::RealFft(int size) : m_size(size)
     m_inverse = fftwf_plan_dft_c2r_1d(size, m_spectrum.get(), m_signal.get(), FFTW_ESTIMATE);
 }
 
+RealFft::Buffers RealFft::makeBuffers() const
+{
+    Buffers buffers;
+    buffers.signal.reset(fftwf_alloc_real(size_t(m_size)));
+    buffers.spectrum.reset(fftwf_alloc_complex(size_t(bins())));
+    return buffers;
+}
+
 RealFft::~RealFft()
 {
     const QMutexLocker locker(&plannerLock());

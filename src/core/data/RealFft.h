@@ -34,6 +34,21 @@ private:
         void operator()(void* p) const { fftwf_free(p); }
     };
 
+public:
+    // Arrays of a size and alignment the plans accept, for one more thread to transform in.
+    struct Buffers
+    {
+        std::unique_ptr<float, FftwFree> signal;
+        std::unique_ptr<fftwf_complex, FftwFree> spectrum;
+    };
+    Buffers makeBuffers() const;
+    // The forward transform of buffers.signal into buffers.spectrum; callable from any thread.
+    void forward(Buffers& buffers) const
+    {
+        fftwf_execute_dft_r2c(m_forward, buffers.signal.get(), buffers.spectrum.get());
+    }
+
+private:
     int m_size;
     std::unique_ptr<float, FftwFree> m_signal;
     std::unique_ptr<fftwf_complex, FftwFree> m_spectrum;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -16,6 +18,9 @@ constexpr double GridStep = 1.001;
 // Longer stretches are analysed with a wider hop: the cost stays bounded, a 95-second loop
 // is already far longer than any a user trims.
 constexpr qint64 MaxEnvelopeFrames = 16384;
+// Threads for the spectrogram of a long stretch: a 20-second one gets three.
+constexpr qint64 MinFramesPerWorker = 1024;
+constexpr qint64 MaxWorkers = 4;
 
 constexpr int MaxCombTeeth = 4;
 constexpr double PowerOfTwoBonus = 0.1;
@@ -96,6 +101,73 @@ double risingSum(const float* now, const float* before, int count)
     for (float p : partial)
         sum += p;
     return sum;
+}
+
+// Where the frames of the spectrogram come from.
+struct FrameSource
+{
+    const TempoEstimator::Audio& audio;
+    qint64 from;
+    qint64 to;
+    bool circular; // frames past either end of the stretch wrap into it
+    double hop;
+    int windowSize;
+    const float* window;
+
+    // The window's worth of mono audio around frame k, weighted by the window.
+    void fill(qint64 k, float* signal) const
+    {
+        const qint64 first = from + std::llround(double(k) * hop) - windowSize / 2;
+        const qint64 lo = circular ? from : 0;
+        const qint64 hi = circular ? to : audio.frames;
+        if (first >= lo && first + windowSize <= hi) {
+            const float* l = audio.left + first;
+            const float* r = audio.right + first;
+            for (int i = 0; i < windowSize; ++i)
+                signal[i] = 0.5f * (l[i] + r[i]) * window[i];
+            return;
+        }
+        const qint64 length = to - from;
+        for (int i = 0; i < windowSize; ++i) {
+            qint64 f = first + i;
+            if (circular) {
+                f = (f - from) % length;
+                f = from + (f < 0 ? f + length : f);
+            }
+            const float mono
+                = f >= 0 && f < audio.frames ? 0.5f * (audio.left[f] + audio.right[f]) : 0.0f;
+            signal[i] = mono * window[i];
+        }
+    }
+};
+
+// The spectral flux of frames [first, last) into flux[first .. last), each frame against the
+// one before it. Frame -1, before the first, is the audio before the stretch, or for a loop
+// the end of the stretch itself.
+void spectralFlux(
+    const FrameSource& source, const RealFft& fft, qint64 first, qint64 last, double* flux)
+{
+    RealFft::Buffers buffers = fft.makeBuffers();
+    if (!buffers.signal || !buffers.spectrum)
+        return;
+    const int bins = fft.bins();
+    std::vector<float> previous(static_cast<size_t>(bins));
+    std::vector<float> current(static_cast<size_t>(bins));
+    const fftwf_complex* spectrum = buffers.spectrum.get();
+    for (qint64 k = first - 1; k < last; ++k) {
+        source.fill(k, buffers.signal.get());
+        fft.forward(buffers);
+        float* compressed = current.data();
+        for (int b = 0; b < bins; ++b) {
+            const float re = spectrum[b][0];
+            const float im = spectrum[b][1];
+            compressed[b] = re * re + im * im;
+        }
+        compressMagnitudes(compressed, bins);
+        if (k >= first)
+            flux[k] = risingSum(compressed, previous.data(), bins);
+        std::swap(previous, current);
+    }
 }
 
 } // namespace
@@ -189,49 +261,31 @@ void TempoEstimator::onsetStrength(
     RealFft* fft = transform(windowSize);
     if (!fft)
         return;
-    const std::vector<float>& window = hannWindow(windowSize);
-    const int bins = fft->bins();
-    std::vector<float> previous(static_cast<size_t>(bins));
-    std::vector<float> current(static_cast<size_t>(bins));
-    float* signal = fft->signal();
-    const fftwf_complex* spectrum = fft->spectrum();
-
-    // Frame -1 gives the first difference: the audio before the stretch, or for a loop the
-    // end of the stretch itself.
-    for (qint64 k = -1; k < frames; ++k) {
-        const qint64 first = from + std::llround(double(k) * hop) - windowSize / 2;
-        const qint64 lo = circular ? from : 0;
-        const qint64 hi = circular ? to : audio.frames;
-        if (first >= lo && first + windowSize <= hi) {
-            const float* l = audio.left + first;
-            const float* r = audio.right + first;
-            for (int i = 0; i < windowSize; ++i)
-                signal[i] = 0.5f * (l[i] + r[i]) * window[size_t(i)];
-        } else {
-            for (int i = 0; i < windowSize; ++i) {
-                qint64 f = first + i;
-                if (circular) {
-                    f = (f - from) % length;
-                    f = from + (f < 0 ? f + length : f);
-                }
-                const float mono
-                    = f >= 0 && f < audio.frames ? 0.5f * (audio.left[f] + audio.right[f]) : 0.0f;
-                signal[i] = mono * window[size_t(i)];
-            }
+    const FrameSource source { audio, from, to, circular, hop, windowSize,
+        hannWindow(windowSize).data() };
+    // The spectrogram is most of the cost: long stretches share it out between threads, each
+    // with arrays of its own around the one plan.
+    const int workers = int(std::clamp<qint64>(frames / MinFramesPerWorker, 1, MaxWorkers));
+    std::vector<std::thread> threads;
+    std::vector<bool> done(size_t(workers), false);
+    const auto chunk = [&](int w) { return frames * w / workers; };
+    for (int w = 1; w < workers; ++w) {
+        try {
+            threads.emplace_back([&, w] {
+                spectralFlux(source, *fft, chunk(w), chunk(w + 1), result.envelope.data());
+            });
+            done[size_t(w)] = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: this one does that part too.
         }
-        fft->forward();
-        float* compressed = current.data();
-        for (int b = 0; b < bins; ++b) {
-            const float re = spectrum[b][0];
-            const float im = spectrum[b][1];
-            compressed[b] = re * re + im * im;
-        }
-        compressMagnitudes(compressed, bins);
-        const double flux = risingSum(compressed, previous.data(), bins);
-        if (k >= 0)
-            result.envelope[size_t(k)] = flux;
-        std::swap(previous, current);
     }
+    spectralFlux(source, *fft, 0, chunk(1), result.envelope.data());
+    for (int w = 1; w < workers; ++w) {
+        if (!done[size_t(w)])
+            spectralFlux(source, *fft, chunk(w), chunk(w + 1), result.envelope.data());
+    }
+    for (std::thread& thread : threads)
+        thread.join();
 
     // Subtract the local mean over a quarter second and keep what rises above it.
     const qint64 half = std::max<qint64>(1, std::llround(AverageSeconds / result.hopSeconds)) / 2;
