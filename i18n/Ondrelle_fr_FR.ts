@@ -238,6 +238,26 @@ Voulez-vous le remplacer ?</translation>
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="269"/>
+        <source>Files to write: %1 (updating…)</source>
+        <translation>Fichiers à écrire : %1 (mise à jour…)</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="269"/>
+        <source>Files to write: %1</source>
+        <translation>Fichiers à écrire : %1</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="312"/>
+        <source>same file as another sample</source>
+        <translation>même fichier qu’un autre échantillon</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="313"/>
+        <source>exists: replaced only if you confirm</source>
+        <translation>existe : remplacé seulement si vous confirmez</translation>
+    </message>
 </context>
 <context>
     <name>IntegerButton</name>

@@ -14,14 +14,16 @@ ApplicationWindow {
     property QtObject samplesExporter: null
     readonly property int margin: 5
     readonly property color conflictColor: "#c62828"
+    readonly property color existingColor: "#b26a00"
+    readonly property QtObject preview: samplesExporter ? samplesExporter.preview : null
 
     // Index i is the export format value i.
     readonly property var formatNames: ["WAV (32 bits)", "WAV (16 bits)", "MP3", "FLAC", "OGG"]
     readonly property var sampleRates: [44100, 48000]
 
-    // Files that several ticked samples would be written to, read only while shown: every
-    // edit of a region announces a possible change.
-    readonly property var nameConflicts: visible && samplesExporter ? samplesExporter.nameConflicts : []
+    // Files that several ticked samples would be written to, as the preview found them: it
+    // follows every edit of a region a slice at a time, so thousands of regions stay fluid.
+    readonly property var nameConflicts: visible && preview ? preview.conflicts : []
     readonly property var conflictRows: {
         const rows = {};
         for (const conflict of nameConflicts) {
@@ -60,7 +62,8 @@ ApplicationWindow {
 
     title: qsTr("Export")
     width: 600
-    height: 500
+    // Room for the samples and the files they give, a few rows each.
+    height: 640
     minimumWidth: 350
     minimumHeight: 500
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
@@ -245,6 +248,70 @@ ApplicationWindow {
                         color: exportWindow.conflictRows[exportRow.index] ? exportWindow.conflictColor
                                                                           : palette.windowText
                         text: exportRow.name + (exportRow.exported ? "" : "*")
+                    }
+                }
+            }
+        }
+
+        // Computed only while the window is shown; every region edit changes it.
+        Binding {
+            target: exportWindow.preview
+            when: exportWindow.preview !== null
+            property: "active"
+            value: exportWindow.visible
+        }
+
+        Label {
+            objectName: "previewTitle"
+            Layout.fillWidth: true
+            elide: Text.ElideRight
+            text: !exportWindow.preview ? ""
+                  : (exportWindow.preview.busy ? qsTr("Files to write: %1 (updating…)")
+                                               : qsTr("Files to write: %1")).arg(exportWindow.preview.count)
+        }
+
+        Frame {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 80
+            padding: 1
+
+            ListView {
+                id: previewList
+                objectName: "previewList"
+                anchors.fill: parent
+                clip: true
+                spacing: 2
+                model: exportWindow.preview
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: RowLayout {
+                    id: previewRow
+
+                    required property string fileName
+                    required property bool exists
+                    required property bool shared
+
+                    width: previewList.width
+
+                    Label {
+                        objectName: "previewName"
+                        Layout.fillWidth: true
+                        leftPadding: 4
+                        elide: Text.ElideMiddle
+                        color: previewRow.shared ? exportWindow.conflictColor
+                                                 : previewRow.exists ? exportWindow.existingColor
+                                                                     : palette.windowText
+                        text: previewRow.fileName
+                    }
+                    Label {
+                        objectName: "previewMark"
+                        rightPadding: 4
+                        color: previewRow.shared ? exportWindow.conflictColor : exportWindow.existingColor
+                        // Existing files are replaced only after the question the export asks.
+                        text: previewRow.shared ? qsTr("same file as another sample")
+                              : previewRow.exists ? qsTr("exists: replaced only if you confirm")
+                                                  : ""
                     }
                 }
             }

@@ -171,6 +171,7 @@ SamplesExporter::SamplesExporter(
     }
     initExportDirectory();
     connectNameSources();
+    m_preview = new ExportPreviewModel(this, m_sampleListModel, this);
 }
 
 void SamplesExporter::connectNameSources()
@@ -275,23 +276,45 @@ QList<SamplesExporter::NameConflict> SamplesExporter::findNameConflicts() const
     QList<NameConflict> groups;
     if (!m_sampleListModel)
         return groups;
-    QHash<QString, qsizetype> groupOfPath;
+    QList<QString> paths;
+    QList<const Sample*> chosen;
+    QList<int> rows;
     const QList<Sample*>& samples = m_sampleListModel->samples();
     for (qsizetype row = 0; row < samples.size(); ++row) {
         const Sample* sample = samples.at(row);
         if (!sample->toExport())
             continue;
-        const QString path = filePathForSample(*sample);
-        const auto found = groupOfPath.constFind(path);
+        paths.append(filePathForSample(*sample));
+        chosen.append(sample);
+        rows.append(int(row));
+    }
+    for (const QList<qsizetype>& group : sharedPaths(paths)) {
+        NameConflict conflict { paths.at(group.first()), {}, {} };
+        for (const qsizetype index : group) {
+            conflict.samples.append(chosen.at(index));
+            conflict.rows.append(rows.at(index));
+        }
+        groups.append(conflict);
+    }
+    return groups;
+}
+
+bool SamplesExporter::isPathOccupied(const QString& path) { return isOccupied(path); }
+
+QList<QList<qsizetype>> SamplesExporter::sharedPaths(const QList<QString>& paths)
+{
+    QList<QList<qsizetype>> groups;
+    QHash<QString, qsizetype> groupOfPath;
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        const auto found = groupOfPath.constFind(paths.at(index));
         if (found == groupOfPath.cend()) {
-            groupOfPath.insert(path, groups.size());
-            groups.append({ path, { sample }, { int(row) } });
+            groupOfPath.insert(paths.at(index), groups.size());
+            groups.append(QList<qsizetype> { index });
         } else {
-            groups[*found].samples.append(sample);
-            groups[*found].rows.append(int(row));
+            groups[*found].append(index);
         }
     }
-    groups.removeIf([](const NameConflict& group) { return group.samples.size() < 2; });
+    groups.removeIf([](const QList<qsizetype>& group) { return group.size() < 2; });
     return groups;
 }
 

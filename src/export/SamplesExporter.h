@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportPreviewModel.h"
 #include "settings/ExportSettings.h"
 
 #include <QList>
@@ -33,6 +34,8 @@ class SamplesExporter : public QObject
             exportDirectoryChanged)
     Q_PROPERTY(bool canExport READ canExport NOTIFY canExportChanged)
     Q_PROPERTY(QVariantList nameConflicts READ nameConflicts NOTIFY nameConflictsChanged)
+    // The files the export would write, for the export window.
+    Q_PROPERTY(ExportPreviewModel* preview READ preview CONSTANT)
 
 public:
     // One {key} of a filename template. The description is kept untranslated and is
@@ -76,6 +79,7 @@ public:
     void setExportDirectoryUrl(const QUrl& url);
 
     bool canExport() const;
+    ExportPreviewModel* preview() const { return m_preview; }
 
     const AudioModel* audioModel() const { return m_audioModel; }
 
@@ -87,6 +91,12 @@ public:
     // their first sample in the list. Such an export is refused: one region would silently
     // replace another.
     QList<NameConflict> findNameConflicts() const;
+    // The indices of paths that share one path, a group for each path given two or more
+    // times, in the order of its first index.
+    static QList<QList<qsizetype>> sharedPaths(const QList<QString>& paths);
+    // Whether something stands where a file would be written, as the export sees it: a file,
+    // a folder, or a symbolic link even when what it names is missing.
+    static bool isPathOccupied(const QString& path);
     // The same for the export window: one map per file with "fileName" (without the folder),
     // "names" and "rows" of the samples, in list order. Computed afresh on every read.
     QVariantList nameConflicts() const;
@@ -128,4 +138,5 @@ private:
     ExportSettings::Format m_format = ExportSettings::Wav;
     QString m_filenameTemplate;
     int m_sampleRate = 48000;
+    ExportPreviewModel* m_preview = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "QuickDriver.h"
 #include "app/QmlRegistration.h"
 #include "core/data/AudioModel.h"
+#include "export/ExportPreviewModel.h"
 #include "export/SamplesExporter.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace QuickDriver;
 
@@ -275,8 +277,9 @@ private slots:
 
         // Two left out: the last one exports alone.
         QVERIFY(click(rows(w, "exportCheck").value(0)));
-        QCOMPARE(text(conflicts).count(QStringLiteral("Sample")), 2);
-        QCOMPARE(rows(w, "exportName").value(0)->property("color").value<QColor>(), plain);
+        // The window learns of conflicts from its preview, a few event-loop turns later.
+        QTRY_COMPARE(text(conflicts).count(QStringLiteral("Sample")), 2);
+        QTRY_COMPARE(rows(w, "exportName").value(0)->property("color").value<QColor>(), plain);
         QVERIFY(click(rows(w, "exportCheck").value(1)));
         QTRY_VERIFY(!conflicts->isVisible());
         QVERIFY(exportButton->isEnabled());
@@ -287,6 +290,95 @@ private slots:
         QVERIFY(m_list->sampleAt(2)->exported());
         QVERIFY(!m_list->sampleAt(0)->exported());
         QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("take.wav"))));
+    }
+
+    void previewNamesTheFilesAndMarksThem()
+    {
+        m_exporter->setFilenameTemplate(QStringLiteral("{name}"));
+        QFile existing(m_dir->filePath(QStringLiteral("Sample 2.wav")));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.close();
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        ExportPreviewModel* preview = m_exporter->preview();
+        const auto shown = [w]() {
+            QStringList lines;
+            const QList<QQuickItem*> names = rows(w, "previewName");
+            const QList<QQuickItem*> marks = rows(w, "previewMark");
+            for (qsizetype i = 0; i < names.size(); ++i)
+                lines << (text(names[i]) + u'|' + text(marks.value(i))).trimmed();
+            return lines;
+        };
+        const QString exists = QStringLiteral("exists: replaced only if you confirm");
+        const QString shared = QStringLiteral("same file as another sample");
+
+        QTRY_VERIFY(!preview->busy());
+        QCOMPARE(shown(),
+            QStringList(
+                { u"Sample 1.wav|"_qs, u"Sample 2.wav|"_qs + exists, u"Sample 3.wav|"_qs }));
+        QCOMPARE(text(findItem(w, "previewTitle")), QStringLiteral("Files to write: 3"));
+
+        // The names follow the template as it is typed; none of the new names exists.
+        QVERIFY(typeInto(findItem(w, "templateField"), QStringLiteral("loop {name}")));
+        QTRY_COMPARE(shown(),
+            QStringList(
+                { u"loop Sample 1.wav|"_qs, u"loop Sample 2.wav|"_qs, u"loop Sample 3.wav|"_qs }));
+
+        // Two samples of one name within this export, marked both; the format gives the
+        // extension.
+        m_list->sampleAt(2)->setName(QStringLiteral("Sample 1"));
+        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC")));
+        QTRY_COMPARE(shown(),
+            QStringList({ u"loop Sample 1.flac|"_qs + shared, u"loop Sample 2.flac|"_qs,
+                u"loop Sample 1.flac|"_qs + shared }));
+        QCOMPARE(preview->sharedCount(), 2);
+
+        // Only the chosen samples give a file; a file written meanwhile is seen.
+        QVERIFY(click(rows(w, "exportCheck").value(0)));
+        QFile written(m_dir->filePath(QStringLiteral("loop Sample 2.flac")));
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.close();
+        m_exporter->setSampleRate(44100); // any change brings the folder's state in again
+        QTRY_COMPARE(shown(),
+            QStringList({ u"loop Sample 2.flac|"_qs + exists, u"loop Sample 1.flac|"_qs }));
+        QTRY_COMPARE(text(findItem(w, "previewTitle")), QStringLiteral("Files to write: 2"));
+    }
+
+    void previewStaysResponsiveWithTenThousandRegions()
+    {
+        constexpr int regionCount = 10000;
+        // The model tester walks every row on every change: too slow at this size.
+        m_tester.reset();
+        // Added while no window is shown, so that nothing is computed for each one.
+        for (int i = 0; i < regionCount; ++i)
+            m_list->addSample(3 * Rate + i * 30);
+        const int total = m_list->rowCount();
+        QCOMPARE(total, regionCount + 3);
+        m_exporter->setFilenameTemplate(QStringLiteral("{name}"));
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        ExportPreviewModel* preview = m_exporter->preview();
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->busy(), 30000);
+        QCOMPARE(preview->count(), total);
+
+        QVERIFY(typeInto(findItem(w, "templateField"), QStringLiteral("x {name}")));
+        // The names are computed a slice per event-loop turn: an event queued now is handled
+        // long before the last slice, with the window still showing the pass under way.
+        bool busyMeanwhile = false;
+        QString titleMeanwhile;
+        QTimer::singleShot(0, this, [&]() {
+            busyMeanwhile = preview->busy();
+            titleMeanwhile = text(findItem(w, "previewTitle"));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->busy(), 30000);
+        QVERIFY(busyMeanwhile);
+        QVERIFY(titleMeanwhile.endsWith(QStringLiteral("(updating…)")));
+        QCOMPARE(preview->count(), total);
+        const QModelIndex last = preview->index(total - 1);
+        QCOMPARE(last.data(ExportPreviewModel::FileNameRole).toString(),
+            u"x "_qs + m_list->sampleAt(total - 1)->name() + u".wav"_qs);
+        QCOMPARE(preview->sharedCount(), 0);
+        QCOMPARE(text(rows(w, "previewName").value(0)), QStringLiteral("x Sample 1.wav"));
     }
 
     void settingsRowShowsOnlyWhileModified()
