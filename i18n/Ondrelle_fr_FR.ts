@@ -258,6 +258,46 @@ Voulez-vous le remplacer ?</translation>
         <source>exists: replaced only if you confirm</source>
         <translation>existe : remplacé seulement si vous confirmez</translation>
     </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <source>Export Cancelled</source>
+        <translation>Exportation annulée</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <source>The export was cancelled. One sample had been exported.</source>
+        <translation>L&apos;exportation a été annulée. Un extrait avait été exporté.</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <source>The export was cancelled. %1 samples had been exported.</source>
+        <translation>L&apos;exportation a été annulée. %1 extraits avaient été exportés.</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <source>Sample %1 of %2</source>
+        <translation>Extrait %1 sur %2</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <source>Export Running</source>
+        <translation>Exportation en cours</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <source>An export is running. Do you want to stop it? The samples already exported are kept.</source>
+        <translation>Une exportation est en cours. Voulez-vous l&apos;arrêter ? Les extraits déjà exportés sont conservés.</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <source>Stop Export</source>
+        <translation>Arrêter l&apos;exportation</translation>
+    </message>
+    <message>
+        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
 </context>
 <context>
     <name>IntegerButton</name>

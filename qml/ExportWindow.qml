@@ -53,6 +53,36 @@ ApplicationWindow {
             samplesExporter.exportSamples();
     }
 
+    readonly property bool exporting: samplesExporter !== null && samplesExporter.exporting
+    // Set once the user agreed to stop the running export in order to close: the window then
+    // closes when the export has ended, and whoever asked for the closing goes on.
+    property bool closeWhenStopped: false
+    property var afterStop: null
+
+    // Asks whether to stop the running export; once it has stopped, closes this window and
+    // calls then. Without an export, calls then at once.
+    function stopExportThen(then) {
+        if (!exporting) {
+            then();
+            return;
+        }
+        afterStop = then;
+        stopDialog.open();
+    }
+
+    // After the export asked to stop has ended: no status to show, the closing goes on.
+    function finishStop() {
+        if (!closeWhenStopped && afterStop === null)
+            return false;
+        const then = afterStop;
+        closeWhenStopped = false;
+        afterStop = null;
+        close();
+        if (then)
+            then();
+        return true;
+    }
+
     function showStatus(title, text, closesWindow) {
         statusDialog.title = title;
         statusDialog.text = text;
@@ -69,6 +99,13 @@ ApplicationWindow {
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     modality: Qt.ApplicationModal
     visible: false
+
+    onClosing: (close) => {
+        if (exporting) {
+            close.accepted = false;
+            stopDialog.open();
+        }
+    }
 
     onVisibleChanged: {
         if (!visible && main)
@@ -92,13 +129,25 @@ ApplicationWindow {
     Connections {
         target: exportWindow.samplesExporter
         function onExportSuccess(fileCount) {
+            if (exportWindow.finishStop())
+                return;
             exportWindow.showStatus(qsTr("Success"),
                                     fileCount === 1 ? qsTr("One sample has been exported.")
                                                     : qsTr("%1 samples have been exported.").arg(fileCount),
                                     true);
         }
         function onExportError(message) {
+            if (exportWindow.finishStop())
+                return;
             exportWindow.showStatus(qsTr("Export Failed"), message, false);
+        }
+        function onExportCancelled(fileCount) {
+            if (exportWindow.finishStop())
+                return;
+            exportWindow.showStatus(qsTr("Export Cancelled"),
+                                    fileCount === 1 ? qsTr("The export was cancelled. One sample had been exported.")
+                                                    : qsTr("The export was cancelled. %1 samples had been exported.").arg(fileCount),
+                                    false);
         }
     }
 
@@ -381,6 +430,26 @@ ApplicationWindow {
             }
         }
 
+        // The running export: its samples and frames done.
+        RowLayout {
+            objectName: "progressRow"
+            Layout.fillWidth: true
+            visible: exportWindow.exporting
+            Label {
+                objectName: "progressLabel"
+                text: exportWindow.samplesExporter
+                      ? qsTr("Sample %1 of %2").arg(Math.min(exportWindow.samplesExporter.regionsDone + 1,
+                                                             exportWindow.samplesExporter.regionCount))
+                                               .arg(exportWindow.samplesExporter.regionCount)
+                      : ""
+            }
+            ProgressBar {
+                objectName: "exportProgress"
+                Layout.fillWidth: true
+                value: exportWindow.samplesExporter ? exportWindow.samplesExporter.progress : 0
+            }
+        }
+
         RowLayout {
             Layout.alignment: Qt.AlignRight
             Button {
@@ -388,13 +457,19 @@ ApplicationWindow {
                 text: qsTr("Export")
                 // Samples sharing a file must be told apart first; the list above names them.
                 enabled: exportWindow.samplesExporter !== null && exportWindow.samplesExporter.canExport
-                         && exportWindow.nameConflicts.length === 0
+                         && exportWindow.nameConflicts.length === 0 && !exportWindow.exporting
                 onClicked: exportWindow.startExport()
             }
             Button {
                 objectName: "cancelButton"
                 text: qsTr("Cancel")
-                onClicked: exportWindow.close()
+                // Stops a running export, which then says how far it got; otherwise closes.
+                onClicked: {
+                    if (exportWindow.exporting)
+                        exportWindow.samplesExporter.cancelExport();
+                    else
+                        exportWindow.close();
+                }
             }
         }
     }
@@ -441,6 +516,48 @@ ApplicationWindow {
                 text: qsTr("Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
+        }
+    }
+
+    Dialog {
+        id: stopDialog
+        objectName: "stopDialog"
+        title: qsTr("Export Running")
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        contentWidth: 350
+
+        Label {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: qsTr("An export is running. Do you want to stop it? The samples already exported are kept.")
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                text: qsTr("Stop Export")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    exportWindow.closeWhenStopped = true;
+                    stopDialog.close();
+                    if (exportWindow.exporting)
+                        exportWindow.samplesExporter.cancelExport();
+                    else
+                        exportWindow.finishStop();
+                }
+            }
+            Button {
+                text: qsTr("Continue")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+
+        // Not stopped: whoever asked for the closing waits for another time.
+        onClosed: {
+            if (!exportWindow.closeWhenStopped)
+                exportWindow.afterStop = null;
         }
     }
 

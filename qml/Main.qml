@@ -107,6 +107,12 @@ ApplicationWindow {
     }
 
     onClosing: (close) => {
+        // A running export is stopped first, if the user agrees there; the closing then goes on.
+        if (c_samplesExporter.exporting && exportWindow) {
+            close.accepted = false;
+            exportWindow.stopExportThen(() => window.close());
+            return;
+        }
         if (forceClose || !isDirty) {
             close.accepted = true;
         } else {

@@ -156,7 +156,7 @@ namespace {
 } // namespace
 
 bool writeStereo(const QString& path, const QList<float>& interleaved, int sampleRate,
-    int formatWord, const ExportMetadata* metadata)
+    int formatWord, const ExportMetadata* metadata, const WriteProgress& progress)
 {
     constexpr int channels = 2;
 
@@ -196,10 +196,19 @@ bool writeStereo(const QString& path, const QList<float>& interleaved, int sampl
         qWarning() << "Cannot write the loop points of" << path;
         return false;
     }
-    const sf_count_t written = sf_writef_float(file.get(), interleaved.constData(), frames);
-    if (written < frames || stream.failed() || sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        qWarning() << "Failed to write all frames to" << path;
-        return false;
+    // In blocks, so that a long region can be stopped part-way.
+    constexpr sf_count_t blockFrames = sf_count_t(1) << 16;
+    for (sf_count_t done = 0; done < frames;) {
+        const sf_count_t block = std::min(blockFrames, frames - done);
+        const sf_count_t written
+            = sf_writef_float(file.get(), interleaved.constData() + channels * done, block);
+        if (written < block || stream.failed() || sf_error(file.get()) != SF_ERR_NO_ERROR) {
+            qWarning() << "Failed to write all frames to" << path;
+            return false;
+        }
+        done += written;
+        if (progress && !progress(done))
+            return false;
     }
     if (!file.close()) {
         qWarning() << "libsndfile error on file:" << path << sf_strerror(nullptr);

@@ -2,9 +2,8 @@
 
 #include "core/data/AudioModel.h"
 #include "core/data/DurationFormat.h"
-#include "export/AudioFileWriter.h"
-#include "export/ChannelResampler.h"
 #include "export/ExportFormats.h"
+#include "export/ExportJob.h"
 #include "export/ExportMetadata.h"
 #include "export/FileNameRules.h"
 #include "samples/Sample.h"
@@ -43,60 +42,6 @@ qint32 truncatedBpm(double bpm)
     if (truncated <= static_cast<double>(std::numeric_limits<qint32>::min()))
         return std::numeric_limits<qint32>::min();
     return static_cast<qint32>(truncated);
-}
-
-// Whether something is in the way of a file at path. A symbolic link counts even when what
-// it names is missing: it stands where the file would go.
-bool isOccupied(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
-// One region waiting to be converted and written: the frames [first, last) of the audio.
-struct PendingRegion
-{
-    QPointer<Sample> sample;
-    QString path;
-    qint64 first = 0;
-    qint64 last = 0;
-    ChannelResampler::Result converted;
-    std::optional<ExportMetadata> metadata;
-};
-
-// The conversion is linear: scaling its output is scaling the region.
-void applyGain(QList<float>& frames, float gain)
-{
-    if (gain == 1.0f)
-        return;
-    for (float& value : frames)
-        value *= gain;
-}
-
-// Converts every region of the batch, several at once on as many threads as there are cores.
-void convertAll(
-    QList<PendingRegion>& batch, const float* left, const float* right, int fromRate, int toRate)
-{
-    // Each worker takes the next region by index and writes only that region's result,
-    // through a pointer taken before they start so that no worker touches the list itself.
-    PendingRegion* const regions = batch.data();
-    const qsizetype count = batch.size();
-    std::atomic<qsizetype> next { 0 };
-    const auto work = [&] {
-        for (qsizetype i = next++; i < count; i = next++) {
-            PendingRegion& region = regions[i];
-            region.converted = ChannelResampler::resample(left + region.first, right + region.first,
-                region.last - region.first, fromRate, toRate);
-        }
-    };
-    const qsizetype workerCount
-        = std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount()));
-    std::vector<std::thread> workers;
-    for (qsizetype i = 1; i < workerCount; ++i)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
 }
 
 } // namespace
@@ -170,8 +115,20 @@ SamplesExporter::SamplesExporter(
             &SamplesExporter::initExportDirectory);
     }
     initExportDirectory();
+
+    // Often enough for a smooth bar, seldom enough to cost nothing.
+    m_progressTimer.setInterval(50);
+    connect(&m_progressTimer, &QTimer::timeout, this, &SamplesExporter::updateProgress);
     connectNameSources();
     m_preview = new ExportPreviewModel(this, m_sampleListModel, this);
+}
+
+SamplesExporter::~SamplesExporter()
+{
+    if (m_thread) {
+        m_job->cancel();
+        m_thread->wait();
+    }
 }
 
 void SamplesExporter::connectNameSources()
@@ -299,7 +256,7 @@ QList<SamplesExporter::NameConflict> SamplesExporter::findNameConflicts() const
     return groups;
 }
 
-bool SamplesExporter::isPathOccupied(const QString& path) { return isOccupied(path); }
+bool SamplesExporter::isPathOccupied(const QString& path) { return ExportJob::isOccupied(path); }
 
 QList<QList<qsizetype>> SamplesExporter::sharedPaths(const QList<QString>& paths)
 {
@@ -366,6 +323,8 @@ QString SamplesExporter::templatePlaceholdersDescription() const
 
 void SamplesExporter::exportSamples(bool overwriteExisting)
 {
+    if (exporting())
+        return;
     if (!canExport()) {
         emit exportError(tr("No sample selected"));
         return;
@@ -383,63 +342,28 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         return;
     }
 
-    // Held for the whole export, so that the blocks stay alive whatever the model does.
+    // The audio blocks are immutable and shared: the job holds them as they are now, whatever
+    // the model does meanwhile.
     const QSharedPointer<const QList<float>> left
         = m_audioModel ? m_audioModel->leftWaveform() : nullptr;
     const QSharedPointer<const QList<float>> right
         = m_audioModel ? m_audioModel->rightWaveform() : nullptr;
     const qint64 available = (left && right) ? std::min(left->size(), right->size()) : 0;
-    const int audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
-    const int outputRate = m_sampleRate;
-    const int formatWord = ExportFormats::sndfileFormat(m_format);
+    ExportJob::Settings settings;
+    settings.audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
+    settings.outputRate = m_sampleRate;
+    settings.formatWord = ExportFormats::sndfileFormat(m_format);
+    settings.overwriteExisting = overwriteExisting;
     const bool withMetadata = m_exportSettings->writeLoopMetadata();
-    const float levelGain = sourceLevelGain();
+    settings.gain = sourceLevelGain();
 
-    // Regions are converted a batch at a time on all cores, then written one by one in list
-    // order, so the outcome is that of converting and writing each region in turn. A batch
-    // holds enough channels to keep every core busy until its end, but never more than a few
-    // minutes of audio, so memory stays bounded however many regions are exported.
-    const qsizetype batchSize = 4 * qsizetype(std::max(1, QThread::idealThreadCount()));
-    constexpr qint64 batchFrameBudget = qint64(1) << 23;
-    qint64 batchFrames = 0;
-    QList<PendingRegion> batch;
-    int count = 0;
-
-    // Converts and writes the batch; false when an error has stopped the export.
-    const auto flush = [&]() -> bool {
-        convertAll(batch, left->constData(), right->constData(), audioRate, outputRate);
-        for (PendingRegion& region : batch) {
-            if (!region.converted.error.isEmpty()) {
-                emit exportError(tr("Resampling failed: %1").arg(region.converted.error));
-                return false;
-            }
-            applyGain(region.converted.interleaved, levelGain);
-            if (!region.sample || (!overwriteExisting && isOccupied(region.path)))
-                continue;
-            if (!AudioFileWriter::writeStereo(region.path, region.converted.interleaved, outputRate,
-                    formatWord, region.metadata ? &*region.metadata : nullptr)) {
-                emit exportError(tr("Failed to write file: %1").arg(region.path));
-                return false;
-            }
-            region.sample->setExported(true);
-            ++count;
-        }
-        batch.clear();
-        batchFrames = 0;
-        return true;
-    };
-
-    // A copy of the row pointers: marking a sample exported must not disturb the walk.
-    const QList<Sample*> samples = m_sampleListModel->samples();
-    for (Sample* sample : samples) {
-        if (!sample->toExport())
+    // Copies of the regions, so that edits made during the export change no file. Whether a
+    // file exists is asked on the export's thread: a folder can be slow to answer.
+    QList<ExportJob::Region> regions;
+    m_exportedSamples.clear();
+    for (Sample* sample : m_sampleListModel->samples()) {
+        if (!sample->toExport() || sample->duration() <= 0)
             continue;
-        const QString path = filePathForSample(*sample);
-        if (!overwriteExisting && isOccupied(path))
-            continue;
-        if (sample->duration() <= 0)
-            continue;
-
         // The tempo rules can stretch a region past the last frame; only the frames that
         // exist are exported, and a region entirely outside the audio is skipped.
         const qint64 first = std::max<qint64>(sample->start(), 0);
@@ -448,16 +372,96 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
             : sample->start() + sample->duration();
         if (first >= last)
             continue;
-
-        batch.append({ sample, path, first, last, {},
+        regions.append({ filePathForSample(*sample), first, last,
             withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt });
-        batchFrames += last - first;
-        if ((batch.size() >= batchSize || batchFrames >= batchFrameBudget) && !flush())
-            return;
+        m_exportedSamples.append(
+            { sample, sample->name(), sample->start(), sample->duration(), sample->bpm() });
     }
-    if (!batch.isEmpty() && !flush())
+
+    m_job = std::make_unique<ExportJob>(std::move(regions), left, right, settings);
+    connect(m_job.get(), &ExportJob::regionWritten, this, &SamplesExporter::handleRegionWritten,
+        Qt::QueuedConnection);
+    m_thread.reset(QThread::create([job = m_job.get()] { job->run(); }));
+    m_thread->setObjectName(QStringLiteral("export"));
+    // Queued after every regionWritten of the job, so the marks are set before the outcome.
+    connect(m_thread.get(), &QThread::finished, this, &SamplesExporter::handleExportFinished,
+        Qt::QueuedConnection);
+    m_progress = 0.0;
+    m_regionsDone = 0;
+    m_regionCount = m_job->regionCount();
+    emit progressChanged();
+    emit exportingChanged(true);
+    m_progressTimer.start();
+    m_thread->start();
+}
+
+void SamplesExporter::cancelExport()
+{
+    if (m_job)
+        m_job->cancel();
+}
+
+void SamplesExporter::updateProgress()
+{
+    if (!m_job)
         return;
-    emit exportSuccess(count);
+    const double progress = m_job->progress();
+    const int regionsDone = m_job->regionsDone();
+    if (progress == m_progress && regionsDone == m_regionsDone)
+        return;
+    m_progress = progress;
+    m_regionsDone = regionsDone;
+    emit progressChanged();
+}
+
+void SamplesExporter::handleRegionWritten(int index)
+{
+    if (index < 0 || index >= m_exportedSamples.size())
+        return;
+    // A sample removed meanwhile has nothing to mark; one edited meanwhile no longer matches
+    // the file, which was cut from it as it was.
+    const ExportedSample& copy = m_exportedSamples.at(index);
+    Sample* sample = copy.sample;
+    if (!sample || sample->name() != copy.name || sample->start() != copy.start
+        || sample->duration() != copy.duration || sample->bpm() != copy.bpm)
+        return;
+    sample->setExported(true);
+}
+
+void SamplesExporter::handleExportFinished()
+{
+    if (!m_thread)
+        return;
+    m_thread->wait();
+    m_progressTimer.stop();
+    const std::unique_ptr<ExportJob> job = std::move(m_job);
+    m_thread.reset();
+    m_exportedSamples.clear();
+
+    if (job->outcome() == ExportJob::Completed) {
+        m_progress = 1.0;
+        m_regionsDone = job->regionCount();
+    } else {
+        m_progress = job->progress();
+        m_regionsDone = job->regionsDone();
+    }
+    emit progressChanged();
+    emit exportingChanged(false);
+
+    switch (job->outcome()) {
+    case ExportJob::Completed:
+        emit exportSuccess(job->writtenCount());
+        break;
+    case ExportJob::Cancelled:
+        emit exportCancelled(job->writtenCount());
+        break;
+    case ExportJob::WriteFailed:
+        emit exportError(tr("Failed to write file: %1").arg(job->failure()));
+        break;
+    case ExportJob::ResamplingFailed:
+        emit exportError(tr("Resampling failed: %1").arg(job->failure()));
+        break;
+    }
 }
 
 float SamplesExporter::sourceLevelGain() const
@@ -486,7 +490,7 @@ bool SamplesExporter::hasFileConflicts() const
         return false;
     const QList<Sample*>& samples = m_sampleListModel->samples();
     return std::any_of(samples.cbegin(), samples.cend(), [this](const Sample* sample) {
-        return sample->toExport() && isOccupied(filePathForSample(*sample));
+        return sample->toExport() && ExportJob::isOccupied(filePathForSample(*sample));
     });
 }
 

@@ -5,21 +5,28 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 
 class AudioModel;
+class ExportJob;
 struct ExportMetadata;
+class QThread;
 class Sample;
 class SampleListModel;
 
 // Writes the regions chosen for export of one window's audio to one stereo file each,
 // named by a filename template, in an export folder that follows the loaded audio. Keeps
 // the window's working copy of the export settings, which starts from and follows the
-// saved defaults and can be saved back as them.
+// saved defaults and can be saved back as them. An export runs on a thread of its own, from
+// copies of the regions taken when it starts; its progress, its marks and its outcome come
+// back to the exporter's thread.
 class SamplesExporter : public QObject
 {
     Q_OBJECT
@@ -36,6 +43,11 @@ class SamplesExporter : public QObject
     Q_PROPERTY(QVariantList nameConflicts READ nameConflicts NOTIFY nameConflictsChanged)
     // The files the export would write, for the export window.
     Q_PROPERTY(ExportPreviewModel* preview READ preview CONSTANT)
+    Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
+    // The part of the running (or last) export done, 0 to 1, and its regions done of all.
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(int regionsDone READ regionsDone NOTIFY progressChanged)
+    Q_PROPERTY(int regionCount READ regionCount NOTIFY progressChanged)
 
 public:
     // One {key} of a filename template. The description is kept untranslated and is
@@ -60,6 +72,8 @@ public:
 
     // Neither model is owned; both must outlive the exporter.
     SamplesExporter(SampleListModel* sampleListModel, AudioModel* audioModel, QObject* parent);
+    // Stops a running export and waits for it.
+    ~SamplesExporter() override;
 
     ExportSettings::Format format() const { return m_format; }
     void setFormat(ExportSettings::Format format);
@@ -80,6 +94,11 @@ public:
 
     bool canExport() const;
     ExportPreviewModel* preview() const { return m_preview; }
+
+    bool exporting() const { return m_thread != nullptr; }
+    double progress() const { return m_progress; }
+    int regionsDone() const { return m_regionsDone; }
+    int regionCount() const { return m_regionCount; }
 
     const AudioModel* audioModel() const { return m_audioModel; }
 
@@ -104,12 +123,21 @@ public:
     Q_INVOKABLE void resetSettings();
     Q_INVOKABLE void saveSettings();
     Q_INVOKABLE QString templatePlaceholdersDescription() const;
+    // Starts an export and returns; exportSuccess, exportError or exportCancelled ends it.
+    // Ignored while one runs.
     Q_INVOKABLE void exportSamples(bool overwriteExisting = false);
+    // Stops the running export at the end of the block it is converting or writing; the
+    // files already written stay, the one being written is dropped.
+    Q_INVOKABLE void cancelExport();
     Q_INVOKABLE bool hasFileConflicts() const;
 
 signals:
     void exportError(const QString& message);
     void exportSuccess(int fileCount);
+    // The export was cancelled after fileCount files were written.
+    void exportCancelled(int fileCount);
+    void exportingChanged(bool exporting);
+    void progressChanged();
     void settingsChanged(bool changed);
     void exportDirectoryChanged(const QString& path);
     void canExportChanged(bool canExport);
@@ -130,6 +158,19 @@ private:
     float sourceLevelGain() const;
     // The title, source and tempo a sample's file carries.
     ExportMetadata metadataFor(const Sample& sample) const;
+    void updateProgress();
+    void handleRegionWritten(int index);
+    void handleExportFinished();
+
+    // A sample being exported as it was when the export started.
+    struct ExportedSample
+    {
+        QPointer<Sample> sample;
+        QString name;
+        qint64 start = 0;
+        qint64 duration = 0;
+        double bpm = 0.0;
+    };
 
     SampleListModel* m_sampleListModel;
     AudioModel* m_audioModel;
@@ -139,4 +180,13 @@ private:
     QString m_filenameTemplate;
     int m_sampleRate = 48000;
     ExportPreviewModel* m_preview = nullptr;
+
+    // The running export, if any.
+    std::unique_ptr<ExportJob> m_job;
+    std::unique_ptr<QThread> m_thread;
+    QList<ExportedSample> m_exportedSamples;
+    QTimer m_progressTimer;
+    double m_progress = 0.0;
+    int m_regionsDone = 0;
+    int m_regionCount = 0;
 };

@@ -100,6 +100,7 @@ private slots:
     void failedWriteKeepsTheEarlierFile();
     void symbolicLinkIsReplacedNotFollowed_data();
     void symbolicLinkIsReplacedNotFollowed();
+    void stoppedWriteKeepsTheEarlierFile();
     void refusedFormatLeavesNothing();
     void missingFolderFails();
     void integerFormatsClipOvershoot();
@@ -228,6 +229,36 @@ void tst_AudioFileWriter::symbolicLinkIsReplacedNotFollowed()
         dangling ? QStringList {} : QStringList { u"precious.wav"_qs });
     if (!dangling)
         QCOMPARE(contents(pointed), precious);
+}
+
+void tst_AudioFileWriter::stoppedWriteKeepsTheEarlierFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"out.wav"_qs);
+    QVERIFY(AudioFileWriter::writeStereo(path, stereoRamp(100), 44100, wavFloat));
+    const QByteArray before = contents(path);
+
+    // Whole: called after every block, up to the last frame.
+    QList<qint64> seen;
+    const QString other = dir.filePath(u"other.wav"_qs);
+    QVERIFY(AudioFileWriter::writeStereo(
+        other, stereoRamp(200000), 44100, wavFloat, nullptr, [&](qint64 done) {
+            seen << done;
+            return true;
+        }));
+    QVERIFY(seen.size() > 2);
+    QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+    QCOMPARE(seen.last(), qint64(200000));
+    QVERIFY(QFile::remove(other));
+
+    // Stopped after the first block: no warning, nothing replaced, nothing left behind.
+    int calls = 0;
+    QVERIFY(!AudioFileWriter::writeStereo(
+        path, stereoRamp(200000), 44100, wavFloat, nullptr, [&](qint64) { return ++calls < 1; }));
+    QCOMPARE(calls, 1);
+    QCOMPARE(contents(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"out.wav"_qs });
 }
 
 void tst_AudioFileWriter::refusedFormatLeavesNothing()

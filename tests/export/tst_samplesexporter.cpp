@@ -1,6 +1,8 @@
 #include "export/SamplesExporter.h"
 
+#include "export/ChannelResampler.h"
 #include "export/ExportFormats.h"
+#include "export/ExportJob.h"
 
 #include "core/data/AudioModel.h"
 #include "samples/Sample.h"
@@ -24,6 +26,7 @@
 #include <taglib/fileref.h>
 #include <taglib/tpropertymap.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -70,6 +73,13 @@ Sample* addRegion(Window& window, const QString& name, qint64 start, qint64 dura
     sample->setName(name);
     sample->setDurationMode(mode);
     return sample;
+}
+
+// Starts an export and lets the event loop run until it has ended, as a window's would.
+void exportAndWait(SamplesExporter& exporter, bool overwriteExisting = false)
+{
+    exporter.exportSamples(overwriteExisting);
+    QTRY_VERIFY_WITH_TIMEOUT(!exporter.exporting(), 60000);
 }
 
 struct FileInfo
@@ -171,6 +181,12 @@ private slots:
     void symbolicLinksAreNotFollowed();
     void resamplingErrorStopsTheExport();
     void exportedMarkClearsOnEdit();
+
+    void progressMovesAndEndsAtOne();
+    void cancelKeepsTheCompletedFiles();
+    void jobCancelledBetweenRegions();
+    void editsDuringTheExportChangeNoFile();
+    void closingDuringTheExportStopsIt();
 };
 
 void tst_SamplesExporter::initTestCase()
@@ -526,9 +542,9 @@ void tst_SamplesExporter::nothingChosenIsAnError()
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
     addRegion(window, u"a"_qs, 0, 1000)->setToExport(false);
-    window.exporter.exportSamples(true);
+    exportAndWait(window.exporter, true);
 
     QCOMPARE(error.count(), 2);
     QCOMPARE(error.first().first().toString(), u"No sample selected"_qs);
@@ -589,7 +605,7 @@ void tst_SamplesExporter::writtenFiles()
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     QCOMPARE(error.count(), 0);
     QCOMPARE(success.count(), 1);
@@ -677,7 +693,7 @@ void tst_SamplesExporter::loopMetadataFollowsTheSetting()
     window.exporter.setSampleRate(48000);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     QCOMPARE(success.count(), 1);
     const QString path
@@ -752,7 +768,7 @@ void tst_SamplesExporter::sourceLevel()
     window.exporter.setFormat(ExportSettings::Wav);
     window.exporter.setSampleRate(AudioRate);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     const AudioFixtures::Signal back = AudioFixtures::read(dir.filePath(u"r.wav"_qs));
     QCOMPARE(back.frames(), qint64(4000));
@@ -775,7 +791,7 @@ void tst_SamplesExporter::resamplingKeepsThePitch()
     window.exporter.setFilenameTemplate(u"{name}"_qs);
     window.exporter.setSampleRate(48000);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     const AudioFixtures::Signal back = AudioFixtures::read(dir.filePath(u"r.wav"_qs));
     QCOMPARE(back.sampleRate, 48000);
@@ -795,7 +811,7 @@ void tst_SamplesExporter::regionPastTheEnd()
     window.exporter.setSampleRate(AudioRate);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     QCOMPARE(success.count(), 1);
     QCOMPARE(success.first().first().toInt(), 1);
@@ -819,7 +835,7 @@ void tst_SamplesExporter::regionOutsideTheAudioIsSkipped()
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     QCOMPARE(error.count(), 0);
     QCOMPARE(success.count(), 1);
@@ -832,7 +848,7 @@ void tst_SamplesExporter::regionOutsideTheAudioIsSkipped()
     window.audio.clear();
     window.exporter.setExportDirectory(dir.path());
     addRegion(window, u"later"_qs, 0, 5000);
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
     QCOMPARE(success.count(), 2);
     QCOMPARE(success.last().first().toInt(), 0);
 }
@@ -859,7 +875,7 @@ void tst_SamplesExporter::conflicts()
     QVERIFY(window.exporter.hasFileConflicts());
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
 
-    window.exporter.exportSamples(false);
+    exportAndWait(window.exporter, false);
     QCOMPARE(success.count(), 1);
     QCOMPARE(success.last().first().toInt(), 0);
     for (const QString& name : { u"a.wav"_qs, u"b.wav"_qs, u"c.wav"_qs })
@@ -867,7 +883,7 @@ void tst_SamplesExporter::conflicts()
     for (const Sample* sample : std::as_const(samples))
         QVERIFY(!sample->exported());
 
-    window.exporter.exportSamples(true);
+    exportAndWait(window.exporter, true);
     QCOMPARE(success.count(), 2);
     QCOMPARE(success.last().first().toInt(), 3);
     for (const QString& name : { u"a.wav"_qs, u"b.wav"_qs, u"c.wav"_qs })
@@ -925,7 +941,7 @@ void tst_SamplesExporter::sameNameInOneExport()
 
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
-    window.exporter.exportSamples(overwrite);
+    exportAndWait(window.exporter, overwrite);
 
     // Nothing is written and nothing counts as exported.
     QCOMPARE(success.count(), 0);
@@ -949,7 +965,7 @@ void tst_SamplesExporter::sameNameInOneExport()
     QVERIFY(changed.count() > 0);
     QVERIFY(window.exporter.findNameConflicts().isEmpty());
     QVERIFY(window.exporter.nameConflicts().isEmpty());
-    window.exporter.exportSamples(true);
+    exportAndWait(window.exporter, true);
     QCOMPARE(success.count(), 1);
     QCOMPARE(success.first().first().toInt(), 3);
     QVERIFY(first->exported() && other->exported() && second->exported());
@@ -978,7 +994,7 @@ void tst_SamplesExporter::missingFolderStopsAtTheFirstRegion()
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Cannot open file for writing:"_qs));
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     QCOMPARE(success.count(), 0);
     QCOMPARE(error.count(), 1);
@@ -1011,7 +1027,7 @@ void tst_SamplesExporter::failedWriteStopsTheExport()
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Cannot open file for writing:"_qs));
-    window.exporter.exportSamples(true);
+    exportAndWait(window.exporter, true);
 
     QCOMPARE(success.count(), 0);
     QCOMPARE(error.count(), 1);
@@ -1048,7 +1064,7 @@ void tst_SamplesExporter::fullDiskKeepsTheEarlierFile()
     Sample* sample = addRegion(window, u"loop"_qs, 0, AudioRate / 2);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
-    window.exporter.exportSamples(true);
+    exportAndWait(window.exporter, true);
     QCOMPARE(success.count(), 1);
     const QString path = window.exporter.filePathForSample(*sample);
     const QByteArray before = contents(path);
@@ -1062,7 +1078,7 @@ void tst_SamplesExporter::fullDiskKeepsTheEarlierFile()
         QVERIFY(limit.active());
         QTest::ignoreMessage(
             QtWarningMsg, QRegularExpression(u"^Failed to write all frames to"_qs));
-        window.exporter.exportSamples(true);
+        exportAndWait(window.exporter, true);
     }
 
     QCOMPARE(success.count(), 1);
@@ -1110,7 +1126,7 @@ void tst_SamplesExporter::symbolicLinksAreNotFollowed()
     QVERIFY(window.exporter.hasFileConflicts());
     linked->setToExport(true);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
-    window.exporter.exportSamples(overwrite);
+    exportAndWait(window.exporter, overwrite);
 
     QCOMPARE(success.count(), 1);
     QCOMPARE(success.first().first().toInt(), overwrite ? 2 : 0);
@@ -1141,7 +1157,7 @@ void tst_SamplesExporter::resamplingErrorStopsTheExport()
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     QCOMPARE(success.count(), 0);
     QCOMPARE(error.count(), 1);
@@ -1163,7 +1179,7 @@ void tst_SamplesExporter::exportedMarkClearsOnEdit()
     Sample* left = addRegion(window, u"b"_qs, 0, 2000);
     left->setToExport(false);
 
-    window.exporter.exportSamples();
+    exportAndWait(window.exporter);
 
     QVERIFY(chosen->exported());
     QVERIFY(!left->exported());
@@ -1171,6 +1187,200 @@ void tst_SamplesExporter::exportedMarkClearsOnEdit()
     QCOMPARE(window.list.data(window.list.index(0), SampleListModel::ExportedRole).toBool(), true);
     chosen->setDuration(4000);
     QVERIFY(!chosen->exported());
+}
+
+// The job's own figures after each region, exact at the same rate (only writing counts then),
+// then the exporter's, which reach the GUI thread and end at 1.
+void tst_SamplesExporter::progressMovesAndEndsAtOne()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        const auto block
+            = QSharedPointer<const QList<float>>::create(channel(5 * AudioRate, 440.0, 0.5f));
+        QList<ExportJob::Region> regions;
+        for (int i = 0; i < 4; ++i)
+            regions.append(
+                { dir.filePath(u"j%1.wav"_qs.arg(i)), i * AudioRate, (i + 1) * AudioRate, {} });
+        ExportJob::Settings settings;
+        settings.audioRate = AudioRate;
+        settings.outputRate = AudioRate;
+        settings.formatWord = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        ExportJob job(regions, block, block, settings);
+        QList<double> seen;
+        QList<int> done;
+        connect(
+            &job, &ExportJob::regionWritten, this,
+            [&](int) {
+                seen << job.progress();
+                done << job.regionsDone();
+            },
+            Qt::DirectConnection);
+        QCOMPARE(job.progress(), 0.0);
+        job.run();
+        QCOMPARE(job.outcome(), ExportJob::Completed);
+        QCOMPARE(seen, (QList<double> { 0.25, 0.5, 0.75, 1.0 }));
+        QCOMPARE(done, (QList<int> { 1, 2, 3, 4 }));
+    }
+
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), 40 * AudioRate);
+    addRegion(window, u"a"_qs, 0, 30 * AudioRate, 1.0, Sample::FreeDuration);
+    addRegion(window, u"b"_qs, 30 * AudioRate, 10 * AudioRate, 1.0, Sample::FreeDuration);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setFormat(ExportSettings::Wav16);
+    QList<double> progress;
+    QList<int> regions;
+    connect(&window.exporter, &SamplesExporter::progressChanged, this, [&] {
+        progress << window.exporter.progress();
+        regions << window.exporter.regionsDone();
+        QCOMPARE(window.exporter.regionCount(), 2);
+    });
+    QSignalSpy exporting(&window.exporter, &SamplesExporter::exportingChanged);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+
+    window.exporter.exportSamples();
+    QVERIFY(window.exporter.exporting());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.exporter.exporting(), 60000);
+
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.first().first().toInt(), 2);
+    QCOMPARE(exporting.count(), 2);
+    QCOMPARE(exporting.at(0).first().toBool(), true);
+    QCOMPARE(exporting.at(1).first().toBool(), false);
+    QCOMPARE(progress.first(), 0.0);
+    QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+    QVERIFY(std::is_sorted(regions.cbegin(), regions.cend()));
+    QCOMPARE(progress.last(), 1.0);
+    QCOMPARE(regions.last(), 2);
+}
+
+// Three short regions, then one long enough to be cancelled while it is converted or written.
+void tst_SamplesExporter::cancelKeepsTheCompletedFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), 190 * AudioRate);
+    QList<Sample*> samples;
+    for (int i = 0; i < 3; ++i)
+        samples << addRegion(window, u"short%1"_qs.arg(i), i * 2 * AudioRate, 2 * AudioRate, 1.0,
+            Sample::FreeDuration);
+    samples << addRegion(
+        window, u"long"_qs, 6 * AudioRate, 180 * AudioRate, 1.0, Sample::FreeDuration);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    QSignalSpy cancelled(&window.exporter, &SamplesExporter::exportCancelled);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
+
+    window.exporter.exportSamples();
+    QTRY_VERIFY_WITH_TIMEOUT(window.exporter.regionsDone() >= 3, 60000);
+    window.exporter.cancelExport();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.exporter.exporting(), 60000);
+
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(error.count(), 0);
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(cancelled.first().first().toInt(), 3);
+    QVERIFY(window.exporter.progress() < 1.0);
+    // The completed files whole, nothing of the long one, no temporary file.
+    QCOMPARE(filesIn(dir.path()),
+        (QStringList { u"short0.wav"_qs, u"short1.wav"_qs, u"short2.wav"_qs }));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(samples[i]->exported());
+        QCOMPARE(inspect(dir.filePath(u"short%1.wav"_qs.arg(i))).frames, qint64(96000));
+    }
+    QVERIFY(!samples[3]->exported());
+}
+
+// Cancelled from the thread that runs it, right after a region: deterministic, whatever the
+// machine's speed.
+void tst_SamplesExporter::jobCancelledBetweenRegions()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto block
+        = QSharedPointer<const QList<float>>::create(channel(10 * AudioRate, 440.0, 0.5f));
+    QList<ExportJob::Region> regions;
+    for (int i = 0; i < 5; ++i)
+        regions.append(
+            { dir.filePath(u"r%1.wav"_qs.arg(i)), i * AudioRate, (i + 2) * AudioRate, {} });
+    ExportJob::Settings settings;
+    settings.audioRate = AudioRate;
+    settings.outputRate = 48000;
+    settings.formatWord = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    ExportJob job(regions, block, block, settings);
+    QList<int> written;
+    connect(
+        &job, &ExportJob::regionWritten, this,
+        [&](int index) {
+            written << index;
+            if (index == 1)
+                job.cancel();
+        },
+        Qt::DirectConnection);
+
+    job.run();
+
+    QCOMPARE(job.outcome(), ExportJob::Cancelled);
+    QCOMPARE(job.writtenCount(), 2);
+    QCOMPARE(written, (QList<int> { 0, 1 }));
+    QCOMPARE(job.regionsDone(), 2);
+    QCOMPARE(filesIn(dir.path()), (QStringList { u"r0.wav"_qs, u"r1.wav"_qs }));
+    QCOMPARE(inspect(dir.filePath(u"r1.wav"_qs)).frames, qint64(96000));
+}
+
+// The regions are copied when the export starts: edits made before their files are written
+// change no file, and an edited region is not marked exported, since its file no longer
+// matches it.
+void tst_SamplesExporter::editsDuringTheExportChangeNoFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    Sample* lengthened = addRegion(window, u"a"_qs, 0, 2000, 1.0, Sample::FreeDuration);
+    Sample* renamed = addRegion(window, u"b"_qs, 0, 3000, 1.0, Sample::FreeDuration);
+    Sample* untouched = addRegion(window, u"c"_qs, 0, 4000, 1.0, Sample::FreeDuration);
+    Sample* removed = addRegion(window, u"d"_qs, 0, 5000, 1.0, Sample::FreeDuration);
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+
+    // No region can be marked before the event loop runs again.
+    window.exporter.exportSamples();
+    lengthened->setDuration(8000);
+    renamed->setName(u"renamed"_qs);
+    window.list.removeSample(window.list.samples().indexOf(removed));
+    window.exporter.setFilenameTemplate(u"changed_{name}"_qs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.exporter.exporting(), 60000);
+
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.first().first().toInt(), 4);
+    QCOMPARE(
+        filesIn(dir.path()), (QStringList { u"a.wav"_qs, u"b.wav"_qs, u"c.wav"_qs, u"d.wav"_qs }));
+    QCOMPARE(inspect(dir.filePath(u"a.wav"_qs)).frames,
+        ChannelResampler::outputFrames(2000, AudioRate, 48000));
+    QVERIFY(!lengthened->exported());
+    QVERIFY(!renamed->exported());
+    QVERIFY(untouched->exported());
+}
+
+// A window closed during an export: the exporter stops it and waits, leaving whole files only.
+void tst_SamplesExporter::closingDuringTheExportStopsIt()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    {
+        Window window;
+        loadAudio(window, dir.filePath(u"source.wav"_qs), 180 * AudioRate);
+        addRegion(window, u"short"_qs, 0, AudioRate, 1.0, Sample::FreeDuration);
+        addRegion(window, u"long"_qs, 0, 180 * AudioRate, 1.0, Sample::FreeDuration);
+        window.exporter.setFilenameTemplate(u"{name}"_qs);
+        window.exporter.exportSamples();
+        QTRY_VERIFY_WITH_TIMEOUT(window.exporter.regionsDone() >= 1, 60000);
+    }
+    QCOMPARE(filesIn(dir.path()), QStringList { u"short.wav"_qs });
+    QCOMPARE(inspect(dir.filePath(u"short.wav"_qs)).frames, qint64(48000));
 }
 
 QTEST_MAIN(tst_SamplesExporter)

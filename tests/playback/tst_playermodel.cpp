@@ -2,6 +2,7 @@
 #include "PulseTestSink.h"
 
 #include "core/data/AudioModel.h"
+#include "export/SamplesExporter.h"
 #include "playback/LoopingAudioSource.h"
 #include "playback/PlayerModel.h"
 #include "samples/Sample.h"
@@ -70,6 +71,77 @@ struct Window
     PlayerModel player { &audio, &list, nullptr };
 };
 
+// Records the monitor of the test sink to path, as raw float stereo at rate.
+bool startRecorder(QProcess& recorder, const QString& path, const QString& monitor, int rate)
+{
+    recorder.setStandardOutputFile(path);
+    recorder.start(QStringLiteral("parec"),
+        { QStringLiteral("-d"), monitor, QStringLiteral("--raw"),
+            QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(rate),
+            QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10") });
+    return recorder.waitForStarted(5000);
+}
+
+// What is wrong with a recording of the loop [loopStart, loopEnd) of frames made by makePcm:
+// an altered frame, a frame outside the loop, a jump or a gap; empty when it played on
+// unbroken. The loop's repetitions are counted.
+QString loopFault(const QString& path, qint64 loopStart, qint64 loopEnd, int& repetitions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const QByteArray raw = file.readAll();
+    const qint64 frames = raw.size() / 8;
+    QList<qint64> index(frames, -1); // -1: silence
+    for (qint64 i = 0; i < frames; ++i) {
+        float values[2];
+        std::memcpy(values, raw.constData() + i * 8, sizeof(values));
+        if (values[0] == 0.0f && values[1] == 0.0f)
+            continue;
+        const float scaled = values[0] * frameScale;
+        if (!(scaled == std::round(scaled) && values[1] == -values[0]))
+            return QStringLiteral("recorded frame %1 was altered: %2, %3")
+                .arg(i)
+                .arg(values[0])
+                .arg(values[1]);
+        index[i] = qint64(scaled) - 1;
+    }
+
+    // Silence before the stream started and after it stopped is the server's, not ours.
+    qint64 first = 0;
+    while (first < frames && index[first] < 0)
+        ++first;
+    qint64 last = frames - 1;
+    while (last > first && index[last] < 0)
+        --last;
+    if (last - first <= 3 * (loopEnd - loopStart))
+        return QStringLiteral("too little of the loop was recorded");
+
+    repetitions = 0;
+    for (qint64 i = first; i <= last; ++i) {
+        const qint64 f = index[i];
+        if (!(f >= loopStart && f < loopEnd))
+            return QStringLiteral("recorded frame %1 is frame %2, outside the loop %3..%4")
+                .arg(i)
+                .arg(f)
+                .arg(loopStart)
+                .arg(loopEnd);
+        if (i == first)
+            continue;
+        const qint64 previous = index[i - 1];
+        const bool next = f == previous + 1;
+        const bool wrap = previous == loopEnd - 1 && f == loopStart;
+        if (!(next || wrap))
+            return QStringLiteral("recorded frame %1 jumps from frame %2 to %3")
+                .arg(i)
+                .arg(previous)
+                .arg(f);
+        if (wrap)
+            ++repetitions;
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestPlayerModel : public QObject
@@ -109,6 +181,7 @@ private slots:
     void starvedOutputIsNotTheEnd_data();
     void starvedOutputIsNotTheEnd();
     void loopedRegionPlaysWithoutGaps();
+    void loopPlaysOnWhileAnExportRuns();
 
 private:
     bool m_pulse = false;
@@ -693,12 +766,7 @@ void TestPlayerModel::loopedRegionPlaysWithoutGaps()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("monitor.raw"));
     QProcess recorder;
-    recorder.setStandardOutputFile(path);
-    recorder.start(QStringLiteral("parec"),
-        { QStringLiteral("-d"), m_sink.monitorName(), QStringLiteral("--raw"),
-            QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(rate),
-            QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10") });
-    QVERIFY2(recorder.waitForStarted(5000), qPrintable(recorder.errorString()));
+    QVERIFY(startRecorder(recorder, path, m_sink.monitorName(), rate));
 
     w.player.play();
     QVERIFY(w.player.isPlaying());
@@ -712,57 +780,67 @@ void TestPlayerModel::loopedRegionPlaysWithoutGaps()
     recorder.terminate();
     QVERIFY(recorder.waitForFinished(5000));
 
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray raw = file.readAll();
-    const qint64 frames = raw.size() / 8;
-    QList<qint64> index(frames, -1); // -1: silence
-    for (qint64 i = 0; i < frames; ++i) {
-        float values[2];
-        std::memcpy(values, raw.constData() + i * 8, sizeof(values));
-        if (values[0] == 0.0f && values[1] == 0.0f)
-            continue;
-        const float scaled = values[0] * frameScale;
-        QVERIFY2(scaled == std::round(scaled) && values[1] == -values[0],
-            qPrintable(QStringLiteral("recorded frame %1 was altered: %2, %3")
-                           .arg(i)
-                           .arg(values[0])
-                           .arg(values[1])));
-        index[i] = qint64(scaled) - 1;
-    }
+    int repetitions = 0;
+    const QString fault = loopFault(path, loopStart, loopEnd, repetitions);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(repetitions >= 3, qPrintable(QString::number(repetitions)));
+}
 
-    // Silence before the stream started and after it stopped is the server's, not ours.
-    qint64 first = 0;
-    while (first < frames && index[first] < 0)
-        ++first;
-    qint64 last = frames - 1;
-    while (last > first && index[last] < 0)
-        --last;
-    QVERIFY2(last - first > 3 * (loopEnd - loopStart), "too little of the loop was recorded");
+// The export runs away from the GUI thread, which feeds the sink: the loop plays on unbroken
+// while a long region is converted and written.
+void TestPlayerModel::loopPlaysOnWhileAnExportRuns()
+{
+    REQUIRE_PULSE();
+    constexpr int rate = 48000;
+    Window w;
+    SamplesExporter exporter(&w.list, &w.audio, nullptr);
+    w.player.setAudioDevice(m_sink.device());
+    loadAudio(w.audio, makePcm(90 * rate), rate);
+
+    // Exported: ninety seconds, converted to 44100 Hz. Looped: the last region added.
+    w.list.addSample(0);
+    Sample* exported = w.list.selectedSample();
+    exported->setDurationMode(Sample::FreeDuration);
+    exported->setDuration(90 * rate);
+    w.list.addSample(12000);
+    Sample* looped = w.list.selectedSample();
+    QVERIFY(looped && looped != exported);
+    looped->setDurationMode(Sample::FreeDuration);
+    looped->setDuration(2400);
+    looped->setToExport(false);
+    const qint64 loopStart = looped->start();
+    const qint64 loopEnd = looped->start() + looped->duration();
+    QTRY_COMPARE(w.player.position(), loopStart);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    exporter.setExportDirectory(dir.path());
+    exporter.setSampleRate(44100);
+    exporter.setFormat(ExportSettings::Wav16);
+    const QString path = dir.filePath(QStringLiteral("monitor.raw"));
+    QProcess recorder;
+    QVERIFY(startRecorder(recorder, path, m_sink.monitorName(), rate));
+    w.player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() >= qint64(rate) * 8 / 4, 30000);
+
+    QSignalSpy success(&exporter, &SamplesExporter::exportSuccess);
+    exporter.exportSamples();
+    QVERIFY(exporter.exporting());
+    QTRY_VERIFY_WITH_TIMEOUT(!exporter.exporting(), 60000);
+    QCOMPARE(success.count(), 1);
+    QCOMPARE(success.first().first().toInt(), 1);
+    // A little more after the export's end, then the whole recording must be one loop.
+    const qint64 recorded = QFile(path).size();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() >= recorded + qint64(rate) * 8 / 4, 30000);
+    QVERIFY(w.player.isPlaying());
+    w.player.stop();
+    recorder.terminate();
+    QVERIFY(recorder.waitForFinished(5000));
 
     int repetitions = 0;
-    for (qint64 i = first; i <= last; ++i) {
-        const qint64 f = index[i];
-        QVERIFY2(f >= loopStart && f < loopEnd,
-            qPrintable(QStringLiteral("recorded frame %1 is frame %2, outside the loop %3..%4")
-                           .arg(i)
-                           .arg(f)
-                           .arg(loopStart)
-                           .arg(loopEnd)));
-        if (i == first)
-            continue;
-        const qint64 previous = index[i - 1];
-        const bool next = f == previous + 1;
-        const bool wrap = previous == loopEnd - 1 && f == loopStart;
-        QVERIFY2(next || wrap,
-            qPrintable(QStringLiteral("recorded frame %1 jumps from frame %2 to %3")
-                           .arg(i)
-                           .arg(previous)
-                           .arg(f)));
-        if (wrap)
-            ++repetitions;
-    }
-    QVERIFY2(repetitions >= 3, qPrintable(QString::number(repetitions)));
+    const QString fault = loopFault(path, loopStart, loopEnd, repetitions);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY2(repetitions >= 10, qPrintable(QString::number(repetitions)));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerModel)

@@ -154,7 +154,7 @@ private slots:
 
         // Nothing exists yet: the export runs at once and its OK closes both windows.
         QVERIFY(click(w, "exportButton"));
-        QCOMPARE(succeeded.count(), 1);
+        QTRY_COMPARE(succeeded.count(), 1);
         QTRY_VERIFY(isOpen(status));
         QVERIFY(!isOpen(overwrite));
         QCOMPARE(status->property("title").toString(), QStringLiteral("Success"));
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(click(w, "exportButton"));
         QTRY_VERIFY(isOpen(overwrite));
         QVERIFY(clickDialogButton(overwrite, QStringLiteral("Overwrite")));
-        QCOMPARE(succeeded.count(), 2);
+        QTRY_COMPARE(succeeded.count(), 2);
         QCOMPARE(succeeded.last().first().toInt(), 3);
         QTRY_VERIFY(isOpen(status));
         QVERIFY(!isOpen(overwrite));
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(exportButton->isEnabled());
         QSignalSpy succeeded(m_exporter.get(), &SamplesExporter::exportSuccess);
         QVERIFY(click(exportButton));
-        QCOMPARE(succeeded.count(), 1);
+        QTRY_COMPARE(succeeded.count(), 1);
         QCOMPARE(succeeded.first().first().toInt(), 1);
         QVERIFY(m_list->sampleAt(2)->exported());
         QVERIFY(!m_list->sampleAt(0)->exported());
@@ -465,7 +465,100 @@ private slots:
         QCOMPARE(m_exporter->format(), ExportSettings::Ogg);
     }
 
+    // Three short samples, then one long enough to be stopped on its way.
+    void progressShowsAndCancelKeepsTheCompletedFiles()
+    {
+        QStringList written = longExport();
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QQuickItem* progressRow = findItem(w, "progressRow");
+        QQuickItem* bar = findItem(w, "exportProgress");
+        QQuickItem* exportButton = findItem(w, "exportButton");
+        QVERIFY(!progressRow->isVisible());
+        QSignalSpy cancelled(m_exporter.get(), &SamplesExporter::exportCancelled);
+
+        QVERIFY(click(exportButton));
+        QTRY_VERIFY(progressRow->isVisible());
+        QVERIFY(!exportButton->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_exporter->regionsDone() >= 3, 60000);
+        QTRY_VERIFY(bar->property("value").toDouble() > 0.0);
+        QCOMPARE(text(findItem(w, "progressLabel")), QStringLiteral("Sample 4 of 4"));
+        QVERIFY(click(w, "cancelButton"));
+
+        QObject* status = w->findChild<QObject*>(QStringLiteral("statusDialog"));
+        QTRY_VERIFY_WITH_TIMEOUT(isOpen(status), 60000);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(status->property("title").toString(), QStringLiteral("Export Cancelled"));
+        QCOMPARE(status->property("text").toString(),
+            QStringLiteral("The export was cancelled. 3 samples had been exported."));
+        QVERIFY(!progressRow->isVisible());
+        QVERIFY(exportButton->isEnabled());
+        QVERIFY(clickDialogButton(status, QStringLiteral("OK")));
+        QTRY_VERIFY(!isOpen(status));
+        QVERIFY(w->isVisible());
+        written.removeLast();
+        QCOMPARE(filesIn(), written);
+    }
+
+    // Closing while the export runs asks first; kept running, it goes on; stopped, the window
+    // closes once it has ended, with no status to acknowledge.
+    void closingDuringTheExportAsksThenStops()
+    {
+        QStringList written = longExport();
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QObject* stop = w->findChild<QObject*>(QStringLiteral("stopDialog"));
+        QObject* status = w->findChild<QObject*>(QStringLiteral("statusDialog"));
+        QVERIFY(click(w, "exportButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_exporter->regionsDone() >= 3, 60000);
+
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(isOpen(stop));
+        QVERIFY(clickDialogButton(stop, QStringLiteral("Continue")));
+        QTRY_VERIFY(!isOpen(stop));
+        QVERIFY(m_exporter->exporting());
+        QVERIFY(w->isVisible());
+
+        QVERIFY(!w->close());
+        QTRY_VERIFY(isOpen(stop));
+        QVERIFY(clickDialogButton(stop, QStringLiteral("Stop Export")));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 60000);
+        QVERIFY(!m_exporter->exporting());
+        QVERIFY(!isOpen(status));
+        QVERIFY(m_main->property("enabledActions").toBool());
+        written.removeLast();
+        QCOMPARE(filesIn(), written);
+    }
+
 private:
+    // Audio of three minutes and more, with three short samples and a long one after them;
+    // returns the names of their files, in order.
+    QStringList longExport()
+    {
+        LoadedAudio::fillConstant(
+            *m_audio, m_dir->filePath(QStringLiteral("source.wav")), Rate, 190 * Rate);
+        m_exporter->setFilenameTemplate(QStringLiteral("{name}"));
+        QStringList names;
+        for (int i = 0; i < 4; ++i) {
+            m_list->addSample(i * Rate);
+            Sample* sample = m_list->sampleAt(i);
+            sample->setDurationMode(Sample::FreeDuration);
+            sample->setDuration(i < 3 ? Rate : 180 * Rate);
+            sample->setName(i < 3 ? QStringLiteral("short%1").arg(i) : QStringLiteral("long"));
+            names << sample->name() + QStringLiteral(".wav");
+        }
+        return names;
+    }
+
+    // Every file of the export folder but the source, hidden ones too.
+    QStringList filesIn() const
+    {
+        QStringList names = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        names.removeAll(QStringLiteral("source.wav"));
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
     // Shown as the main window's export action does: the actions are off until it closes.
     QQuickWindow* showWindow()
     {

@@ -1,12 +1,14 @@
 #include "AudioFixtures.h"
 #include "DialogDriver.h"
 #include "DrumLoops.h"
+#include "LoadedAudio.h"
 #include "QuickDriver.h"
 #include "app/ProjectContext.h"
 #include "app/QmlRegistration.h"
 #include "app/WindowManager.h"
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
+#include "export/SamplesExporter.h"
 #include "playback/PlayerModel.h"
 #include "samples/Sample.h"
 #include "samples/SampleHistory.h"
@@ -263,6 +265,47 @@ private slots:
         QVERIFY(dirty.clickButton("quitDialog", QStringLiteral("Quit Application")));
         QCOMPARE(quitting.count(), 2);
         QTRY_VERIFY(!dirty.window->isVisible());
+    }
+
+    // Quitting while an export runs asks in the export window, stops the export, waits for
+    // its end and then quits: the files already written stay, nothing half-written is left.
+    void quitDuringAnExportStopsItFirst()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QTemporaryDir out;
+        QVERIFY(out.isValid());
+        auto* exporter = contextObject<SamplesExporter>(w.window, "c_samplesExporter");
+        QVERIFY(exporter);
+        LoadedAudio::fillConstant(*w.audio, m_audioPath, 44100, 190 * 44100);
+        for (int i = 0; i < 2; ++i) {
+            w.samples->addSample(i * 44100);
+            Sample* sample = w.samples->sampleAt(i);
+            sample->setDurationMode(Sample::FreeDuration);
+            sample->setDuration(i == 0 ? 44100 : 180 * 44100);
+            sample->setName(i == 0 ? QStringLiteral("short") : QStringLiteral("long"));
+        }
+        exporter->setExportDirectory(out.path());
+        exporter->setFilenameTemplate(QStringLiteral("{name}"));
+
+        QVERIFY(w.clickMenuItem("fileMenu", QStringLiteral("Export...")));
+        auto* exportWindow = w.window->property("exportWindow").value<QQuickWindow*>();
+        QVERIFY(exportWindow);
+        QTRY_VERIFY(exportWindow->isVisible());
+        const MainWindow tool { exportWindow };
+        QVERIFY(tool.click(
+            MainWindow::findByText(exportWindow->contentItem(), QStringLiteral("Export"))));
+        QTRY_VERIFY_WITH_TIMEOUT(exporter->regionsDone() >= 1, 60000);
+
+        QSignalSpy quitting(m_manager.get(), &WindowManager::appForceQuitting);
+        m_manager->quitApplication();
+        QTRY_VERIFY(tool.isOpen("stopDialog"));
+        QVERIFY(w.window->isVisible());
+        QVERIFY(exporter->exporting());
+        QVERIFY(tool.clickButton("stopDialog", QStringLiteral("Stop Export")));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window->isVisible(), 60000);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList { QStringLiteral("short.wav") });
     }
 
     void saveAsksForAPathOnlyUntilTheFirstSave()

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "export/ExportMetadata.h"
+
+#include <QList>
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+// The work of one export, done away from the GUI thread: converts the regions, several at
+// once, and writes them one by one in their order, as if each were converted and written in
+// turn. It owns copies of everything it needs, so that edits made while it runs change no
+// file being written; the audio blocks are immutable and shared. Memory stays bounded: a
+// region is converted only while the converted frames not yet written fit a budget.
+class ExportJob : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Region
+    {
+        QString path;
+        // The frames [first, last) of the audio blocks.
+        qint64 first = 0;
+        qint64 last = 0;
+        std::optional<ExportMetadata> metadata;
+    };
+
+    struct Settings
+    {
+        int audioRate = 0;
+        int outputRate = 0;
+        int formatWord = 0;
+        // Otherwise a region whose file is occupied when its turn comes is skipped.
+        bool overwriteExisting = false;
+        // What the converted frames are multiplied by (the conversion is linear).
+        float gain = 1.0f;
+    };
+
+    enum Outcome { Completed, Cancelled, WriteFailed, ResamplingFailed };
+
+    // Whether something is in the way of a file at path. A symbolic link counts even when what
+    // it names is missing: it stands where the file would go.
+    static bool isOccupied(const QString& path);
+
+    ExportJob(QList<Region> regions, QSharedPointer<const QList<float>> left,
+        QSharedPointer<const QList<float>> right, const Settings& settings);
+
+    // Does the whole export on the calling thread; emits regionWritten from there.
+    void run();
+    // From any thread: stops at the end of the block being converted or written. The file
+    // being written is not committed, so no partial or temporary file stays.
+    void cancel() { m_cancelled = true; }
+
+    // From any thread, while it runs: the part of the work done, 0 to 1, and the regions
+    // written or skipped so far.
+    double progress() const;
+    int regionsDone() const { return m_regionsDone; }
+    int regionCount() const { return int(m_regions.size()); }
+
+    // Once run() has returned.
+    Outcome outcome() const { return m_outcome; }
+    // The path of the file that failed, or the converter's message.
+    QString failure() const { return m_failure; }
+    int writtenCount() const { return m_written; }
+
+signals:
+    // Emitted on the thread that runs the job, once the file of regions[index] is in place.
+    void regionWritten(int index);
+
+private:
+    qint64 outputFramesOf(const Region& region) const;
+
+    const QList<Region> m_regions;
+    const QSharedPointer<const QList<float>> m_left;
+    const QSharedPointer<const QList<float>> m_right;
+    const Settings m_settings;
+    qint64 m_totalWork = 0;
+
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<qint64> m_workDone { 0 };
+    std::atomic<int> m_regionsDone { 0 };
+
+    Outcome m_outcome = Completed;
+    QString m_failure;
+    int m_written = 0;
+};
