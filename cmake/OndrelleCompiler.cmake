@@ -17,10 +17,23 @@ if(ONDRELLE_SANITIZE)
     target_link_options(ondrelle_compile_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# One static library per subsystem; include paths start at src/.
+# Gives the library of the current source folder an include path that holds that folder alone,
+# under its path from src/ ("samples/Sample.h"): <build>/include/<name>/<folder> is a link to
+# the folder. A header is then reachable only from what links its library, so an include of a
+# higher layer from a lower one fails to build.
+function(ondrelle_expose_folder name visibility)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+    set(root ${PROJECT_BINARY_DIR}/include/${name})
+    get_filename_component(parent ${root}/${folder} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+    target_include_directories(${name} ${visibility} ${root})
+endfunction()
+
+# One static library per subsystem, exposing its own folder only.
 function(ondrelle_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    ondrelle_expose_folder(${name} PUBLIC)
     target_link_libraries(${name} PUBLIC ondrelle_compile_options ${ARG_DEPENDS})
 endfunction()

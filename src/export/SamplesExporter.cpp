@@ -1,7 +1,7 @@
 #include "export/SamplesExporter.h"
 
+#include "core/audiotypes/DurationFormat.h"
 #include "core/data/AudioModel.h"
-#include "core/data/DurationFormat.h"
 #include "export/ExportFormats.h"
 #include "export/ExportJob.h"
 #include "export/ExportMetadata.h"

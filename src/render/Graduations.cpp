@@ -1,6 +1,6 @@
 #include "render/Graduations.h"
 
-#include "core/data/DurationFormat.h"
+#include "core/audiotypes/DurationFormat.h"
 
 #include <QFontMetrics>
 #include <QPainter>

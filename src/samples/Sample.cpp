@@ -2,7 +2,7 @@
 
 #include "samples/SampleFileKeys.h"
 
-#include "core/data/IAudioAnalysisService.h"
+#include "core/audiotypes/IAudioAnalysisService.h"
 
 #include <QJsonValue>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "samples/SampleListModel.h"
 
-#include "core/data/IAudioAnalysisService.h"
+#include "core/audiotypes/IAudioAnalysisService.h"
 #include "samples/SampleFileKeys.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/data/AudioTypes.h"
+#include "core/audiotypes/AudioTypes.h"
 
 #include <QList>
 #include <QString>

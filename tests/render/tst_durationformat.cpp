@@ -1,4 +1,4 @@
-#include "core/data/DurationFormat.h"
+#include "core/audiotypes/DurationFormat.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/data/IAudioAnalysisService.h"
+#include "core/audiotypes/IAudioAnalysisService.h"
 #include "core/data/TempoEstimator.h"
 
 #include <QObject>

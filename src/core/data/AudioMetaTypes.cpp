@@ -1,6 +1,6 @@
 #include "core/data/AudioMetaTypes.h"
 
-#include "core/data/AudioTypes.h"
+#include "core/audiotypes/AudioTypes.h"
 
 #include <QList>
 #include <QMetaType>

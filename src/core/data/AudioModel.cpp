@@ -57,6 +57,8 @@ void AudioModel::setMetadata(const AudioMetadata& meta)
 {
     clear();
     m_metadata = meta;
+    // The one call from this layer up into the regions above it: the regions of the previous
+    // audio mean nothing on the new one.
     if (m_sampleListModel)
         m_sampleListModel->resetForAudio(meta);
     m_audioFormat = QAudioFormat();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/data/AudioTypes.h"
+#include "core/audiotypes/AudioTypes.h"
 #include "core/data/PcmView.h"
 
 #include <QList>
