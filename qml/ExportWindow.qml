@@ -18,8 +18,8 @@ ApplicationWindow {
     readonly property QtObject preview: samplesExporter ? samplesExporter.preview : null
 
     // Index i is the export format value i.
-    readonly property var formatNames: ["WAV (32 bits)", "WAV (16 bits)", "MP3", "FLAC", "OGG"]
-    readonly property var sampleRates: [44100, 48000]
+    readonly property var formatNames: ExportFormats.names
+    readonly property var sampleRates: ExportFormats.sampleRates
 
     // Files that several ticked samples would be written to, as the preview found them: it
     // follows every edit of a region a slice at a time, so thousands of regions stay fluid.
@@ -41,7 +41,7 @@ ApplicationWindow {
     }
 
     function formatExtension(format) {
-        return format >= 0 && format < formatNames.length ? "." + formatNames[format].toLowerCase() : "";
+        return ExportFormats.nameSuffix(format);
     }
 
     function startExport() {

@@ -15,9 +15,7 @@ ApplicationWindow {
     // False while the preferences or export window is open.
     property bool enabledActions: true
 
-    // audioLoaded is announced by waveformChanged alone, yet it can also turn true later, when
-    // the end of a load corrects the duration (metadataChanged); reading duration re-checks it.
-    readonly property bool audioLoaded: c_audioModel.duration > 0 && c_audioModel.audioLoaded
+    readonly property bool audioLoaded: c_audioModel.audioLoaded
 
     // The region panels, the export and the preferences windows are optional documents:
     // the window must still open, with placeholders, while one of them is missing.

@@ -13,16 +13,16 @@ ApplicationWindow {
     property QtObject samplesExporter: null
     readonly property int margin: 5
 
-    // Index i is the export format value i, as in the export window.
-    readonly property var formatNames: ["WAV (32 bits)", "WAV (16 bits)", "MP3", "FLAC", "OGG"]
-    readonly property var sampleRates: [44100, 48000]
+    // Index i is the export format value i.
+    readonly property var formatNames: ExportFormats.names
+    readonly property var sampleRates: ExportFormats.sampleRates
 
     readonly property QtObject interaction: OndrelleSettings.interaction
     readonly property QtObject display: OndrelleSettings.display
     readonly property QtObject exportSettings: OndrelleSettings.exportSettings
 
     function formatExtension(format) {
-        return format >= 0 && format < formatNames.length ? "." + formatNames[format].toLowerCase() : "";
+        return ExportFormats.nameSuffix(format);
     }
 
     title: qsTr("Preferences")

@@ -16,10 +16,7 @@ ColumnLayout {
     property Item player: null
     property QtObject audioModel: null
 
-    // The audio model announces audioLoaded with its waveform, but the flag can turn true
-    // only later, when the length arrives; reading the length too catches that moment.
-    readonly property bool audioLoaded: audioModel !== null && audioModel.duration > 0
-                                        && audioModel.audioLoaded
+    readonly property bool audioLoaded: audioModel !== null && audioModel.audioLoaded
 
     property Action addSampleAction: Action {
         text: qsTr("Add sample")
@@ -33,20 +30,6 @@ ColumnLayout {
     function focusPlayer() {
         if (player)
             player.forceActiveFocus();
-    }
-
-    // The beat count of a row: whole numbers plainly, fractions of a beat as "1/n".
-    function formatBeats(beats) {
-        if (!(beats > 0))
-            return "0";
-        if (Math.abs(beats - Math.round(beats)) < 1e-9)
-            return String(Math.round(beats));
-        if (beats < 1) {
-            const denominator = Math.round(1 / beats);
-            if (Math.abs(1 / denominator - beats) < 1e-9)
-                return "1/" + denominator;
-        }
-        return String(Number(beats.toFixed(2)));
     }
 
     function selectRelative(step) {
@@ -141,7 +124,7 @@ ColumnLayout {
                             }
                             Label {
                                 objectName: "rowBeats"
-                                text: qsTr("%1 beats").arg(root.formatBeats(row.beatCount))
+                                text: qsTr("%1 beats").arg(root.sampleListModel.formatBeatCount(row.beatCount))
                             }
                         }
                     }

@@ -5,6 +5,7 @@
 
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioMetaTypes.h"
+#include "export/ExportFormats.h"
 #include "export/SamplesExporter.h"
 #include "settings/OndrelleSettings.h"
 #include "viewport/SampleController.h"
@@ -31,6 +32,8 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<SamplesExporter>(uri, 1, 0, "SamplesExporter", notCreatable);
     qmlRegisterType<SystemFileDialog>(uri, 1, 0, "SystemFileDialog");
     qmlRegisterType<SystemColorDialog>(uri, 1, 0, "SystemColorDialog");
+    qmlRegisterSingletonType<ExportFormats>(uri, 1, 0, "ExportFormats",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new ExportFormats; });
 
     OndrelleSettings* settings = OndrelleSettings::instance();
     // The engine must never delete the process-wide object it did not create.

@@ -2,9 +2,27 @@
 
 #include <sndfile.h>
 
-namespace ExportFormats {
+QStringList ExportFormats::names()
+{
+    return { QStringLiteral("WAV (32 bits)"), QStringLiteral("WAV (16 bits)"),
+        QStringLiteral("MP3"), QStringLiteral("FLAC"), QStringLiteral("OGG") };
+}
 
-QString extension(ExportSettings::Format format)
+QVariantList ExportFormats::sampleRates()
+{
+    QVariantList rates;
+    for (const int rate : ExportSettings::sampleRates())
+        rates.append(rate);
+    return rates;
+}
+
+QString ExportFormats::nameSuffix(int format) const
+{
+    const QStringList all = names();
+    return format >= 0 && format < all.size() ? u'.' + all.at(format).toLower() : QString();
+}
+
+QString ExportFormats::extension(ExportSettings::Format format)
 {
     switch (format) {
     case ExportSettings::Flac:
@@ -20,7 +38,7 @@ QString extension(ExportSettings::Format format)
     return QStringLiteral("wav");
 }
 
-int sndfileFormat(ExportSettings::Format format)
+int ExportFormats::sndfileFormat(ExportSettings::Format format)
 {
     switch (format) {
     case ExportSettings::Wav:
@@ -36,5 +54,3 @@ int sndfileFormat(ExportSettings::Format format)
     }
     return 0;
 }
-
-} // namespace ExportFormats

@@ -394,7 +394,7 @@ bool Sample::setBeatCountFromString(const QString& text)
     return false;
 }
 
-QString Sample::formatBeatCount(double value) const
+QString Sample::beatCountText(double value)
 {
     if (value >= 1.0)
         return QString::number(roundedCount(value));

@@ -113,7 +113,10 @@ public:
     void setIdentity(quint64 identity) { m_identity = identity; }
 
     Q_INVOKABLE bool setBeatCountFromString(const QString& text);
-    Q_INVOKABLE QString formatBeatCount(double value) const;
+    Q_INVOKABLE QString formatBeatCount(double value) const { return beatCountText(value); }
+    // A beat count as the editor and the list show it: whole numbers from one beat up, the
+    // nearest "1/2^k" (or "1/3") below.
+    static QString beatCountText(double value);
     Q_INVOKABLE void incrementBeatCount();
     Q_INVOKABLE void decrementBeatCount();
     // The tempo of the region's own audio played as a loop, folded by octaves towards the

@@ -346,6 +346,11 @@ void SampleListModel::resetForAudio(const AudioMetadata& metadata)
         emit exportStateChanged();
 }
 
+QString SampleListModel::formatBeatCount(double beats) const
+{
+    return Sample::beatCountText(beats);
+}
+
 QJsonObject SampleListModel::toJson() const
 {
     QJsonArray samples;

@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE bool hasUnsavedSamples() const;
     Q_INVOKABLE bool hasUnexportedSamples() const;
     Q_INVOKABLE bool empty() const;
+    // A row's beat count as the region editor shows it.
+    Q_INVOKABLE QString formatBeatCount(double beats) const;
 
     bool toExportAll() const;
     void setToExportAll(bool toExport);

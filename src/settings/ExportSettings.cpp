@@ -43,7 +43,7 @@ int ExportSettings::sampleRate() const { return m_store->value(sampleRateKey, 48
 
 void ExportSettings::setSampleRate(int sampleRate)
 {
-    if (sampleRate != 44100 && sampleRate != 48000)
+    if (!sampleRates().contains(sampleRate))
         return;
     if (sampleRate == this->sampleRate())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -29,7 +30,9 @@ public:
     QString filenameTemplate() const;
     void setFilenameTemplate(const QString& filenameTemplate);
     int sampleRate() const;
-    // Only 44100 and 48000 are accepted; anything else is ignored.
+    // The rates an export can be saved with: 44100 and 48000.
+    static QList<int> sampleRates() { return { 44100, 48000 }; }
+    // Only the rates of sampleRates() are accepted; anything else is ignored.
     void setSampleRate(int sampleRate);
     // Loop points, tempo and tags in every exported file; on by default.
     bool writeLoopMetadata() const;

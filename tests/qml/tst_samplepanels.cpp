@@ -397,6 +397,18 @@ private slots:
         QCOMPARE(text(rows(w, "rowName")[0]), QStringLiteral("Sample 1*"));
     }
 
+    void listShowsTheEditorsBeatCount()
+    {
+        // A count that is no power-of-two fraction: the list says what the editor says.
+        m_list->addSample(0);
+        m_list->sampleAt(0)->setBeatCount(0.3);
+        QQuickWindow* w = showList();
+        QVERIFY(w);
+        QCOMPARE(m_list->sampleAt(0)->formatBeatCount(m_list->sampleAt(0)->beatCount()),
+            QStringLiteral("1/4"));
+        QCOMPARE(text(rows(w, "rowBeats")[0]), QStringLiteral("1/4 beats"));
+    }
+
     void duplicateAndRemoveKeepTheSelectionRules()
     {
         for (int i = 0; i < 3; ++i)
