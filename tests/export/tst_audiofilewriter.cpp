@@ -2,6 +2,7 @@
 #include "export/ExportMetadata.h"
 
 #include "AudioFixtures.h"
+#include "ExportedFileFacts.h"
 #include "FileSizeLimit.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QTest>
 
 #include <sndfile.h>
-#include <taglib/fileref.h>
-#include <taglib/tpropertymap.h>
 
 namespace {
 
@@ -38,53 +37,6 @@ QList<float> stereoRamp(qsizetype frames)
         interleaved[2 * i + 1] = -float(i % 100) / 100.0f;
     }
     return interleaved;
-}
-
-// What a reader other than the writer finds in a file: libsndfile's view of the sampler
-// and acid chunks and the frames, TagLib's view of the tags.
-struct FileFacts
-{
-    sf_count_t frames = -1;
-    QList<float> interleaved;
-    bool hasInstrument = false;
-    SF_INSTRUMENT instrument {};
-    bool hasLoopInfo = false;
-    SF_LOOP_INFO loopInfo {};
-    TagLib::PropertyMap tags;
-};
-
-FileFacts facts(const QString& path)
-{
-    FileFacts result;
-    SF_INFO info {};
-    SNDFILE* file = sf_open(path.toUtf8().constData(), SFM_READ, &info);
-    if (!file)
-        return result;
-    result.hasInstrument
-        = sf_command(file, SFC_GET_INSTRUMENT, &result.instrument, sizeof result.instrument)
-        == SF_TRUE;
-    result.hasLoopInfo
-        = sf_command(file, SFC_GET_LOOP_INFO, &result.loopInfo, sizeof result.loopInfo) == SF_TRUE;
-    // Counted by decoding, not from the header, so that a decoder's padding shows.
-    QList<float> buffer(2 * 4096);
-    sf_count_t got = 0;
-    result.frames = 0;
-    while ((got = sf_readf_float(file, buffer.data(), 4096)) > 0) {
-        result.interleaved.append(QList<float>(buffer.cbegin(), buffer.cbegin() + 2 * got));
-        result.frames += got;
-    }
-    sf_close(file);
-
-    const TagLib::FileRef ref(path.toUtf8().constData(), false);
-    if (!ref.isNull())
-        result.tags = ref.file()->properties();
-    return result;
-}
-
-QString tag(const FileFacts& facts, const char* key)
-{
-    const TagLib::StringList values = facts.tags[key];
-    return values.isEmpty() ? QString() : QString::fromStdString(values.front().to8Bit(true));
 }
 
 } // namespace
@@ -345,20 +297,20 @@ void tst_AudioFileWriter::loopMetadataReadsBack()
     QVERIFY(AudioFileWriter::writeStereo(plainPath, signal.interleaved, 48000, format));
     QVERIFY(AudioFileWriter::writeStereo(taggedPath, signal.interleaved, 48000, format, &metadata));
 
-    const FileFacts plain = facts(plainPath);
-    const FileFacts tagged = facts(taggedPath);
+    const ExportedFileFacts plain = readExportedFile(plainPath);
+    const ExportedFileFacts tagged = readExportedFile(taggedPath);
     // Every format gives back exactly the frames written, MP3 included, and the metadata
     // changes none of them.
     QCOMPARE(plain.frames, signal.frames());
     QCOMPARE(tagged.frames, signal.frames());
     QVERIFY(tagged.interleaved == plain.interleaved);
 
-    QCOMPARE(tag(tagged, "TITLE"), metadata.title);
-    QCOMPARE(tag(tagged, "COMMENT"), metadata.comment);
-    QCOMPARE(tag(tagged, "BPM"), bpmTag);
+    QCOMPARE(tagged.tag("TITLE"), metadata.title);
+    QCOMPARE(tagged.tag("COMMENT"), metadata.comment);
+    QCOMPARE(tagged.tag("BPM"), bpmTag);
     const bool xiph = format == flac || format == ogg;
-    QCOMPARE(tag(tagged, "LOOPSTART"), xiph ? u"0"_qs : QString());
-    QCOMPARE(tag(tagged, "LOOPLENGTH"), xiph ? QString::number(signal.frames()) : QString());
+    QCOMPARE(tagged.tag("LOOPSTART"), xiph ? u"0"_qs : QString());
+    QCOMPARE(tagged.tag("LOOPLENGTH"), xiph ? QString::number(signal.frames()) : QString());
 
     const bool wav = (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
     QCOMPARE(tagged.hasInstrument, wav);
@@ -380,9 +332,9 @@ void tst_AudioFileWriter::loopMetadataReadsBack()
     // Without metadata nothing of it is written.
     QVERIFY(!plain.hasInstrument);
     QVERIFY(!plain.hasLoopInfo);
-    QVERIFY(tag(plain, "TITLE").isEmpty());
-    QVERIFY(tag(plain, "BPM").isEmpty());
-    QVERIFY(tag(plain, "LOOPLENGTH").isEmpty());
+    QVERIFY(plain.tag("TITLE").isEmpty());
+    QVERIFY(plain.tag("BPM").isEmpty());
+    QVERIFY(plain.tag("LOOPLENGTH").isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 

@@ -10,6 +10,7 @@
 #include "settings/OndrelleSettings.h"
 
 #include "AudioFixtures.h"
+#include "ExportedFileFacts.h"
 #include "FileSizeLimit.h"
 #include "LoadedAudio.h"
 
@@ -23,8 +24,6 @@
 #include <QThread>
 
 #include <sndfile.h>
-#include <taglib/fileref.h>
-#include <taglib/tpropertymap.h>
 
 #include <algorithm>
 #include <cmath>
@@ -698,37 +697,22 @@ void tst_SamplesExporter::loopMetadataFollowsTheSetting()
     QCOMPARE(success.count(), 1);
     const QString path
         = dir.filePath(u"Boucle."_qs + ExportFormats::extension(ExportSettings::Format(format)));
-    SF_INFO info {};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    QVERIFY(file);
-    SF_INSTRUMENT instrument {};
-    const bool hasInstrument
-        = sf_command(file, SFC_GET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
-    SF_LOOP_INFO loop {};
-    const bool hasLoop = sf_command(file, SFC_GET_LOOP_INFO, &loop, sizeof loop) == SF_TRUE;
-    sf_close(file);
+    const ExportedFileFacts facts = readExportedFile(path);
+    QCOMPARE(facts.frames, qint64(48000));
 
     const bool wav = format == ExportSettings::Wav;
     const bool tempo = mode != Sample::FreeDuration;
-    QCOMPARE(hasInstrument, setting && wav);
-    if (hasInstrument)
-        QCOMPARE(qint64(instrument.loops[0].end), qint64(48000)); // the frames written
-    QCOMPARE(hasLoop, setting && wav && tempo);
-    if (hasLoop) {
-        QCOMPARE(loop.bpm, 240.0f);
-        QCOMPARE(loop.num_beats, 4);
+    QCOMPARE(facts.hasInstrument, setting && wav);
+    if (facts.hasInstrument)
+        QCOMPARE(qint64(facts.instrument.loops[0].end), facts.frames);
+    QCOMPARE(facts.hasLoopInfo, setting && wav && tempo);
+    if (facts.hasLoopInfo) {
+        QCOMPARE(facts.loopInfo.bpm, 240.0f);
+        QCOMPARE(facts.loopInfo.num_beats, 4);
     }
-
-    const TagLib::FileRef ref(QFile::encodeName(path).constData(), false);
-    QVERIFY(!ref.isNull());
-    const TagLib::PropertyMap tags = ref.file()->properties();
-    const auto text = [&tags](const char* key) {
-        const TagLib::StringList values = tags[key];
-        return values.isEmpty() ? QString() : QString::fromStdString(values.front().to8Bit(true));
-    };
-    QCOMPARE(text("TITLE"), setting ? u"Boucle"_qs : QString());
-    QCOMPARE(text("COMMENT"), setting ? u"source.wav"_qs : QString());
-    QCOMPARE(text("BPM"), setting && tempo ? u"240"_qs : QString());
+    QCOMPARE(facts.tag("TITLE"), setting ? u"Boucle"_qs : QString());
+    QCOMPARE(facts.tag("COMMENT"), setting ? u"source.wav"_qs : QString());
+    QCOMPARE(facts.tag("BPM"), setting && tempo ? u"240"_qs : QString());
 }
 
 void tst_SamplesExporter::sourceLevel_data()
