@@ -4,7 +4,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,9 @@ namespace {
 // MPEG-4 audio sampling frequency index table (ISO/IEC 14496-3), shared by MP4 and ADTS.
 constexpr std::array<int, 13> Mpeg4Rates { 96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050,
     16000, 12000, 11025, 8000, 7350 };
+
+// The most of an esds box that is read; real ones hold a few dozen bytes.
+constexpr qint64 MaxDescriptorBytes = 4096;
 
 int mpeg4Rate(unsigned index) { return index < Mpeg4Rates.size() ? Mpeg4Rates[index] : 0; }
 
@@ -120,27 +125,33 @@ struct Box
 
 std::optional<Box> readBox(QFile& file, qint64 pos, qint64 limit)
 {
+    // Every size below is checked against what remains before it is added to a position:
+    // a crafted size can be anything up to 2^64 - 1.
+    if (pos < 0 || limit - pos < 8)
+        return std::nullopt;
     const QByteArray head = readAt(file, pos, 8);
     if (head.isEmpty())
         return std::nullopt;
     const auto* p = reinterpret_cast<const uchar*>(head.constData());
+    const quint64 room = quint64(limit - pos);
     Box box;
     box.type = head.mid(4, 4);
-    qint64 size = be32(p);
-    box.payload = pos + 8;
+    quint64 size = be32(p);
+    quint64 headerSize = 8;
     if (size == 1) {
         const QByteArray large = readAt(file, pos + 8, 8);
         if (large.isEmpty())
             return std::nullopt;
         const auto* q = reinterpret_cast<const uchar*>(large.constData());
-        size = qint64((quint64(be32(q)) << 32) | be32(q + 4));
-        box.payload = pos + 16;
+        size = (quint64(be32(q)) << 32) | be32(q + 4);
+        headerSize = 16;
     } else if (size == 0) {
-        size = limit - pos;
+        size = room;
     }
-    box.end = pos + size;
-    if (size < box.payload - pos || box.end > limit)
+    if (size < headerSize || size > room)
         return std::nullopt;
+    box.payload = pos + qint64(headerSize);
+    box.end = pos + qint64(size);
     return box;
 }
 
@@ -249,7 +260,8 @@ std::optional<AudioFileHeader> readMp4(QFile& file)
             if (const auto wave = findChild(file, children, entry->end, "wave"))
                 esds = findChild(file, wave->payload, wave->end, "esds");
         }
-        if (esds) {
+        // A descriptor is a few dozen bytes; a box claiming more is not read into memory.
+        if (esds && esds->end - esds->payload <= MaxDescriptorBytes) {
             const RateAndChannels config = parseAudioSpecificConfig(
                 audioSpecificConfig(readAt(file, esds->payload, esds->end - esds->payload)));
             if (config.sampleRate > 0)
@@ -271,8 +283,11 @@ std::optional<AudioFileHeader> readMp4(QFile& file)
                 const quint32 timescale = wide ? be32(d + 20) : be32(d + 12);
                 const quint64 duration
                     = wide ? (quint64(be32(d + 24)) << 32) | be32(d + 28) : be32(d + 16);
-                if (timescale > 0 && duration < (quint64(1) << 40))
-                    header.frames = qint64(duration * quint64(rc.sampleRate) / timescale);
+                // The product of a 40-bit duration and a rate of up to 24 bits could wrap.
+                const quint64 rate = quint64(rc.sampleRate);
+                if (timescale > 0 && duration < (quint64(1) << 40)
+                    && duration <= quint64(std::numeric_limits<qint64>::max()) / rate)
+                    header.frames = qint64(duration * rate / timescale);
             }
         }
         return header;
@@ -415,11 +430,22 @@ AudioFileHeader AudioFileHeader::read(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    if (auto header = readWithSndfile(path, file))
-        return *header;
-    if (auto header = readMp4(file))
-        return *header;
-    if (auto header = readAdts(file))
-        return *header;
-    return {};
+    std::optional<AudioFileHeader> header = readWithSndfile(path, file);
+    if (!header)
+        header = readMp4(file);
+    if (!header)
+        header = readAdts(file);
+    if (!header)
+        return {};
+    header->fileBytes = file.size();
+    return *header;
+}
+
+qint64 AudioFileHeader::reservableFrames(qint64 frames, qint64 fileBytes)
+{
+    if (frames <= 0 || fileBytes <= 0)
+        return 0;
+    if (fileBytes > std::numeric_limits<qint64>::max() / MaxFramesPerByte)
+        return frames;
+    return std::min(frames, fileBytes * MaxFramesPerByte);
 }

@@ -21,6 +21,17 @@ public:
     // Rate and channel count were found.
     bool isKnown() const { return sampleRate > 0 && channelCount > 0; }
 
+    // Frames per byte of file that room is set aside for at most. PCM holds at most one frame
+    // per byte and low-rate lossy codecs about fifteen; a file beyond it (FLAC of silence)
+    // merely grows its blocks while it decodes.
+    static constexpr qint64 MaxFramesPerByte = 64;
+
+    // How many frames a loader may set room aside for before decoding: the frames claimed,
+    // but never more than a file of fileBytes can plausibly hold, since a header can claim
+    // anything (a 4 KB file claiming two billion frames). 0 when the frames are unknown.
+    static qint64 reservableFrames(qint64 frames, qint64 fileBytes);
+    qint64 framesToReserve() const { return reservableFrames(frames, fileBytes); }
+
     int sampleRate = 0;
     int channelCount = 0;
     // The frames the file claims to hold, or UnknownFrames. For a lossy codec this is only
@@ -34,4 +45,6 @@ public:
     // The decoder delivers this kind of file in its own sample format when no output format
     // is requested (measured: WAV 16/32-bit integer and float, FLAC 16-bit, Ogg Vorbis).
     bool nativeDecodes = false;
+    // The size of the file the header was read from, in bytes.
+    qint64 fileBytes = 0;
 };

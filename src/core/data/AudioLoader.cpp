@@ -82,8 +82,8 @@ void AudioLoader::loadFile(const QUrl& url)
     }
     m_expectedFrames = header.exactFrames ? header.frames : -1;
     m_expectedFrameTolerance = header.frameTolerance;
-    if (header.frames > 0)
-        reserveFrames(header.frames);
+    if (header.framesToReserve() > 0)
+        reserveFrames(header.framesToReserve());
 
     m_decoder = new QAudioDecoder(this);
     m_decoder->setSource(source);
@@ -147,8 +147,15 @@ void AudioLoader::handleBufferReady()
         m_metadataCaptured = true;
         // No frame count from the header: the decoder's duration is the best guess, and
         // reserving while the blocks are empty costs no copy.
-        if (m_leftBlock.capacity() == 0 && m_metadata.duration > 0 && m_metadata.sampleRate > 0)
-            reserveFrames(m_metadata.duration * m_metadata.sampleRate / 1000);
+        // The duration comes from the file too; it is bounded like a header's frame count.
+        if (m_leftBlock.capacity() == 0 && m_metadata.duration > 0 && m_metadata.sampleRate > 0) {
+            const qint64 rate = m_metadata.sampleRate;
+            const qint64 frames = m_metadata.duration > MaxFrames * 1000 / rate
+                ? MaxFrames
+                : m_metadata.duration * rate / 1000;
+            reserveFrames(
+                AudioFileHeader::reservableFrames(frames, QFileInfo(m_metadata.filename).size()));
+        }
     }
 
     if (m_leftBlock.size() + buffer.frameCount() > MaxFrames) {

@@ -3,8 +3,25 @@
 #include "AudioFixtures.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QByteArray be32(quint32 value)
+{
+    const char bytes[4] = { char(value >> 24), char(value >> 16), char(value >> 8), char(value) };
+    return QByteArray(bytes, 4);
+}
+
+QByteArray le32(quint32 value)
+{
+    const char bytes[4] = { char(value), char(value >> 8), char(value >> 16), char(value >> 24) };
+    return QByteArray(bytes, 4);
+}
+
+} // namespace
 
 class tst_AudioFileHeader : public QObject
 {
@@ -15,6 +32,7 @@ private slots:
     void readsOwnRateAndChannels();
     void wavHeaderLongerThanItsData();
     void streamedWavHeaderHasNoExactLength();
+    void reserveStaysWithinTheFile();
     void unknownFiles_data();
     void unknownFiles();
 };
@@ -131,6 +149,33 @@ void tst_AudioFileHeader::streamedWavHeaderHasNoExactLength()
     QVERIFY(!header.exactFrames);
 }
 
+void tst_AudioFileHeader::reserveStaysWithinTheFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("liar.wav"));
+    QCOMPARE(AudioFixtures::write(path, AudioFixtures::sine(44100, 2, 1000, 440.0, 0.5f),
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+        QString());
+    const AudioFileHeader honest = AudioFileHeader::read(path);
+    QCOMPARE(honest.frames, 1000);
+    QCOMPARE(honest.framesToReserve(), 1000);
+
+    // A 4 kB file whose data chunk claims a billion frames of 16-bit stereo.
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    const qsizetype data = f.readAll().indexOf("data");
+    QVERIFY(data > 0);
+    QVERIFY(f.seek(data + 4));
+    f.write(le32(0xfffffff0u));
+    f.close();
+
+    const AudioFileHeader liar = AudioFileHeader::read(path);
+    QCOMPARE(liar.frames, 0xfffffff0 / 4);
+    QCOMPARE(liar.fileBytes, QFileInfo(path).size());
+    QVERIFY(liar.framesToReserve() > 0);
+    QVERIFY(liar.framesToReserve() <= liar.fileBytes * AudioFileHeader::MaxFramesPerByte);
+}
+
 void tst_AudioFileHeader::unknownFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -141,6 +186,25 @@ void tst_AudioFileHeader::unknownFiles_data()
                                                                   "ftypM4A \0\0\0\0",
         16);
     QTest::newRow("lone ADTS sync bytes") << QByteArray("\xff\xf1\x50\x80\x02\x1f\xfc", 7) + "tail";
+
+    // Sizes that overflow a position when added to it unchecked (64 bytes each).
+    const auto box = [](quint32 size, const char* type, const QByteArray& payload = {}) {
+        return be32(size) + QByteArray(type, 4) + payload;
+    };
+    const auto wideBox = [](quint64 size, const char* type) {
+        return be32(1) + QByteArray(type, 4) + be32(quint32(size >> 32)) + be32(quint32(size));
+    };
+    const auto padded = [](QByteArray bytes) {
+        bytes.append(QByteArray(64 - bytes.size(), '\0'));
+        return bytes;
+    };
+    QTest::newRow("box after another claiming 2^63 bytes")
+        << padded(box(8, "free") + wideBox(0x7ffffffffffffff8ull, "free"));
+    QTest::newRow("box claiming 2^64 - 1 bytes") << padded(wideBox(~0ull, "moov"));
+    QTest::newRow("box claiming fewer bytes than its own header")
+        << padded(box(8, "free") + wideBox(4, "moov"));
+    QTest::newRow("track claiming more than its movie")
+        << padded(box(64, "moov", box(0xfffffff0u, "trak", box(8, "mdia"))));
 }
 
 void tst_AudioFileHeader::unknownFiles()
