@@ -1,7 +1,10 @@
-// Exports twenty 4-second stereo regions at 44100 -> 48000 Hz to 32-bit float WAV, and does
-// the same cuts and conversions with sox's very-high-quality rate effect, side by side.
-// Prints the ratio of the two wall-clock times (best of a few rounds each), plus where the
-// exporter's time goes: the converter alone on one thread, and the writing alone.
+// Exports twenty 4-second stereo regions at 44100 -> 48000 Hz to 32-bit float WAV, each file
+// flushed to the disk as every export does, and does the same cuts and conversions with sox's
+// very-high-quality rate effect, one process per region, side by side: the ratio of the two
+// wall-clock times (best of several rounds each, taken in turns) with every core, then with the
+// exporter and sox both held to two. Then the longest stall of the event loop that runs the
+// export while a 10-minute region is exported, and where the exporter's time goes: the
+// converter alone on one thread, and the writing alone.
 #include "core/data/AudioModel.h"
 #include "export/AudioFileWriter.h"
 #include "export/ChannelResampler.h"
@@ -13,10 +16,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <sndfile.h>
 
@@ -26,6 +31,10 @@
 #include <limits>
 #include <random>
 
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
 namespace {
 
 constexpr int SourceRate = 44100;
@@ -33,7 +42,8 @@ constexpr int OutputRate = 48000;
 constexpr int RegionCount = 20;
 constexpr qint64 RegionFrames = 4 * SourceRate;
 constexpr qint64 RegionSpacing = 4 * SourceRate + SourceRate / 2;
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
+constexpr qint64 LongRegionFrames = 10 * 60 * SourceRate;
 
 // Something like music: a few partials with a slow tremolo, and a little noise.
 void makeSource(qint64 frames, QList<float>& left, QList<float>& right)
@@ -89,6 +99,114 @@ double runSox(const QString& sox, const QString& source, const QString& outDir)
     }
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+// Runs one export to its end on this thread's event loop; its wall-clock time in ms, or a
+// negative value when it failed. The longest gap between two turns of the event loop while it
+// ran goes to longestStall.
+double runExport(SamplesExporter& exporter, int expected, double* longestStall = nullptr)
+{
+    int written = -1;
+    QEventLoop loop;
+    const QMetaObject::Connection success = QObject::connect(
+        &exporter, &SamplesExporter::exportSuccess, [&](int count) { written = count; });
+    const QMetaObject::Connection done = QObject::connect(
+        &exporter, &SamplesExporter::exportingChanged, &loop,
+        [&](bool exporting) {
+            if (!exporting)
+                loop.quit();
+        },
+        Qt::QueuedConnection);
+    // A 1 ms tick: the time between two ticks is how long the loop was kept from its events.
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QElapsedTimer sinceTick;
+    double stall = 0.0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    tick.start();
+    exporter.exportSamples(true);
+    stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
+    sinceTick.restart();
+    loop.exec();
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    QObject::disconnect(success);
+    QObject::disconnect(done);
+    if (longestStall)
+        *longestStall = stall;
+    return written == expected ? elapsed : -1.0;
+}
+
+// The longest gap between two ticks of a 1 ms timer while the event loop runs idle for ms.
+double longestIdleStall(int ms)
+{
+    QEventLoop loop;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QElapsedTimer sinceTick;
+    double stall = 0.0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    sinceTick.start();
+    tick.start();
+    loop.exec();
+    return stall;
+}
+
+struct Pair
+{
+    double ours = std::numeric_limits<double>::max();
+    double sox = std::numeric_limits<double>::max();
+};
+
+// Best of Rounds of each, taken in turns so that both meet the same load.
+bool measure(SamplesExporter& exporter, const QString& sox, const QString& source,
+    const QString& soxDir, Pair& best)
+{
+    for (int round = 0; round < Rounds; ++round) {
+        const double ours = runExport(exporter, RegionCount);
+        if (ours < 0.0) {
+            std::fprintf(stderr, "the export did not write every region\n");
+            return false;
+        }
+        const double theirs = runSox(sox, source, soxDir);
+        if (theirs < 0.0)
+            return false;
+        best.ours = std::min(best.ours, ours);
+        best.sox = std::min(best.sox, theirs);
+    }
+    return true;
+}
+
+#ifdef Q_OS_LINUX
+// Holds this thread, and every thread and process it starts from now on, to the first count
+// CPUs it may run on; gives back the set it had.
+bool holdToCpus(int count, cpu_set_t& previous)
+{
+    if (sched_getaffinity(0, sizeof(previous), &previous) != 0)
+        return false;
+    cpu_set_t held;
+    CPU_ZERO(&held);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (CPU_ISSET(cpu, &previous)) {
+            CPU_SET(cpu, &held);
+            ++taken;
+        }
+    }
+    return taken == count && sched_setaffinity(0, sizeof(held), &held) == 0;
+}
+#endif
 
 } // namespace
 
@@ -156,27 +274,26 @@ int main(int argc, char** argv)
     exporter.setFilenameTemplate(QStringLiteral("{name}"));
     exporter.setFormat(ExportSettings::Wav);
     exporter.setSampleRate(OutputRate);
-    int written = -1;
-    QObject::connect(
-        &exporter, &SamplesExporter::exportSuccess, [&](int count) { written = count; });
     QObject::connect(&exporter, &SamplesExporter::exportError, [](const QString& message) {
         std::fprintf(stderr, "export failed: %s\n", qPrintable(message));
     });
 
-    double ours = std::numeric_limits<double>::max();
-    double theirs = std::numeric_limits<double>::max();
-    for (int round = 0; round < Rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        exporter.exportSamples(true);
-        ours = std::min(ours, double(timer.nsecsElapsed()) / 1e6);
-        if (written != RegionCount)
+    Pair allCores;
+    const int allThreads = QThread::idealThreadCount();
+    if (!measure(exporter, sox, source, soxDir, allCores))
+        return 1;
+
+    Pair twoCpus;
+    int twoThreads = 0;
+#ifdef Q_OS_LINUX
+    cpu_set_t previous;
+    if (holdToCpus(2, previous)) {
+        twoThreads = QThread::idealThreadCount();
+        if (!measure(exporter, sox, source, soxDir, twoCpus))
             return 1;
-        const double soxTime = runSox(sox, source, soxDir);
-        if (soxTime < 0.0)
-            return 1;
-        theirs = std::min(theirs, soxTime);
+        sched_setaffinity(0, sizeof(previous), &previous);
     }
+#endif
 
     // Both sides must have produced the same number of frames per region.
     for (int i = 0; i < RegionCount; ++i) {
@@ -207,11 +324,54 @@ int main(int argc, char** argv)
     }
     const double writing = double(timer.nsecsElapsed()) / 1e6;
 
-    std::printf("export.vs_sox: %.2f (target <= 1.5)\n", ours / theirs);
-    std::printf("export.ms: %.1f (sox %.1f ms for the same %d regions, %d threads here)\n", ours,
-        theirs, RegionCount, QThread::idealThreadCount());
+    // Ten minutes in one region, exported on every core while the loop's ticks are timed.
+    double longestStall = -1.0;
+    double idleStall = -1.0;
+    {
+        QList<float> longLeft;
+        QList<float> longRight;
+        makeSource(LongRegionFrames, longLeft, longRight);
+        SampleListModel longList;
+        AudioModel longAudio(&longList);
+        SamplesExporter longExporter(&longList, &longAudio, nullptr);
+        AudioMetadata longMeta = meta;
+        longMeta.duration = LongRegionFrames * 1000 / SourceRate;
+        longAudio.setMetadata(longMeta);
+        longAudio.setWaveForm(longLeft, longRight);
+        longAudio.loadingFinished();
+        longList.addSample(0);
+        Sample* sample = longList.samples().last();
+        sample->setDurationMode(Sample::FreeDuration);
+        sample->setDuration(LongRegionFrames);
+        sample->setName(QStringLiteral("long"));
+        longExporter.setExportDirectory(ourDir);
+        longExporter.setFilenameTemplate(QStringLiteral("{name}"));
+        longExporter.setFormat(ExportSettings::Wav);
+        longExporter.setSampleRate(OutputRate);
+        const double longExport = runExport(longExporter, 1, &longestStall);
+        if (longExport < 0.0) {
+            std::fprintf(stderr, "the 10-minute export failed\n");
+            return 1;
+        }
+        // The same loop for as long with nothing to do: what this machine's load alone costs.
+        idleStall = longestIdleStall(int(longExport));
+    }
+
+    std::printf("export.vs_sox: %.2f (target <= 0.5)\n", allCores.ours / allCores.sox);
+    std::printf("export.ms: %.1f (sox %.1f ms for the same %d regions, %d threads here, best of "
+                "%d)\n",
+        allCores.ours, allCores.sox, RegionCount, allThreads, Rounds);
+    if (twoThreads > 0) {
+        std::printf("export.vs_sox.two_cpus: %.2f (target <= 1.0)\n", twoCpus.ours / twoCpus.sox);
+        std::printf("export.two_cpus.ms: %.1f (sox %.1f ms, %d threads here, best of %d)\n",
+            twoCpus.ours, twoCpus.sox, twoThreads, Rounds);
+    } else {
+        std::printf("export.vs_sox.two_cpus: skipped (fewer than two CPUs to hold to)\n");
+    }
+    std::printf("export.max_stall_ms: %.1f (target < 16; the same loop with nothing to do: %.1f)\n",
+        longestStall, idleStall);
     std::printf("export.serial_conversion_vs_sox: %.2f (converter alone on one thread, %.1f ms; "
                 "writing alone %.1f ms)\n",
-        serialConversion / theirs, serialConversion, writing);
+        serialConversion / allCores.sox, serialConversion, writing);
     return 0;
 }

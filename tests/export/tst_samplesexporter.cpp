@@ -81,6 +81,24 @@ void exportAndWait(SamplesExporter& exporter, bool overwriteExisting = false)
     QTRY_VERIFY_WITH_TIMEOUT(!exporter.exporting(), 60000);
 }
 
+// A job over count regions of length frames each, one second apart, of a 440 Hz tone, written
+// to folder as r0.wav, r1.wav...
+std::unique_ptr<ExportJob> makeJob(
+    const QString& folder, int count, qint64 length, int outputRate, int formatWord)
+{
+    const auto block = QSharedPointer<const QList<float>>::create(
+        channel((count - 1) * AudioRate + length, 440.0, 0.5f));
+    QList<ExportJob::Region> regions;
+    for (int i = 0; i < count; ++i)
+        regions.append({ QDir(folder).filePath(u"r%1.wav"_qs.arg(i)), i * AudioRate,
+            i * AudioRate + length, {} });
+    ExportJob::Settings settings;
+    settings.audioRate = AudioRate;
+    settings.outputRate = outputRate;
+    settings.formatWord = formatWord;
+    return std::make_unique<ExportJob>(regions, block, block, settings);
+}
+
 struct FileInfo
 {
     int format = 0;
@@ -1180,17 +1198,10 @@ void tst_SamplesExporter::progressMovesAndEndsAtOne()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     {
-        const auto block
-            = QSharedPointer<const QList<float>>::create(channel(5 * AudioRate, 440.0, 0.5f));
-        QList<ExportJob::Region> regions;
-        for (int i = 0; i < 4; ++i)
-            regions.append(
-                { dir.filePath(u"j%1.wav"_qs.arg(i)), i * AudioRate, (i + 1) * AudioRate, {} });
-        ExportJob::Settings settings;
-        settings.audioRate = AudioRate;
-        settings.outputRate = AudioRate;
-        settings.formatWord = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        ExportJob job(regions, block, block, settings);
+        // Same rate, so only the writing counts.
+        const std::unique_ptr<ExportJob> made
+            = makeJob(dir.path(), 4, AudioRate, AudioRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        ExportJob& job = *made;
         QList<double> seen;
         QList<int> done;
         connect(
@@ -1283,17 +1294,9 @@ void tst_SamplesExporter::jobCancelledBetweenRegions()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const auto block
-        = QSharedPointer<const QList<float>>::create(channel(10 * AudioRate, 440.0, 0.5f));
-    QList<ExportJob::Region> regions;
-    for (int i = 0; i < 5; ++i)
-        regions.append(
-            { dir.filePath(u"r%1.wav"_qs.arg(i)), i * AudioRate, (i + 2) * AudioRate, {} });
-    ExportJob::Settings settings;
-    settings.audioRate = AudioRate;
-    settings.outputRate = 48000;
-    settings.formatWord = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    ExportJob job(regions, block, block, settings);
+    const std::unique_ptr<ExportJob> made
+        = makeJob(dir.path(), 5, 2 * AudioRate, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ExportJob& job = *made;
     QList<int> written;
     connect(
         &job, &ExportJob::regionWritten, this,
