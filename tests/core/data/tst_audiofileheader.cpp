@@ -21,6 +21,16 @@ QByteArray le32(quint32 value)
     return QByteArray(bytes, 4);
 }
 
+// Overwrites the size field of a WAV file's data chunk.
+bool setDataSize(const QString& path, const QByteArray& size)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    const qsizetype data = f.readAll().indexOf("data");
+    return data > 0 && f.seek(data + 4) && f.write(size) == size.size();
+}
+
 } // namespace
 
 class tst_AudioFileHeader : public QObject
@@ -136,13 +146,7 @@ void tst_AudioFileHeader::streamedWavHeaderHasNoExactLength()
                  SF_FORMAT_WAV | SF_FORMAT_PCM_16),
         QString());
     // A writer that could not seek back leaves the data size at all ones.
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    const qsizetype data = f.readAll().indexOf("data");
-    QVERIFY(data > 0);
-    QVERIFY(f.seek(data + 4));
-    f.write(QByteArray(4, '\xff'));
-    f.close();
+    QVERIFY(setDataSize(path, QByteArray(4, '\xff')));
 
     const AudioFileHeader header = AudioFileHeader::read(path);
     QVERIFY(header.isKnown());
@@ -161,13 +165,7 @@ void tst_AudioFileHeader::reserveStaysWithinTheFile()
     QCOMPARE(honest.framesToReserve(), 1000);
 
     // A 4 kB file whose data chunk claims a billion frames of 16-bit stereo.
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    const qsizetype data = f.readAll().indexOf("data");
-    QVERIFY(data > 0);
-    QVERIFY(f.seek(data + 4));
-    f.write(le32(0xfffffff0u));
-    f.close();
+    QVERIFY(setDataSize(path, le32(0xfffffff0u)));
 
     const AudioFileHeader liar = AudioFileHeader::read(path);
     QCOMPARE(liar.frames, 0xfffffff0 / 4);
