@@ -48,7 +48,6 @@ int main(int argc, char** argv)
     QObject::connect(&loader, &AudioLoader::metadataReady, &model, &AudioModel::setMetadata);
     QObject::connect(&loader, &AudioLoader::waveformReady, &model, &AudioModel::setWaveForm);
     QObject::connect(&loader, &AudioLoader::summaryReady, &model, &AudioModel::setSummary);
-    QObject::connect(&loader, &AudioLoader::pcmDataReady, &model, &AudioModel::setPcmData);
     QObject::connect(&loader, &AudioLoader::loadingFinished, &model, &AudioModel::loadingFinished);
     const float* emittedLeft = nullptr;
     QObject::connect(&loader, &AudioLoader::waveformReady,

@@ -23,7 +23,6 @@ ProjectContext::ProjectContext(QObject* parent)
 
     connect(&m_audioLoader, &AudioLoader::waveformReady, &m_audioModel, &AudioModel::setWaveForm);
     connect(&m_audioLoader, &AudioLoader::summaryReady, &m_audioModel, &AudioModel::setSummary);
-    connect(&m_audioLoader, &AudioLoader::pcmDataReady, &m_audioModel, &AudioModel::setPcmData);
     connect(&m_audioLoader, &AudioLoader::metadataReady, &m_audioModel, &AudioModel::setMetadata);
     connect(
         &m_audioLoader, &AudioLoader::loadingFinished, &m_audioModel, &AudioModel::loadingFinished);

@@ -19,6 +19,15 @@ namespace {
 // audio. A longer region is still converted, alone.
 constexpr qint64 PendingFrameBudget = qint64(1) << 22;
 
+// frames values from block, divided by divisor.
+QList<float> divided(const float* block, qint64 frames, float divisor)
+{
+    QList<float> values(frames);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        values[i] = block[i] / divisor;
+    return values;
+}
+
 } // namespace
 
 ExportJob::ExportJob(QList<Region> regions, QSharedPointer<const QList<float>> left,
@@ -102,8 +111,19 @@ void ExportJob::run()
             const bool skipped = !m_settings.overwriteExisting && isOccupied(region.path);
             if (!skipped) {
                 qint64 reported = 0;
-                slot.result = ChannelResampler::resample(m_left->constData() + region.first,
-                    m_right->constData() + region.first, frames, m_settings.audioRate,
+                const float* left = m_left->constData() + region.first;
+                const float* right = m_right->constData() + region.first;
+                // Divided before the conversion, so that the converter sees the very values
+                // the views and the player do.
+                QList<float> leftDivided;
+                QList<float> rightDivided;
+                if (m_settings.divisor != 1.0f) {
+                    leftDivided = divided(left, frames, m_settings.divisor);
+                    rightDivided = divided(right, frames, m_settings.divisor);
+                    left = leftDivided.constData();
+                    right = rightDivided.constData();
+                }
+                slot.result = ChannelResampler::resample(left, right, frames, m_settings.audioRate,
                     m_settings.outputRate, [&](qint64 done) {
                         m_workDone += done - reported;
                         reported = done;
@@ -111,10 +131,6 @@ void ExportJob::run()
                     });
                 if (converting)
                     m_workDone += frames - reported;
-                if (m_settings.gain != 1.0f) {
-                    for (float& value : slot.result.interleaved)
-                        value *= m_settings.gain;
-                }
             }
 
             std::lock_guard<std::mutex> lock(mutex);

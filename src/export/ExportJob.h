@@ -36,8 +36,9 @@ public:
         int formatWord = 0;
         // Otherwise a region whose file is occupied when its turn comes is skipped.
         bool overwriteExisting = false;
-        // What the converted frames are multiplied by (the conversion is linear).
-        float gain = 1.0f;
+        // What the block values are divided by as they are read: the blocks hold the source
+        // level, and the audio's peak brings them to full scale.
+        float divisor = 1.0f;
     };
 
     enum Outcome { Completed, Cancelled, WriteFailed, ResamplingFailed };

@@ -355,7 +355,7 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     settings.formatWord = ExportFormats::sndfileFormat(m_format);
     settings.overwriteExisting = overwriteExisting;
     const bool withMetadata = m_exportSettings->writeLoopMetadata();
-    settings.gain = sourceLevelGain();
+    settings.divisor = levelDivisor();
 
     // Copies of the regions, so that edits made during the export change no file. Whether a
     // file exists is asked on the export's thread: a folder can be slow to answer.
@@ -464,11 +464,11 @@ void SamplesExporter::handleExportFinished()
     }
 }
 
-float SamplesExporter::sourceLevelGain() const
+float SamplesExporter::levelDivisor() const
 {
-    if (!m_audioModel || !m_exportSettings->keepSourceLevel())
+    if (!m_audioModel || m_exportSettings->keepSourceLevel())
         return 1.0f;
-    return m_audioModel->metadata().peak;
+    return m_audioModel->peak();
 }
 
 ExportMetadata SamplesExporter::metadataFor(const Sample& sample) const

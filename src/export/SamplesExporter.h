@@ -153,9 +153,9 @@ private slots:
 private:
     void notifyCanExport();
     void connectNameSources();
-    // What the exported frames are multiplied by: the loader's peak when the source level is
-    // kept, which undoes its normalisation, otherwise 1.
-    float sourceLevelGain() const;
+    // What the exported frames are divided by: the audio's peak, which brings the blocks to
+    // full scale, or 1 when the source level is kept.
+    float levelDivisor() const;
     // The title, source and tempo a sample's file carries.
     ExportMetadata metadataFor(const Sample& sample) const;
     void updateProgress();

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-LoopingAudioSource::LoopingAudioSource(const QByteArray* pcm, QObject* parent)
-    : QIODevice(parent), m_pcm(pcm), m_loopEnd(dataSize())
-{ }
+LoopingAudioSource::LoopingAudioSource(QSharedPointer<const QList<float>> left,
+    QSharedPointer<const QList<float>> right, float peak, QObject* parent)
+    : QIODevice(parent)
+    , m_left(std::move(left))
+    , m_right(std::move(right))
+    , m_peak(peak)
+    , m_frames(m_left && m_right && m_left->size() == m_right->size() ? m_left->size() : 0)
+{
+    m_loopEnd = dataSize();
+}
 
 void LoopingAudioSource::setLoop(qint64 startFrame, qint64 endFrame)
 {
@@ -81,7 +89,6 @@ qint64 LoopingAudioSource::readData(char* data, qint64 maxSize)
     if (maxSize <= 0)
         return 0;
 
-    // The array could only shrink under us if its owner broke the contract; never read past it.
     const qint64 end = std::min(m_loopEnd, dataSize());
     const bool canWrap = m_looping && m_loopStart < end;
     qint64 total = 0;
@@ -89,7 +96,7 @@ qint64 LoopingAudioSource::readData(char* data, qint64 maxSize)
         const qint64 available = end - m_readPos;
         if (available > 0) {
             const qint64 chunk = std::min(available, maxSize - total);
-            std::memcpy(data + total, m_pcm->constData() + m_readPos, size_t(chunk));
+            copyStream(data + total, m_readPos, chunk);
             total += chunk;
             m_readPos += chunk;
         } else if (canWrap) {
@@ -104,7 +111,32 @@ qint64 LoopingAudioSource::readData(char* data, qint64 maxSize)
 
 qint64 LoopingAudioSource::writeData(const char*, qint64) { return 0; }
 
-qint64 LoopingAudioSource::dataSize() const { return m_pcm ? m_pcm->size() : 0; }
+qint64 LoopingAudioSource::dataSize() const { return m_frames * bytesPerFrame; }
+
+void LoopingAudioSource::copyStream(char* out, qint64 from, qint64 count) const
+{
+    const float* left = m_left->constData();
+    const float* right = m_right->constData();
+    qint64 frame = from / bytesPerFrame;
+    qint64 offset = from % bytesPerFrame;
+    while (count > 0) {
+        const float pair[2] = { left[frame] / m_peak, right[frame] / m_peak };
+        if (offset == 0 && count >= bytesPerFrame) {
+            std::memcpy(out, pair, bytesPerFrame);
+            out += bytesPerFrame;
+            count -= bytesPerFrame;
+            ++frame;
+            continue;
+        }
+        // A read or a seek that splits a frame.
+        const qint64 chunk = std::min(bytesPerFrame - offset, count);
+        std::memcpy(out, reinterpret_cast<const char*>(pair) + offset, size_t(chunk));
+        out += chunk;
+        count -= chunk;
+        offset = 0;
+        ++frame;
+    }
+}
 
 qint64 LoopingAudioSource::clampedFrameByte(qint64 frame) const
 {

@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QByteArray>
 #include <QIODevice>
+#include <QList>
+#include <QSharedPointer>
 
-// The device the audio sink pulls PCM from. It reads the audio model's interleaved stereo
-// float array in place and can repeat a frame range without a gap: a read that reaches the
-// end of the range continues at its start within the same call, so the sink never runs dry
-// while looping. Without a loop it ends at the end of the array and the sink falls idle.
+// The device the audio sink pulls PCM from. It presents the audio model's two channel blocks
+// as one interleaved stereo float stream, left then right per frame, each value divided by
+// the audio's peak, built as the sink reads (a few KB at a time) rather than kept as a copy
+// of the audio. It can repeat a frame range without a gap: a read that reaches the end of
+// the range continues at its start within the same call, so the sink never runs dry while
+// looping. Without a loop it ends at the end of the audio and the sink falls idle.
 //
-// Positions are byte offsets into the array; the frame-based operations convert with
+// Positions are byte offsets into that stream; the frame-based operations convert with
 // bytesPerFrame.
 class LoopingAudioSource : public QIODevice
 {
@@ -19,8 +22,10 @@ public:
     // Added to bytesAvailable() while looping, so that a looping source never looks drained.
     static constexpr qint64 loopingHeadroom = 1024 * 1024;
 
-    // The array belongs to the caller and must outlive the source.
-    LoopingAudioSource(const QByteArray* pcm, QObject* parent = nullptr);
+    // The blocks are shared with their owner, so they stay alive and unchanged while the
+    // source reads them. Blocks of different sizes give an empty stream.
+    LoopingAudioSource(QSharedPointer<const QList<float>> left,
+        QSharedPointer<const QList<float>> right, float peak = 1.0f, QObject* parent = nullptr);
 
     // Loops over the half-open frame range [startFrame, endFrame), clamped to the array.
     // An empty clamped range clears the loop instead. A read position outside the range
@@ -53,10 +58,15 @@ protected:
 
 private:
     qint64 dataSize() const;
+    // Writes bytes [from, from + count) of the stream to out.
+    void copyStream(char* out, qint64 from, qint64 count) const;
     qint64 clampedFrameByte(qint64 frame) const;
     void seekBase(qint64 pos);
 
-    const QByteArray* m_pcm;
+    QSharedPointer<const QList<float>> m_left;
+    QSharedPointer<const QList<float>> m_right;
+    float m_peak;
+    qint64 m_frames;
     qint64 m_readPos = 0;
     qint64 m_loopStart = 0;
     qint64 m_loopEnd = 0;

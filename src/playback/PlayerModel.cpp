@@ -26,7 +26,7 @@ PlayerModel::PlayerModel(AudioModel* audioModel, SampleListModel* sampleListMode
     m_seekTimer->setSingleShot(true);
 
     if (m_audioModel) {
-        connect(m_audioModel, &AudioModel::pcmDataChanged, this, &PlayerModel::handleDataReady);
+        connect(m_audioModel, &AudioModel::waveformChanged, this, &PlayerModel::handleDataReady);
         // The source reads the model's array in place; it must not outlive it.
         connect(m_audioModel, &QObject::destroyed, this, &PlayerModel::releaseAudio);
     }
@@ -189,9 +189,11 @@ void PlayerModel::handleDataReady()
 {
     releaseAudio();
 
-    const QByteArray& pcm = m_audioModel->pcmData();
+    const QSharedPointer<const QList<float>> left = m_audioModel->leftWaveform();
+    const QSharedPointer<const QList<float>> right = m_audioModel->rightWaveform();
+    const qint64 frames = left && right && left->size() == right->size() ? left->size() : 0;
     const QAudioFormat format = m_audioModel->audioFormat();
-    if (pcm.isEmpty() || m_audioModel->sampleRate() <= 0 || format.sampleRate() <= 0) {
+    if (frames == 0 || m_audioModel->sampleRate() <= 0 || format.sampleRate() <= 0) {
         m_duration = 0;
         emit durationChanged(0);
         return;
@@ -200,10 +202,10 @@ void PlayerModel::handleDataReady()
     // Positions, seeks and loops still work without a sink; only play() refuses.
     if (m_audioModel->sampleRate() >= minPlayableSampleRate)
         m_sink = createSink();
-    m_source = new LoopingAudioSource(&pcm, this);
+    m_source = new LoopingAudioSource(left, right, m_audioModel->peak(), this);
     m_source->open(QIODevice::ReadOnly);
 
-    m_duration = pcm.size() / m_bytesPerFrame;
+    m_duration = frames;
     emit durationChanged(m_duration);
     m_position = 0;
     emit positionChanged(0);

@@ -34,6 +34,8 @@ struct WaveformRenderingContext : ViewGeometry
     QSharedPointer<const QList<float>> rightBlock;
     QSharedPointer<const QList<MinMaxPair>> leftSummary;
     QSharedPointer<const QList<MinMaxPair>> rightSummary;
+    // What the block values are divided by to draw them (AudioModel::peak()).
+    float peak = 1.0f;
     QColor waveformColor = DefaultLayerColor;
 };
 

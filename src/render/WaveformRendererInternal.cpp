@@ -144,6 +144,7 @@ PcmView WaveformRendererInternal::pcmViewOf(
     pcm.loopStart = loopStart;
     pcm.loopEnd = loopEnd;
     pcm.looping = looping;
+    pcm.peak = ctx.peak;
     return pcm;
 }
 

@@ -128,6 +128,7 @@ WaveformRenderingContext AudioView::waveformRequest() const
     ctx.rightBlock = audioModel()->rightWaveform();
     ctx.leftSummary = audioModel()->leftSummary();
     ctx.rightSummary = audioModel()->rightSummary();
+    ctx.peak = audioModel()->peak();
     ctx.waveformColor = OndrelleSettings::instance()->display()->effectiveWaveformColor();
     return ctx;
 }

@@ -483,9 +483,13 @@ void tst_Acceptance::loopPlayTheRetimedRegion()
     const qint64 frames = raw.size() / 8;
     QList<float> recorded(frames * 2);
     std::memcpy(recorded.data(), raw.constData(), size_t(frames) * 8);
-    const QByteArray& pcm = w.audio()->pcmData();
-    QVERIFY(pcm.size() >= (loopStart + loopFrames) * 8);
-    const auto* source = reinterpret_cast<const float*>(pcm.constData());
+    // The stream the player was given: the blocks at full scale, left then right per frame.
+    const auto leftBlock = w.audio()->leftWaveform();
+    const auto rightBlock = w.audio()->rightWaveform();
+    QVERIFY(leftBlock && rightBlock && leftBlock->size() >= loopStart + loopFrames);
+    QList<float> source;
+    for (qsizetype f = 0; f < leftBlock->size(); ++f)
+        source << leftBlock->at(f) / w.audio()->peak() << rightBlock->at(f) / w.audio()->peak();
 
     // Silence before the stream started and after it stopped is the server's, not ours;
     // the tone itself never falls silent.
@@ -676,7 +680,8 @@ void tst_Acceptance::exportEveryRegionAt48k()
         };
         for (int channel = 0; channel < 2; ++channel) {
             const QList<float>& source = channel == 0 ? *left : *right;
-            const double wantedLevel = rms(source, s->start(), s->duration());
+            // The blocks keep the source level; the export is at full scale.
+            const double wantedLevel = rms(source, s->start(), s->duration()) / w.audio()->peak();
             const double gotLevel = rms(back.interleaved, 2, channel);
             const qint64 wantedChanges
                 = signChanges(source.constData() + s->start(), s->duration(), 1);

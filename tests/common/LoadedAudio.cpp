@@ -3,8 +3,6 @@
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
 
-#include <QByteArray>
-
 #include <algorithm>
 
 namespace LoadedAudio {
@@ -20,14 +18,6 @@ void fill(AudioModel& audio, const QList<float>& left, const QList<float>& right
     audio.setMetadata(meta);
     audio.setWaveForm(left, right);
     audio.setSummary(summarise(left), summarise(right));
-    const qsizetype frames = std::min(left.size(), right.size());
-    QByteArray pcm(frames * 2 * qsizetype(sizeof(float)), Qt::Uninitialized);
-    auto* samples = reinterpret_cast<float*>(pcm.data());
-    for (qsizetype i = 0; i < frames; ++i) {
-        samples[2 * i] = left[i];
-        samples[2 * i + 1] = right[i];
-    }
-    audio.setPcmData(pcm);
     audio.loadingFinished();
 }
 
@@ -54,7 +44,6 @@ void connectLoader(AudioLoader& loader, AudioModel& audio)
     QObject::connect(&loader, &AudioLoader::metadataReady, &audio, &AudioModel::setMetadata);
     QObject::connect(&loader, &AudioLoader::waveformReady, &audio, &AudioModel::setWaveForm);
     QObject::connect(&loader, &AudioLoader::summaryReady, &audio, &AudioModel::setSummary);
-    QObject::connect(&loader, &AudioLoader::pcmDataReady, &audio, &AudioModel::setPcmData);
     QObject::connect(&loader, &AudioLoader::loadingFinished, &audio, &AudioModel::loadingFinished);
 }
 

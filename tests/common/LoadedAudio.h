@@ -13,7 +13,8 @@ namespace LoadedAudio {
 constexpr auto DefaultFilename = u"/fixtures/generated.wav";
 
 // Hands an audio model what the loader hands it after decoding a stereo file: metadata, the
-// channel blocks, their 512-frame summary, interleaved PCM and the end of the load.
+// channel blocks (at full scale: their peak is 1), their 512-frame summary and the end of the
+// load.
 void fill(AudioModel& audio, const QList<float>& left, const QList<float>& right,
     int sampleRate = 44100, const QString& filename = QString::fromUtf16(DefaultFilename));
 
@@ -24,7 +25,7 @@ void fillConstant(
 // The min/max of each whole 512-frame bucket, as the loader computes it.
 QList<MinMaxPair> summarise(const QList<float>& values);
 
-// The five connections a window makes from its loader to its audio model.
+// The four connections a window makes from its loader to its audio model.
 void connectLoader(AudioLoader& loader, AudioModel& audio);
 
 } // namespace LoadedAudio

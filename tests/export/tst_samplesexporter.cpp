@@ -737,19 +737,20 @@ void tst_SamplesExporter::sourceLevel_data()
 {
     QTest::addColumn<bool>("keep");
     QTest::addColumn<float>("peak");
-    QTest::addColumn<float>("expectedGain");
+    QTest::addColumn<float>("divisor");
 
-    // A source at -12 dBFS was normalised by the loader with a peak of a quarter.
-    QTest::newRow("normalised by default") << false << 0.25f << 1.0f;
-    QTest::newRow("kept at -12 dBFS") << true << 0.25f << 0.25f;
-    QTest::newRow("kept, source above full scale") << true << 2.0f << 2.0f;
+    // The blocks hold the source level; a source at -12 dBFS has a peak of a quarter.
+    QTest::newRow("normalised by default") << false << 0.25f << 0.25f;
+    QTest::newRow("normalised, source above full scale") << false << 2.0f << 2.0f;
+    QTest::newRow("kept at -12 dBFS") << true << 0.25f << 1.0f;
+    QTest::newRow("kept, source above full scale") << true << 2.0f << 1.0f;
 }
 
 void tst_SamplesExporter::sourceLevel()
 {
     QFETCH(bool, keep);
     QFETCH(float, peak);
-    QFETCH(float, expectedGain);
+    QFETCH(float, divisor);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -762,7 +763,7 @@ void tst_SamplesExporter::sourceLevel()
     meta.duration = 1000;
     meta.peak = peak;
     window.audio.setMetadata(meta);
-    window.audio.setWaveForm(channel(AudioRate, 1000.0, 1.0f), channel(AudioRate, 250.0, 0.5f));
+    window.audio.setWaveForm(channel(AudioRate, 1000.0, peak), channel(AudioRate, 250.0, peak / 2));
     window.audio.loadingFinished();
     const qint64 start = 300;
     addRegion(window, u"r"_qs, start, 4000);
@@ -777,9 +778,9 @@ void tst_SamplesExporter::sourceLevel()
     const QSharedPointer<const QList<float>> left = window.audio.leftWaveform();
     const QSharedPointer<const QList<float>> right = window.audio.rightWaveform();
     for (qint64 f = 0; f < back.frames(); ++f) {
-        if (back.interleaved[2 * f] != left->at(start + f) * expectedGain
-            || back.interleaved[2 * f + 1] != right->at(start + f) * expectedGain)
-            QFAIL(qPrintable(QStringLiteral("frame %1 not at gain %2").arg(f).arg(expectedGain)));
+        if (back.interleaved[2 * f] != left->at(start + f) / divisor
+            || back.interleaved[2 * f + 1] != right->at(start + f) / divisor)
+            QFAIL(qPrintable(QStringLiteral("frame %1 not divided by %2").arg(f).arg(divisor)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -10,7 +11,20 @@ namespace {
 
 using Segments = QList<std::pair<qint64, qint64>>; // half-open byte ranges of the array
 
+using Block = QSharedPointer<const QList<float>>;
+
 // Frame i holds (i, i + 0.5), so any delivered byte can be traced back to its place.
+Block leftOf(int frames, float offset = 0.0f)
+{
+    QList<float> block(frames);
+    for (int i = 0; i < frames; ++i)
+        block[i] = float(i) + offset;
+    return Block::create(block);
+}
+
+Block rightOf(int frames) { return leftOf(frames, 0.5f); }
+
+// The stream a source over leftOf and rightOf presents.
 QByteArray makePcm(int frames)
 {
     QByteArray pcm;
@@ -58,12 +72,14 @@ private slots:
     void loopRangeIsClampedToArray();
     void clearLoopKeepsPositionAndEndsAtArrayEnd();
     void isReadOnly();
+    void valuesAreDividedByThePeak();
+    void blocksOfDifferentSizesGiveNothing();
 };
 
 void TestLoopingAudioSource::readWithoutLoopEndsAtArrayEnd()
 {
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     QSignalSpy spy(&source, &LoopingAudioSource::positionUpdated);
 
@@ -124,7 +140,7 @@ void TestLoopingAudioSource::loopedRead()
     QFETCH(qint64, endByte);
 
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     source.setLoop(loopStartFrame, loopEndFrame);
     // seek() bypasses the loop's jump, which lets a read start anywhere.
@@ -144,7 +160,7 @@ void TestLoopingAudioSource::smallReadsThroughQIODeviceStayContinuous()
 {
     // The sink pulls in chunks of its own size; chunk borders must not shift the pattern.
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     source.setLoop(3, 7);
 
@@ -181,7 +197,7 @@ void TestLoopingAudioSource::setLoopJumpsOnlyFromOutsideRange()
     QFETCH(bool, jumps);
 
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     QVERIFY(source.seek(startByte));
     QSignalSpy spy(&source, &LoopingAudioSource::positionUpdated);
@@ -232,7 +248,7 @@ void TestLoopingAudioSource::frameMovesAreClamped()
     QFETCH(qint64, expectedFrame);
 
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     QVERIFY(source.seek(40));
     QSignalSpy spy(&source, &LoopingAudioSource::positionUpdated);
@@ -250,7 +266,7 @@ void TestLoopingAudioSource::frameMoveTakesEffectOnNextRead()
     // After a pause the player moves the source and restarts the sink on it: the first bytes
     // the sink gets must come from the new frame, not from anything read ahead before.
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     QCOMPARE(source.read(8), pcm.mid(0, 8));
     source.moveToFrame(6);
@@ -261,8 +277,7 @@ void TestLoopingAudioSource::frameMoveTakesEffectOnNextRead()
 
 void TestLoopingAudioSource::frameMovesOnEmptyArray()
 {
-    const QByteArray pcm;
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(0), rightOf(0));
     QVERIFY(source.open(QIODevice::ReadOnly));
     QCOMPARE(source.moveToFrame(5), qint64(0));
     QCOMPARE(source.seekToFrame(-1), qint64(0));
@@ -294,7 +309,7 @@ void TestLoopingAudioSource::seekAcceptsOnlyOffsetsInsideArray()
     QFETCH(qint64, expectedPos);
 
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     QVERIFY(source.seek(8));
     QSignalSpy spy(&source, &LoopingAudioSource::positionUpdated);
@@ -308,7 +323,7 @@ void TestLoopingAudioSource::seekAcceptsOnlyOffsetsInsideArray()
 void TestLoopingAudioSource::bytesAvailablePadsWhileLooping()
 {
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     QVERIFY(source.seek(16));
     QCOMPARE(source.bytesAvailable(), qint64(64));
@@ -357,7 +372,7 @@ void TestLoopingAudioSource::loopRangeIsClampedToArray()
     QFETCH(qint64, loopEndByte);
 
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     source.setLoop(2, 5); // an earlier loop that the new range replaces
     source.setLoop(startFrame, endFrame);
@@ -385,7 +400,7 @@ void TestLoopingAudioSource::loopRangeIsClampedToArray()
 void TestLoopingAudioSource::clearLoopKeepsPositionAndEndsAtArrayEnd()
 {
     const QByteArray pcm = makePcm(10);
-    LoopingAudioSource source(&pcm);
+    LoopingAudioSource source(leftOf(10), rightOf(10));
     QVERIFY(source.open(QIODevice::ReadOnly));
     source.setLoop(2, 5);
     QCOMPARE(source.read(30).size(), 30); // 16..40, then 16..22
@@ -399,13 +414,38 @@ void TestLoopingAudioSource::clearLoopKeepsPositionAndEndsAtArrayEnd()
 
 void TestLoopingAudioSource::isReadOnly()
 {
-    QByteArray pcm = makePcm(2);
-    const QByteArray original = pcm;
-    LoopingAudioSource source(&pcm);
+    const Block left = leftOf(2);
+    LoopingAudioSource source(left, rightOf(2));
     QVERIFY(source.open(QIODevice::ReadWrite));
     QVERIFY(!source.isSequential());
     QCOMPARE(source.write("abcdefgh", 8), qint64(0));
-    QCOMPARE(pcm, original);
+    QCOMPARE(*left, (QList<float> { 0.0f, 1.0f }));
+}
+
+void TestLoopingAudioSource::valuesAreDividedByThePeak()
+{
+    LoopingAudioSource source(leftOf(3), rightOf(3), 4.0f);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    // Split reads, so that frames cut in two are put together again.
+    QByteArray read = source.read(5);
+    read += source.read(13);
+    read += source.readAll();
+    QCOMPARE(read.size(), 24);
+    float values[6];
+    std::memcpy(values, read.constData(), sizeof values);
+    const float expected[6] = { 0.0f, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f };
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(values[i], expected[i]);
+}
+
+void TestLoopingAudioSource::blocksOfDifferentSizesGiveNothing()
+{
+    LoopingAudioSource source(leftOf(3), rightOf(2));
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(source.bytesAvailable(), qint64(0));
+    QCOMPARE(source.readAll(), QByteArray());
+    source.setLoop(0, 2);
+    QVERIFY(!source.isLooping());
 }
 
 QTEST_GUILESS_MAIN(TestLoopingAudioSource)

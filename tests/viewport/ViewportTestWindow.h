@@ -34,11 +34,11 @@ struct ViewportTestWindow
         audio.setMetadata(meta);
     }
 
-    // Also gives the player silent PCM, so that seeks land on a real source.
+    // Also gives the player silent blocks, so that seeks land on a real source.
     void loadAudioWithPcm(qint64 frames, int sampleRate = 44100)
     {
         loadAudio(frames, sampleRate);
-        audio.setPcmData(QByteArray(frames * 8, '\0'));
+        audio.setWaveForm(QList<float>(frames, 0.0f), QList<float>(frames, 0.0f));
     }
 
     // A selected sample with exactly this region: the free mode keeps the tempo rules out.

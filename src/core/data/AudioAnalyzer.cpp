@@ -26,8 +26,8 @@ double AudioAnalyzer::estimateBpm(qint64 startFrame)
 
     const qint64 w0 = std::max<qint64>(startFrame - qint64(WindowLeadSeconds) * sr, 0);
     const qint64 w1 = std::min<qint64>(w0 + qint64(WindowLengthSeconds) * sr, n);
-    const double bpm
-        = m_estimator.freeTempo({ left->constData(), right->constData(), n, sr }, w0, w1);
+    const double bpm = m_estimator.freeTempo(
+        { left->constData(), right->constData(), n, sr, m_model->peak() }, w0, w1);
     return std::round(bpm * 100.0) / 100.0;
 }
 
@@ -39,6 +39,7 @@ IAudioAnalysisService::LoopTempo AudioAnalyzer::estimateLoopBpm(qint64 startFram
     const QSharedPointer<const QList<float>> right = m_model->rightWaveform();
     const qint64 n = std::min(left->size(), right->size());
     const TempoEstimator::Estimate estimate = m_estimator.loopTempo(
-        { left->constData(), right->constData(), n, m_model->sampleRate() }, startFrame, endFrame);
+        { left->constData(), right->constData(), n, m_model->sampleRate(), m_model->peak() },
+        startFrame, endFrame);
     return { estimate.bpm, estimate.beats };
 }

@@ -1,11 +1,9 @@
 #include "core/data/AudioConversion.h"
 
 #include <QAudioBuffer>
-#include <QByteArray>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace AudioConversion {
 
@@ -82,8 +80,8 @@ void appendFrames(
             [](qint32 s) { return float(s) * (1.0f / 2147483648.0f); });
         break;
     case QAudioFormat::Float:
-        appendTyped<float>(
-            buffer, frames, channels, left, right, maxAmplitude, [](float s) { return s; });
+        appendTyped<float>(buffer, frames, channels, left, right, maxAmplitude,
+            [](float s) { return std::isfinite(s) ? s : 0.0f; });
         break;
     default:
         left.resize(left.size() + frames);
@@ -107,33 +105,6 @@ MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype en
         hi = std::max(hi, values[i]);
     }
     return { lo, hi };
-}
-
-void divide(float* values, qsizetype count, float divisor)
-{
-    for (qsizetype i = 0; i < count; ++i)
-        values[i] /= divisor;
-}
-
-void interleave(
-    const QList<float>& left, const QList<float>& right, qsizetype first, qsizetype last, char* pcm)
-{
-    const float* l = left.constData();
-    const float* r = right.constData();
-    float* out = reinterpret_cast<float*>(pcm);
-    for (qsizetype i = first; i < last; ++i) {
-        out[2 * i] = l[i];
-        out[2 * i + 1] = r[i];
-    }
-}
-
-QByteArray buildInterleavedPcm(const QList<float>& left, const QList<float>& right)
-{
-    if (left.isEmpty() || left.size() != right.size())
-        return {};
-    QByteArray pcm(left.size() * qsizetype(2 * sizeof(float)), Qt::Uninitialized);
-    interleave(left, right, 0, left.size(), pcm.data());
-    return pcm;
 }
 
 } // namespace AudioConversion

@@ -13,6 +13,8 @@ namespace AudioConversion {
 // Appends one (left, right) value per frame of buffer: channel 0 and channel 1 converted to
 // floats (unsigned 8-bit as (s - 128) / 255, signed 16-bit as s / 32768, signed 32-bit as
 // s / 2^31, float as stored, an unknown format as 0); a mono frame gets a right value of 0.
+// A non-finite float (infinity, NaN) reads as 0: it is no level at all, and kept it would
+// turn the peak, and so every normalised value, into NaN.
 // Every channel, also those beyond the second, raises maxAmplitude to its largest |value|.
 void appendFrames(
     const QAudioBuffer& buffer, QList<float>& left, QList<float>& right, float& maxAmplitude);
@@ -20,15 +22,5 @@ void appendFrames(
 // (smallest, largest) of list[start .. end - 1], end first lowered to the list's size; a
 // start at or beyond the size gives (0, 0), start == end gives (list[start], list[start]).
 MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype end);
-
-// Divides values[0 .. count - 1] by divisor, in place.
-void divide(float* values, qsizetype count, float divisor);
-
-// Writes frames [first, last) into pcm, which holds 8 bytes per frame: left then right float.
-void interleave(const QList<float>& left, const QList<float>& right, qsizetype first,
-    qsizetype last, char* pcm);
-
-// The whole interleaved PCM array; empty when the left block is empty or the sizes differ.
-QByteArray buildInterleavedPcm(const QList<float>& left, const QList<float>& right);
 
 } // namespace AudioConversion

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <new>
-#include <utility>
 
 Q_LOGGING_CATEGORY(lcAudioLoader, "ondrelle.audio.loader", QtWarningMsg)
 
@@ -57,7 +56,6 @@ void AudioLoader::loadFile(const QUrl& url)
     m_rightBlock = {};
     m_leftSummary = {};
     m_rightSummary = {};
-    m_pcm = {};
     releaseDecoder();
 
     // The decoder needs an absolute source.
@@ -120,7 +118,6 @@ void AudioLoader::cancel()
     m_rightBlock = {};
     m_leftSummary = {};
     m_rightSummary = {};
-    m_pcm = {};
     emit loadingCanceled();
 }
 
@@ -173,12 +170,8 @@ void AudioLoader::handleBufferReady()
 
 void AudioLoader::appendBuffer(const QAudioBuffer& buffer)
 {
-    const qsizetype first = m_leftBlock.size();
     AudioConversion::appendFrames(buffer, m_leftBlock, m_rightBlock, m_maxAmplitude);
     const qsizetype last = m_leftBlock.size();
-    constexpr qsizetype frameBytes = 2 * sizeof(float);
-    m_pcm.resize(last * frameBytes);
-    AudioConversion::interleave(m_leftBlock, m_rightBlock, first, last, m_pcm.data());
     // Min and max of the buckets this buffer completed, before normalisation: dividing by
     // the peak later keeps them the min and max, exactly, since rounding is monotonic.
     for (qsizetype start = m_leftSummary.size() * SummaryBucketFrames;
@@ -214,14 +207,12 @@ void AudioLoader::reserveFrames(qint64 frames)
     try {
         m_leftBlock.reserve(frames);
         m_rightBlock.reserve(frames);
-        m_pcm.reserve(frames * qsizetype(2 * sizeof(float)));
         m_leftSummary.reserve(frames / SummaryBucketFrames);
         m_rightSummary.reserve(frames / SummaryBucketFrames);
     } catch (const std::bad_alloc&) {
         // Only a head start; appending reports a real shortage.
         m_leftBlock = {};
         m_rightBlock = {};
-        m_pcm = {};
     }
 }
 
@@ -276,52 +267,16 @@ void AudioLoader::handleDecodingFinished()
     emit progressChanged(0.52f);
     if (m_canceled || load != m_generation)
         return;
-    m_nextBucket = 0;
-    computeSummaryStep();
-}
-
-void AudioLoader::computeSummaryStep()
-{
-    if (m_canceled)
-        return;
-    // A step normalises the blocks, the PCM and the summary of its buckets (and, the last
-    // one, the frames after them), so that no single turn of the event loop walks the file.
-    const qsizetype frames = m_leftBlock.size();
-    const int bucketCount = int(frames / SummaryBucketFrames);
-    const int stepEnd = std::min(m_nextBucket + m_bucketsPerStep, bucketCount);
-    const qsizetype firstFrame = qsizetype(m_nextBucket) * SummaryBucketFrames;
-    const qsizetype endFrame
-        = stepEnd == bucketCount ? frames : qsizetype(stepEnd) * SummaryBucketFrames;
+    // The summary is the one reader that gets its values divided here: it is 512 times
+    // smaller than the audio, and every view reads it many times over.
     if (m_maxAmplitude > SilencePeak) {
         const float peak = m_maxAmplitude;
-        const qsizetype count = endFrame - firstFrame;
-        AudioConversion::divide(m_leftBlock.data() + firstFrame, count, peak);
-        AudioConversion::divide(m_rightBlock.data() + firstFrame, count, peak);
-        AudioConversion::divide(
-            reinterpret_cast<float*>(m_pcm.data()) + 2 * firstFrame, 2 * count, peak);
-        for (int b = m_nextBucket; b < stepEnd; ++b) {
-            MinMaxPair& l = m_leftSummary[b];
-            MinMaxPair& r = m_rightSummary[b];
-            l = { l.first / peak, l.second / peak };
-            r = { r.first / peak, r.second / peak };
-        }
+        for (MinMaxPair& pair : m_leftSummary)
+            pair = { pair.first / peak, pair.second / peak };
+        for (MinMaxPair& pair : m_rightSummary)
+            pair = { pair.first / peak, pair.second / peak };
     }
-    m_nextBucket = stepEnd;
-
-    const quint64 load = m_generation;
-    // Without a whole bucket the quotient is undefined; the end of the range stands in.
-    emit progressChanged(
-        bucketCount > 0 ? 0.55f + 0.4f * float(m_nextBucket) / float(bucketCount) : 0.95f);
-    if (m_canceled || load != m_generation)
-        return;
-    if (m_nextBucket < bucketCount) {
-        QTimer::singleShot(1, this, [this, load] {
-            if (load == m_generation)
-                computeSummaryStep();
-        });
-    } else {
-        finishLoading();
-    }
+    finishLoading();
 }
 
 void AudioLoader::finishLoading()
@@ -338,7 +293,6 @@ void AudioLoader::finishLoading()
     const QList<float> right = m_rightBlock;
     const QList<MinMaxPair> lSummary = m_leftSummary;
     const QList<MinMaxPair> rSummary = m_rightSummary;
-    const QByteArray data = std::exchange(m_pcm, QByteArray());
     const auto current = [this, load] { return !m_canceled && load == m_generation; };
     if (current())
         emit metadataReady(meta);
@@ -346,8 +300,6 @@ void AudioLoader::finishLoading()
         emit waveformReady(left, right);
     if (current())
         emit summaryReady(lSummary, rSummary);
-    if (current())
-        emit pcmDataReady(data);
     if (current())
         emit progressChanged(1.0f);
     if (current())
@@ -363,7 +315,6 @@ void AudioLoader::fail(const QString& message)
     m_rightBlock = {};
     m_leftSummary = {};
     m_rightSummary = {};
-    m_pcm = {};
     qCDebug(lcAudioLoader) << "load failed:" << message;
     emit errorOccurred(message);
 }

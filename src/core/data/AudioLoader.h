@@ -4,7 +4,6 @@
 
 #include <QAudioBuffer>
 #include <QAudioDecoder>
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,9 +13,11 @@
 #include <chrono>
 #include <limits>
 
-// Decodes one audio file on the event loop into peak-normalised channel blocks, their
-// 512-frame min/max summary, interleaved stereo float PCM and the file's metadata, and hands
-// them on as signals. Long files are worked through in short steps so the window stays live.
+// Decodes one audio file on the event loop into channel blocks, their 512-frame min/max
+// summary and the file's metadata, and hands them on as signals. The blocks keep the values
+// as decoded; their peak travels with them in the metadata, and every reader divides by it,
+// so no pass over the audio is needed to normalise it. The summary is handed on already
+// divided.
 class AudioLoader : public QObject
 {
     Q_OBJECT
@@ -43,7 +44,6 @@ public:
 signals:
     void loadingStarted(const QString& filename);
     void waveformReady(const QList<float>& leftBlock, const QList<float>& rightBlock);
-    void pcmDataReady(const QByteArray& pcmData);
     void metadataReady(const AudioMetadata& meta);
     void summaryReady(const QList<MinMaxPair>& leftSummary, const QList<MinMaxPair>& rightSummary);
     void loadingFinished();
@@ -61,7 +61,6 @@ private:
     void reportDecodingProgress(qint64 bufferDurationUs);
     void reserveFrames(qint64 frames);
     void appendBuffer(const QAudioBuffer& buffer);
-    void computeSummaryStep();
     void finishLoading();
     // Ends the load without results; the receivers keep what they had.
     void fail(const QString& message);
@@ -72,9 +71,6 @@ private:
     QList<float> m_rightBlock;
     QList<MinMaxPair> m_leftSummary;
     QList<MinMaxPair> m_rightSummary;
-    // Built alongside the blocks while decoding, as are the summaries, where the event loop
-    // has time to spare; the steps then only divide everything by the peak.
-    QByteArray m_pcm;
     AudioMetadata m_metadata;
     bool m_metadataCaptured = false;
     float m_maxAmplitude = 0.0f;
@@ -82,13 +78,11 @@ private:
     qint64 m_totalDurationUs = 0;
     qint64 m_decodedDurationUs = 0;
     float m_lastProgress = -1.0f;
-    int m_nextBucket = 0;
-    int m_bucketsPerStep = 500;
     // Frame count the header promised, to tell a cut-off file from a complete one.
     qint64 m_expectedFrames = -1;
     qint64 m_expectedFrameTolerance = 0;
-    // Bumped by every loadFile, so a summary step scheduled for an earlier load never runs
-    // over a later one.
+    // Bumped by every loadFile, so that signals of an earlier load stop as soon as a
+    // receiver has started a later one.
     quint64 m_generation = 0;
     // The platform decoder now and then stops on a broken file without reporting an error
     // or the end; this notices a decoder that has stopped and stays silent.

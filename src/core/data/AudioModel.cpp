@@ -19,7 +19,6 @@ void AudioModel::clear()
     m_rightWaveform.reset();
     m_leftSummary.reset();
     m_rightSummary.reset();
-    m_pcmData = QByteArray();
     m_metadata.filename.clear();
     m_metadata.sampleRate = 0;
     m_metadata.channelCount = 0;
@@ -28,7 +27,6 @@ void AudioModel::clear()
     emit metadataChanged();
     emit waveformChanged();
     emit summaryChanged();
-    emit pcmDataChanged();
 }
 
 void AudioModel::setWaveForm(const QList<float>& left, const QList<float>& right)
@@ -45,12 +43,6 @@ void AudioModel::setSummary(
     m_leftSummary = QSharedPointer<const QList<MinMaxPair>>::create(leftSummary);
     m_rightSummary = QSharedPointer<const QList<MinMaxPair>>::create(rightSummary);
     emit summaryChanged();
-}
-
-void AudioModel::setPcmData(const QByteArray& pcmData)
-{
-    m_pcmData = pcmData;
-    emit pcmDataChanged();
 }
 
 void AudioModel::setMetadata(const AudioMetadata& meta)

@@ -3,7 +3,6 @@
 #include "core/audiotypes/AudioTypes.h"
 
 #include <QAudioFormat>
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QSharedPointer>
@@ -14,6 +13,10 @@ class SampleListModel;
 // The decoded audio of one window. Blocks and summaries are held as immutable shared
 // snapshots: a setter installs new lists instead of changing them, so a render job that took
 // a snapshot keeps reading consistent data on whatever thread it runs.
+//
+// The blocks hold the audio at its source level. Every reader that wants the normalised
+// levels (drawing, playback, export, tempo) divides what it reads by peak(), the peak that
+// came with the metadata; the summaries are already divided.
 class AudioModel : public QObject
 {
     Q_OBJECT
@@ -32,8 +35,9 @@ public:
     QSharedPointer<const QList<float>> rightWaveform() const { return m_rightWaveform; }
     QSharedPointer<const QList<MinMaxPair>> leftSummary() const { return m_leftSummary; }
     QSharedPointer<const QList<MinMaxPair>> rightSummary() const { return m_rightSummary; }
-    // By reference: the player reads the array in place for as long as the model holds it.
-    const QByteArray& pcmData() const { return m_pcmData; }
+    // The largest |value| of the source, over every channel, by which the block values are
+    // divided to bring the audio to full scale; 1 when the audio is too quiet to normalise.
+    float peak() const { return m_metadata.peak; }
     // Playback format: float stereo at the audio's sample rate.
     QAudioFormat audioFormat() const { return m_audioFormat; }
 
@@ -41,7 +45,6 @@ public slots:
     void clear();
     void setWaveForm(const QList<float>& left, const QList<float>& right);
     void setSummary(const QList<MinMaxPair>& leftSummary, const QList<MinMaxPair>& rightSummary);
-    void setPcmData(const QByteArray& pcmData);
     void setMetadata(const AudioMetadata& meta);
     void loadingFinished();
     bool isAudioLoaded() const;
@@ -53,7 +56,6 @@ public slots:
 signals:
     void waveformChanged();
     void summaryChanged();
-    void pcmDataChanged();
     void metadataChanged();
 
 private:
@@ -61,7 +63,6 @@ private:
     QSharedPointer<const QList<float>> m_rightWaveform;
     QSharedPointer<const QList<MinMaxPair>> m_leftSummary;
     QSharedPointer<const QList<MinMaxPair>> m_rightSummary;
-    QByteArray m_pcmData;
     SampleListModel* m_sampleListModel;
     AudioMetadata m_metadata;
     QAudioFormat m_audioFormat;

@@ -13,7 +13,7 @@ class PcmView
 public:
     // The block index that holds frame, or -1 when there is none.
     qint64 mapFrame(qint64 frame) const;
-    // (left, right) at the mapped index, or (0, 0).
+    // (left, right) at the mapped index divided by peak, or (0, 0).
     std::pair<float, float> frameAt(qint64 frame) const;
     // No block, an empty block, or blocks of different sizes.
     bool isEmpty() const;
@@ -23,4 +23,6 @@ public:
     qint64 loopStart = 0;
     qint64 loopEnd = 0;
     bool looping = false;
+    // The audio model's peak: the blocks hold source levels, the views draw normalised ones.
+    float peak = 1.0f;
 };

@@ -123,8 +123,9 @@ struct FrameSource
         if (first >= lo && first + windowSize <= hi) {
             const float* l = audio.left + first;
             const float* r = audio.right + first;
+            const float p = audio.peak;
             for (int i = 0; i < windowSize; ++i)
-                signal[i] = 0.5f * (l[i] + r[i]) * window[i];
+                signal[i] = 0.5f * (l[i] / p + r[i] / p) * window[i];
             return;
         }
         const qint64 length = to - from;
@@ -134,8 +135,9 @@ struct FrameSource
                 f = (f - from) % length;
                 f = from + (f < 0 ? f + length : f);
             }
-            const float mono
-                = f >= 0 && f < audio.frames ? 0.5f * (audio.left[f] + audio.right[f]) : 0.0f;
+            const float mono = f >= 0 && f < audio.frames
+                ? 0.5f * (audio.left[f] / audio.peak + audio.right[f] / audio.peak)
+                : 0.0f;
             signal[i] = mono * window[i];
         }
     }

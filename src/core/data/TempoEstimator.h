@@ -21,6 +21,8 @@ public:
         const float* right = nullptr;
         qint64 frames = 0;
         int sampleRate = 0;
+        // What the values are divided by to read them at full scale (the audio's peak).
+        float peak = 1.0f;
     };
 
     struct Estimate

@@ -27,8 +27,9 @@ public:
         connect(loader, &AudioLoader::waveformReady, this,
             [this](const QList<float>& l, const QList<float>& r) {
                 events << QStringLiteral("waveform");
-                left = l;
-                right = r;
+                // The metadata, and with it the peak, comes first.
+                left = divided(l, meta.peak);
+                right = divided(r, meta.peak);
             });
         connect(loader, &AudioLoader::summaryReady, this,
             [this](const QList<MinMaxPair>& l, const QList<MinMaxPair>& r) {
@@ -36,10 +37,6 @@ public:
                 leftSummary = l;
                 rightSummary = r;
             });
-        connect(loader, &AudioLoader::pcmDataReady, this, [this](const QByteArray& data) {
-            events << QStringLiteral("pcm");
-            pcm = data;
-        });
         connect(loader, &AudioLoader::loadingFinished, this, [this] {
             events << QStringLiteral("finished");
             ++finishedCount;
@@ -67,6 +64,15 @@ public:
         return result;
     }
 
+    // The blocks as every reader sees them: divided by the peak of their metadata.
+    static QList<float> divided(const QList<float>& block, float peak)
+    {
+        QList<float> values(block.size());
+        for (qsizetype i = 0; i < block.size(); ++i)
+            values[i] = block[i] / peak;
+        return values;
+    }
+
     AudioLoader* loader;
     QStringList events;
     QStringList startedNames;
@@ -76,7 +82,6 @@ public:
     QList<float> right;
     QList<MinMaxPair> leftSummary;
     QList<MinMaxPair> rightSummary;
-    QByteArray pcm;
     QStringList errors;
     int finishedCount = 0;
 };

@@ -4,7 +4,6 @@
 #include <QAudioFormat>
 #include <QTest>
 
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -33,8 +32,6 @@ private slots:
     void appendsAfterEarlierBuffers();
     void computeMinMaxBounds_data();
     void computeMinMaxBounds();
-    void interleaveWritesOnlyItsFrames();
-    void buildInterleavedPcmNeedsEqualBlocks();
 };
 
 void tst_AudioConversion::convertsEverySampleFormat_data()
@@ -64,6 +61,19 @@ void tst_AudioConversion::convertsEverySampleFormat_data()
     QTest::newRow("third channel raises the peak but is dropped")
         << bufferOf<float>(QAudioFormat::Float, 3, { 0.1f, 0.2f, -0.9f, 0.3f, 0.4f, 0.5f })
         << QList<float> { 0.1f, 0.3f } << QList<float> { 0.2f, 0.4f } << 0.9f;
+
+    // Infinities and NaN are no level: they read as silence and never reach the peak.
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("non-finite stereo reads as 0")
+        << bufferOf<float>(QAudioFormat::Float, 2, { inf, 0.5f, nan, -inf, -0.25f, 0.125f })
+        << QList<float> { 0.0f, 0.0f, -0.25f } << QList<float> { 0.5f, 0.0f, 0.125f } << 0.5f;
+    QTest::newRow("non-finite mono reads as 0")
+        << bufferOf<float>(QAudioFormat::Float, 1, { -inf, 0.3f, nan })
+        << QList<float> { 0.0f, 0.3f, 0.0f } << QList<float> { 0.0f, 0.0f, 0.0f } << 0.3f;
+    QTest::newRow("non-finite beyond the second channel leaves the peak alone")
+        << bufferOf<float>(QAudioFormat::Float, 3, { 0.1f, 0.2f, inf, nan, 0.3f, -nan })
+        << QList<float> { 0.1f, 0.0f } << QList<float> { 0.2f, 0.3f } << 0.3f;
 }
 
 void tst_AudioConversion::convertsEverySampleFormat()
@@ -117,37 +127,6 @@ void tst_AudioConversion::computeMinMaxBounds()
     QFETCH(MinMaxPair, expected);
     const QList<float> list { 0.5f, -0.25f, 1.0f, -1.0f, 0.0f };
     QCOMPARE(AudioConversion::computeMinMax(list, start, end), expected);
-}
-
-void tst_AudioConversion::interleaveWritesOnlyItsFrames()
-{
-    const QList<float> left { 1.0f, 2.0f, 3.0f, 4.0f };
-    const QList<float> right { -1.0f, -2.0f, -3.0f, -4.0f };
-    // Canary bytes all round: a step boundary off by one frame would show here.
-    QByteArray pcm(4 * 8, '\xab');
-    AudioConversion::interleave(left, right, 1, 3, pcm.data());
-    float values[8];
-    std::memcpy(values, pcm.constData(), sizeof values);
-    QCOMPARE(pcm.first(8), QByteArray(8, '\xab'));
-    QCOMPARE(pcm.last(8), QByteArray(8, '\xab'));
-    QCOMPARE(values[2], 2.0f);
-    QCOMPARE(values[3], -2.0f);
-    QCOMPARE(values[4], 3.0f);
-    QCOMPARE(values[5], -3.0f);
-}
-
-void tst_AudioConversion::buildInterleavedPcmNeedsEqualBlocks()
-{
-    QCOMPARE(AudioConversion::buildInterleavedPcm({}, {}), QByteArray());
-    QCOMPARE(AudioConversion::buildInterleavedPcm({ 1.0f, 2.0f }, { 1.0f }), QByteArray());
-    const QByteArray pcm = AudioConversion::buildInterleavedPcm({ 0.5f, 0.25f }, { -0.5f, 0.0f });
-    QCOMPARE(pcm.size(), 16);
-    float values[4];
-    std::memcpy(values, pcm.constData(), sizeof values);
-    QCOMPARE(values[0], 0.5f);
-    QCOMPARE(values[1], -0.5f);
-    QCOMPARE(values[2], 0.25f);
-    QCOMPARE(values[3], 0.0f);
 }
 
 QTEST_GUILESS_MAIN(tst_AudioConversion)

@@ -90,7 +90,7 @@ private slots:
     void completedLoadReportsInOrder();
     void cancelDuringDecodingSendsNothing();
     void loadFileDuringDecodingDropsTheOldDecoder();
-    void staleSummaryStepLeavesTheNewLoadAlone();
+    void loadFileAfterDecodingLeavesTheNewLoadAlone();
     void decoderThatStopsSilentlyIsReported();
     void failedLoadKeepsThePreviousAudio_data();
     void failedLoadKeepsThePreviousAudio();
@@ -252,14 +252,6 @@ void tst_AudioLoader::decodesEveryOfferedFormat()
         }
     }
 
-    // PCM: left then right float per frame, the same values as the blocks.
-    QCOMPARE(rec.pcm.size(), rec.left.size() * 8);
-    for (qsizetype f = 0; f < rec.left.size(); ++f) {
-        float pair[2];
-        std::memcpy(pair, rec.pcm.constData() + f * 8, sizeof pair);
-        if (pair[0] != rec.left[f] || pair[1] != rec.right[f])
-            QFAIL(qPrintable(QStringLiteral("PCM frame %1 differs from the blocks").arg(f)));
-    }
     QCOMPARE(rec.leftSummary.size(), rec.left.size() / SummaryBucketFrames);
     QCOMPARE(rec.rightSummary.size(), rec.left.size() / SummaryBucketFrames);
 }
@@ -355,8 +347,8 @@ void tst_AudioLoader::summaryCoversWholeBucketsOnly_data()
     QTest::newRow("512 frames: one bucket") << 512 << 1;
     QTest::newRow("511 frames: no bucket") << 511 << 0;
     QTest::newRow("one frame: no bucket") << 1 << 0;
-    QTest::newRow("500 buckets and a tail: one step") << 500 * 512 + 3 << 500;
-    QTest::newRow("501 buckets: two steps") << 501 * 512 << 501;
+    QTest::newRow("500 buckets and a tail") << 500 * 512 + 3 << 500;
+    QTest::newRow("501 buckets") << 501 * 512 << 501;
 }
 
 void tst_AudioLoader::summaryCoversWholeBucketsOnly()
@@ -392,7 +384,6 @@ void tst_AudioLoader::summaryCoversWholeBucketsOnly()
 
 void tst_AudioLoader::completedLoadReportsInOrder()
 {
-    // 1200 buckets: three steps of 500, 500 and 200.
     const int buckets = 1200;
     const QString path = writeFile(QStringLiteral("p.wav"),
         AudioFixtures::sine(44100, 1, buckets * 512, 440.0, 0.5f),
@@ -406,16 +397,16 @@ void tst_AudioLoader::completedLoadReportsInOrder()
     QCOMPARE(rec.errors, QStringList());
 
     QCOMPARE(rec.startedNames, QStringList { path });
-    QCOMPARE(rec.milestones(), words("started metadata waveform summary pcm finished"));
+    QCOMPARE(rec.milestones(), words("started metadata waveform summary finished"));
     // Every progress report but the last comes before the metadata; the last one sits
-    // between the PCM and the end.
+    // between the summary and the end.
     const qsizetype metadataAt = rec.events.indexOf(QStringLiteral("metadata"));
     QCOMPARE(rec.events.first(metadataAt),
         words("started") + QStringList(rec.progress.size() - 1, u"progress"_qs));
-    QCOMPARE(rec.events.mid(rec.events.size() - 3), words("pcm progress finished"));
+    QCOMPARE(rec.events.mid(rec.events.size() - 3), words("summary progress finished"));
 
-    const QList<float> tail { 0.52f, 0.55f + 0.4f * 500.0f / 1200.0f,
-        0.55f + 0.4f * 1000.0f / 1200.0f, 0.95f, 0.95f, 1.0f };
+    // The values are ready as soon as decoding has finished: nothing is left to step through.
+    const QList<float> tail { 0.52f, 0.95f, 1.0f };
     QVERIFY(rec.progress.size() > tail.size());
     QVERIFY(sameProgress(rec.progress.mid(rec.progress.size() - tail.size()), tail));
 
@@ -497,7 +488,7 @@ void tst_AudioLoader::loadFileDuringDecodingDropsTheOldDecoder()
     QCOMPARE(rec.errors, QStringList());
     QVERIFY(switched);
     QCOMPARE(rec.finishedCount, 1);
-    QCOMPARE(rec.milestones(), words("started started metadata waveform summary pcm finished"));
+    QCOMPARE(rec.milestones(), words("started started metadata waveform summary finished"));
     QCOMPARE(rec.meta.sampleRate, 22050);
     QCOMPARE(rec.meta.filename, second);
     QCOMPARE(rec.left.size(), qsizetype(30000));
@@ -506,10 +497,10 @@ void tst_AudioLoader::loadFileDuringDecodingDropsTheOldDecoder()
         QVERIFY(std::fabs(rec.left[f] - secondSignal.interleaved[f] / peak) < 1e-6f);
 }
 
-void tst_AudioLoader::staleSummaryStepLeavesTheNewLoadAlone()
+void tst_AudioLoader::loadFileAfterDecodingLeavesTheNewLoadAlone()
 {
-    // The first file needs several summary steps; the second is loaded from the first step's
-    // progress report, while the first file's next step is already scheduled.
+    // The second file is loaded from the report that the first one has been decoded, before
+    // the first one's results are sent.
     const QString first = writeFile(QStringLiteral("first.wav"),
         AudioFixtures::sine(44100, 2, 1200 * 512, 440.0, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const qint64 secondFrames = 44100 * 5 + 100;
@@ -522,15 +513,13 @@ void tst_AudioLoader::staleSummaryStepLeavesTheNewLoadAlone()
     bool switched = false;
     qsizetype switchedAt = 0;
     connect(&loader, &AudioLoader::progressChanged, this, [&](float p) {
-        if (!switched && p > 0.52f && p < 0.95f) {
+        if (!switched && p > 0.51f && p < 0.95f) {
             switched = true;
             switchedAt = rec.progress.size();
             loader.loadFile(urlOf(second));
         }
     });
     loader.loadFile(urlOf(first));
-    // No wait beyond the end of the load: the stale step was due 1 ms after it was scheduled,
-    // before any step of the second load, so it has run by the time the second load finished.
     QVERIFY(rec.waitDone());
     QVERIFY(switched);
     QCOMPARE(rec.errors, QStringList());
@@ -538,14 +527,13 @@ void tst_AudioLoader::staleSummaryStepLeavesTheNewLoadAlone()
     QCOMPARE(rec.meta.sampleRate, 48000);
     QCOMPARE(rec.left.size(), secondFrames);
     QCOMPARE(rec.leftSummary.size(), secondFrames / 512);
-    QCOMPARE(rec.pcm.size(), secondFrames * 8);
 
-    // After the switch only the second load's own summary reports appear: one step.
+    // After the switch only the second load's own reports appear.
     QList<float> after;
     for (float p : rec.progress.mid(switchedAt))
         if (p > 0.5f)
             after << p;
-    QVERIFY(sameProgress(after, { 0.52f, 0.95f, 0.95f, 1.0f }));
+    QVERIFY(sameProgress(after, { 0.52f, 0.95f, 1.0f }));
 }
 
 void tst_AudioLoader::decoderThatStopsSilentlyIsReported()
@@ -732,7 +720,7 @@ void tst_AudioLoader::failedLoadKeepsThePreviousAudio()
     QCOMPARE(model.duration(), 5000);
     QCOMPARE(model.sampleRate(), 32000);
     QVERIFY(model.isAudioLoaded());
-    QCOMPARE(model.pcmData().size(), 5000 * 8);
+    QCOMPARE(model.leftWaveform()->size(), 5000);
     QCOMPARE(samples.rowCount(), 1);
 }
 

@@ -21,20 +21,20 @@ public:
         connect(model, &AudioModel::metadataChanged, this, note("metadata"));
         connect(model, &AudioModel::waveformChanged, this, note("waveform"));
         connect(model, &AudioModel::summaryChanged, this, note("summary"));
-        connect(model, &AudioModel::pcmDataChanged, this, note("pcm"));
     }
     QStringList lines;
 };
 
 QStringList words(const char* text) { return QString::fromLatin1(text).split(u' '); }
 
-AudioMetadata metadataOf(const QString& filename, int rate, qint64 duration)
+AudioMetadata metadataOf(const QString& filename, int rate, qint64 duration, float peak = 1.0f)
 {
     AudioMetadata meta;
     meta.filename = filename;
     meta.sampleRate = rate;
     meta.channelCount = 2;
     meta.duration = duration;
+    meta.peak = peak;
     return meta;
 }
 
@@ -83,19 +83,18 @@ void tst_AudioModel::clearSignalsEvenWhenEmpty()
 {
     ModelLog log(model.get());
     model->clear();
-    QCOMPARE(log.lines, words("metadata waveform summary pcm"));
+    QCOMPARE(log.lines, words("metadata waveform summary"));
 
-    model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 3));
+    model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 3, 0.3f));
     model->setWaveForm({ 0.1f, 0.2f, 0.3f }, { 0.0f, 0.0f, 0.0f });
     model->setSummary({ { 0.1f, 0.3f } }, { { 0.0f, 0.0f } });
-    model->setPcmData(QByteArray(24, '\0'));
     const QAudioFormat format = model->audioFormat();
     log.lines.clear();
     model->clear();
-    QCOMPARE(log.lines, words("metadata waveform summary pcm"));
+    QCOMPARE(log.lines, words("metadata waveform summary"));
     QVERIFY(!model->leftWaveform() && !model->rightWaveform());
     QVERIFY(!model->leftSummary() && !model->rightSummary());
-    QVERIFY(model->pcmData().isEmpty());
+    QCOMPARE(model->peak(), 1.0f);
     QCOMPARE(model->filename(), QString());
     QCOMPARE(model->sampleRate(), 0);
     QCOMPARE(model->metadata().channelCount, 0);
@@ -114,7 +113,7 @@ void tst_AudioModel::setMetadataStartsANewFile()
     ModelLog log(model.get());
     QSignalSpy reset(samples.get(), &QAbstractItemModel::modelReset);
     model->setMetadata(metadataOf(QStringLiteral("/music/b.flac"), 48000, 2500));
-    QCOMPARE(log.lines, words("metadata waveform summary pcm metadata"));
+    QCOMPARE(log.lines, words("metadata waveform summary metadata"));
     QCOMPARE(reset.count(), 1);
     QCOMPARE(samples->rowCount(), 0);
     QCOMPARE(samples->selectedIndex(), -1);
@@ -136,18 +135,17 @@ void tst_AudioModel::completedLoadTurnsDurationIntoFrames()
     const QList<float> left(44100 * 2, 0.5f);
     const QList<float> right(44100 * 2, -0.5f);
     ModelLog log(model.get());
-    model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 2000));
+    model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 2000, 0.5f));
     model->setWaveForm(left, right);
     QVERIFY(model->isAudioLoaded());
     QCOMPARE(model->duration(), 2000);
+    QCOMPARE(model->peak(), 0.5f);
     model->setSummary(
-        QList<MinMaxPair>(172, { -0.5f, 0.5f }), QList<MinMaxPair>(172, { -0.5f, 0.5f }));
-    model->setPcmData(QByteArray(left.size() * 8, '\0'));
+        QList<MinMaxPair>(172, { -1.0f, 1.0f }), QList<MinMaxPair>(172, { -1.0f, 1.0f }));
     model->loadingFinished();
     QCOMPARE(model->duration(), 88200);
     QCOMPARE(model->metadata().duration, 88200);
-    QCOMPARE(
-        log.lines, words("metadata waveform summary pcm metadata waveform summary pcm metadata"));
+    QCOMPARE(log.lines, words("metadata waveform summary metadata waveform summary metadata"));
     // The snapshots share the sender's lists: no copy of the blocks.
     QCOMPARE(model->leftWaveform()->constData(), left.constData());
     QCOMPARE(model->rightWaveform()->constData(), right.constData());
@@ -159,7 +157,6 @@ void tst_AudioModel::loadWithoutFramesIsNotLoaded()
     model->setMetadata(metadataOf(QStringLiteral("/music/empty.wav"), 44100, 120));
     model->setWaveForm({}, {});
     model->setSummary({}, {});
-    model->setPcmData({});
     model->loadingFinished();
     QCOMPARE(model->duration(), 0);
     QVERIFY(!model->isAudioLoaded());
