@@ -6,12 +6,10 @@
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
-#include <taglib/tfilestream.h>
+#include <taglib/tbytevectorstream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -125,21 +123,9 @@ TagLib::PropertyMap tagsFor(const ExportMetadata& metadata, int formatWord, sf_c
     return tags;
 }
 
-// Tags through TagLib on its own descriptor: TagLib closes what it is given.
-bool writeTags(int descriptor, int formatWord, const TagLib::PropertyMap& tags)
+// Tags the file held in stream; false when TagLib cannot parse or save it.
+bool saveTags(TagLib::IOStream& stream, int formatWord, const TagLib::PropertyMap& tags)
 {
-    const int own = ::dup(descriptor);
-    if (own < 0)
-        return false;
-    // TagLib's RIFF reader starts from where the descriptor stands, not from the beginning.
-    if (::lseek(own, 0, SEEK_SET) != 0) {
-        ::close(own);
-        return false;
-    }
-    TagLib::FileStream stream(own, false);
-    if (!stream.isOpen() || stream.readOnly())
-        return false;
-
     switch (majorFormat(formatWord)) {
     case SF_FORMAT_WAV: {
         TagLib::RIFF::WAV::File file(&stream, false);
@@ -173,6 +159,28 @@ bool writeTags(int descriptor, int formatWord, const TagLib::PropertyMap& tags)
     default:
         return true; // a format without tags
     }
+}
+
+// TagLib does not report a failed write (a full disk): it tags a copy of the file in memory,
+// and the result is written back here, every write checked.
+bool writeTags(int descriptor, int formatWord, const TagLib::PropertyMap& tags)
+{
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadWrite, QFileDevice::DontCloseHandle) || !file.seek(0))
+        return false;
+    const QByteArray original = file.readAll();
+    if (original.size() != file.size()
+        || original.size() > qsizetype(std::numeric_limits<unsigned int>::max()))
+        return false;
+
+    TagLib::ByteVectorStream stream(
+        TagLib::ByteVector(original.constData(), static_cast<unsigned int>(original.size())));
+    if (!saveTags(stream, formatWord, tags))
+        return false;
+    const TagLib::ByteVector* tagged = stream.data();
+    const qint64 size = tagged->size();
+    return file.seek(0) && file.write(tagged->data(), size) == size && file.resize(size)
+        && file.flush();
 }
 
 } // namespace

@@ -23,6 +23,7 @@ struct ExportMetadata
     bool prepare(SNDFILE* file, int formatWord, sf_count_t frames) const;
 
     // Once libsndfile has closed the file open at descriptor (readable and writable, left
-    // open): the acid chunk of a WAV file, then the tags. False on any failure.
+    // open): the acid chunk of a WAV file, then the tags. False on any failure, a full disk
+    // included; the file is then to be thrown away.
     bool finish(int descriptor, int formatWord, sf_count_t frames) const;
 };

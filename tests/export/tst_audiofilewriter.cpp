@@ -58,6 +58,8 @@ private slots:
     void integerFormatsClipOvershoot();
     void loopMetadataReadsBack_data();
     void loopMetadataReadsBack();
+    void fullDiskDuringTheMetadataKeepsTheEarlierFile_data();
+    void fullDiskDuringTheMetadataKeepsTheEarlierFile();
 };
 
 void tst_AudioFileWriter::writesEveryFrame()
@@ -336,6 +338,59 @@ void tst_AudioFileWriter::loopMetadataReadsBack()
     QVERIFY(plain.tag("BPM").isEmpty());
     QVERIFY(plain.tag("LOOPLENGTH").isEmpty());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void tst_AudioFileWriter::fullDiskDuringTheMetadataKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("extension");
+
+    QTest::newRow("wav") << wavFloat << u"wav"_qs;
+    QTest::newRow("mp3") << mp3 << u"mp3"_qs;
+    QTest::newRow("flac") << flac << u"flac"_qs;
+    QTest::newRow("ogg") << ogg << u"ogg"_qs;
+}
+
+void tst_AudioFileWriter::fullDiskDuringTheMetadataKeepsTheEarlierFile()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(int, format);
+    QFETCH(QString, extension);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"out."_qs + extension);
+    const QString plainPath = dir.filePath(u"plain."_qs + extension);
+    const QList<float> frames = stereoRamp(4000);
+    ExportMetadata metadata;
+    metadata.title = QString(400, u'x');
+    metadata.comment = u"source.wav"_qs;
+    metadata.bpm = 120.0;
+    metadata.beatCount = 4.0;
+    QVERIFY(AudioFileWriter::writeStereo(path, frames, 44100, format, &metadata));
+    const QByteArray before = contents(path);
+    QVERIFY(AudioFileWriter::writeStereo(plainPath, frames, 44100, format));
+    // The disk fills one byte short of the whole file: the audio fits, the tags (written
+    // last, wherever they go in the file) do not, and TagLib reports no failed write.
+    const qint64 limit = before.size() - 1;
+    QVERIFY(limit > QFileInfo(plainPath).size());
+
+    metadata.title = QString(400, u'y');
+    bool written = true;
+    {
+        FileSizeLimit full(limit);
+        QVERIFY(full.active());
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(u"^Cannot write the loop points and tags of"_qs));
+        written = AudioFileWriter::writeStereo(path, frames, 44100, format, &metadata);
+    }
+    QVERIFY(!written);
+    QCOMPARE(contents(path), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+        QStringList({ u"out."_qs + extension, u"plain."_qs + extension }));
+#else
+    QSKIP("needs a per-process file size limit");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_AudioFileWriter)
