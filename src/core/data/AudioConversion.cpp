@@ -19,10 +19,9 @@ namespace {
     }
 
     template <typename Sample, typename Convert>
-    void appendTyped(const QAudioBuffer& buffer, qsizetype frames, int channels, QList<float>& left,
+    void appendTyped(const Sample* in, qsizetype frames, int channels, QList<float>& left,
         QList<float>& right, float& maxAmplitude, Convert convert)
     {
-        const Sample* in = buffer.constData<Sample>();
         const qsizetype base = left.size();
         // resize grows the blocks geometrically in place (realloc), without a copy.
         left.resize(base + frames);
@@ -68,26 +67,48 @@ void appendFrames(
     switch (format.sampleFormat()) {
     case QAudioFormat::UInt8:
         // 255, not 128: the scale cancels out in the peak normalisation anyway.
-        appendTyped<quint8>(buffer, frames, channels, left, right, maxAmplitude,
+        appendTyped<quint8>(buffer.constData<quint8>(), frames, channels, left, right, maxAmplitude,
             [](quint8 s) { return float((double(s) - 128.0) / 255.0); });
         break;
     case QAudioFormat::Int16:
-        appendTyped<qint16>(buffer, frames, channels, left, right, maxAmplitude,
+        appendTyped<qint16>(buffer.constData<qint16>(), frames, channels, left, right, maxAmplitude,
             [](qint16 s) { return float(s) * (1.0f / 32768.0f); });
         break;
     case QAudioFormat::Int32:
-        appendTyped<qint32>(buffer, frames, channels, left, right, maxAmplitude,
+        appendTyped<qint32>(buffer.constData<qint32>(), frames, channels, left, right, maxAmplitude,
             [](qint32 s) { return float(s) * (1.0f / 2147483648.0f); });
         break;
     case QAudioFormat::Float:
-        appendTyped<float>(buffer, frames, channels, left, right, maxAmplitude,
-            [](float s) { return std::isfinite(s) ? s : 0.0f; });
+        appendFloatFrames(buffer.constData<float>(), frames, channels, left, right, maxAmplitude);
         break;
     default:
         left.resize(left.size() + frames);
         right.resize(right.size() + frames);
         break;
     }
+}
+
+void appendFloatFrames(const float* in, qsizetype frames, int channels, QList<float>& left,
+    QList<float>& right, float& maxAmplitude)
+{
+    if (frames <= 0)
+        return;
+    appendTyped<float>(in, frames, channels, left, right, maxAmplitude,
+        [](float s) { return std::isfinite(s) ? s : 0.0f; });
+}
+
+float normalisationPeak(float maxAmplitude)
+{
+    constexpr float SilencePeak = 0.000001f;
+    return maxAmplitude > SilencePeak ? maxAmplitude : 1.0f;
+}
+
+void divideSummary(QList<MinMaxPair>& summary, float peak)
+{
+    if (peak == 1.0f)
+        return;
+    for (MinMaxPair& pair : summary)
+        pair = { pair.first / peak, pair.second / peak };
 }
 
 MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype end)

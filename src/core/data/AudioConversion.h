@@ -19,6 +19,18 @@ namespace AudioConversion {
 void appendFrames(
     const QAudioBuffer& buffer, QList<float>& left, QList<float>& right, float& maxAmplitude);
 
+// The same for frames interleaved floats of channels values each.
+void appendFloatFrames(const float* in, qsizetype frames, int channels, QList<float>& left,
+    QList<float>& right, float& maxAmplitude);
+
+// What the blocks are divided by to bring them to full scale: their largest |value|, or 1
+// for audio so quiet (at most 10^-6) that it is kept as it is.
+float normalisationPeak(float maxAmplitude);
+
+// Divides every min and max of summary by peak. Rounding keeps their order, so they stay
+// exactly the min and max of the divided values.
+void divideSummary(QList<MinMaxPair>& summary, float peak);
+
 // (smallest, largest) of list[start .. end - 1], end first lowered to the list's size; a
 // start at or beyond the size gives (0, 0), start == end gives (list[start], list[start]).
 MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype end);

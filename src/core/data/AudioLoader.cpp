@@ -9,6 +9,8 @@
 #include <QAudioFormat>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,7 +20,6 @@ Q_LOGGING_CATEGORY(lcAudioLoader, "ondrelle.audio.loader", QtWarningMsg)
 
 namespace {
 
-constexpr float SilencePeak = 0.000001f;
 constexpr int WatchdogIntervalMs = 1000;
 // Checks in a row with a stopped, silent decoder before the load is given up.
 constexpr int WatchdogSilentChecks = 3;
@@ -31,6 +32,33 @@ QString displayName(const QUrl& url)
 
 } // namespace
 
+// What a worker's decoding shares with the loader. The worker posts to receiver only while
+// holding the mutex, and the loader clears receiver under it when it abandons the job, so a
+// posting can never reach a later load or a loader that is gone.
+struct AudioLoader::DecodeJob
+{
+    std::atomic<bool> stop { false };
+    QMutex mutex;
+    AudioLoader* receiver = nullptr;
+    // The load this job belongs to; a posting that arrives after a later loadFile is dropped.
+    quint64 load = 0;
+
+    // Runs functor(loader) on the loader's thread, if this job's load is still the current one.
+    template <typename Functor> void post(Functor functor)
+    {
+        const QMutexLocker lock(&mutex);
+        if (!receiver)
+            return;
+        QMetaObject::invokeMethod(
+            receiver,
+            [loader = receiver, load = load, functor = std::move(functor)] {
+                if (!loader->m_canceled && loader->m_generation == load)
+                    functor(loader);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
 AudioLoader::AudioLoader(QObject* parent) : QObject(parent)
 {
     registerAudioMetaTypes();
@@ -39,7 +67,7 @@ AudioLoader::AudioLoader(QObject* parent) : QObject(parent)
     connect(&m_watchdog, &QTimer::timeout, this, &AudioLoader::checkDecoderAlive);
 }
 
-AudioLoader::~AudioLoader() = default;
+AudioLoader::~AudioLoader() { abandonJob(); }
 
 void AudioLoader::loadFile(const QUrl& url)
 {
@@ -56,12 +84,14 @@ void AudioLoader::loadFile(const QUrl& url)
     m_rightBlock = {};
     m_leftSummary = {};
     m_rightSummary = {};
+    abandonJob();
     releaseDecoder();
 
-    // The decoder needs an absolute source.
+    // The decoders need an absolute source.
     QUrl source = url;
     if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isRelative())
         source = QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath());
+    m_source = source;
 
     if (source.isLocalFile() && SpecialFile::isSpecial(source.toLocalFile())) {
         fail(tr("%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.")
@@ -80,21 +110,118 @@ void AudioLoader::loadFile(const QUrl& url)
     }
     m_expectedFrames = header.exactFrames ? header.frames : -1;
     m_expectedFrameTolerance = header.frameTolerance;
-    if (header.framesToReserve() > 0)
-        reserveFrames(header.framesToReserve());
+    m_requestFloat = header.isKnown() && !header.nativeDecodes;
+    m_headerRate = header.sampleRate;
+    m_headerChannels = header.channelCount;
+    m_framesToReserve = std::max<qint64>(header.framesToReserve(), 0);
 
+    if (source.isLocalFile()) {
+        startSndfileDecoding(source.toLocalFile(), m_framesToReserve);
+        return;
+    }
+    if (m_framesToReserve > 0)
+        reserveFrames(m_framesToReserve);
+    startDecoder();
+}
+
+void AudioLoader::startSndfileDecoding(const QString& path, qint64 reserve)
+{
+    m_job = std::make_shared<DecodeJob>();
+    m_job->receiver = this;
+    m_job->load = m_generation;
+    QThreadPool::globalInstance()->start([job = m_job, path, reserve] {
+        float lastProgress = 0.0f;
+        // The decoding half of the bar, in the steps the platform decoder's reports take.
+        const auto progress = [&job, &lastProgress](qint64 done, qint64 total) {
+            if (total <= 0)
+                return;
+            const float p = float(done) / float(total) * 0.5f;
+            if (p - lastProgress <= 0.005f && p < 0.5f)
+                return;
+            const float reported = std::min(p, 0.5f);
+            lastProgress = p;
+            job->post([reported](AudioLoader* loader) { emit loader->progressChanged(reported); });
+        };
+        auto result = std::make_shared<SndfileDecoding::Result>(
+            SndfileDecoding::decode(path, MaxFrames, reserve, job->stop, progress));
+        if (job->stop.load())
+            return;
+        // The summary is the one reader that gets its values divided here: it is 512 times
+        // smaller than the audio, and every view reads it many times over.
+        const float peak = AudioConversion::normalisationPeak(result->maxAmplitude);
+        AudioConversion::divideSummary(result->leftSummary, peak);
+        AudioConversion::divideSummary(result->rightSummary, peak);
+        job->post([result](AudioLoader* loader) { loader->handleSndfileResult(*result); });
+    });
+}
+
+void AudioLoader::handleSndfileResult(const SndfileDecoding::Result& result)
+{
+    m_job.reset();
+    if (m_canceled)
+        return;
+    if (!result.opened) {
+        qCDebug(lcAudioLoader) << "libsndfile does not read" << m_source << "- using the decoder";
+        if (m_framesToReserve > 0)
+            reserveFrames(m_framesToReserve);
+        startDecoder();
+        return;
+    }
+    switch (result.failure) {
+    case SndfileDecoding::Failure::None:
+        break;
+    case SndfileDecoding::Failure::TooLong:
+        fail(tr("%1 is too long: at most %2 frames can be loaded.")
+                 .arg(displayName(m_source))
+                 .arg(MaxFrames));
+        return;
+    case SndfileDecoding::Failure::OutOfMemory:
+        fail(tr("Not enough memory to load %1.").arg(displayName(m_source)));
+        return;
+    case SndfileDecoding::Failure::ReadError:
+        fail(result.message);
+        return;
+    }
+    m_metadata.filename = m_source.toLocalFile();
+    m_metadata.sampleRate = result.sampleRate;
+    m_metadata.channelCount = result.channelCount;
+    // In milliseconds, as the platform decoder reports it; the model turns it into frames.
+    m_metadata.duration = result.left.size() * 1000 / result.sampleRate;
+    m_leftBlock = result.left;
+    m_rightBlock = result.right;
+    m_leftSummary = result.leftSummary;
+    m_rightSummary = result.rightSummary;
+    m_maxAmplitude = result.maxAmplitude;
+    completeDecoding(true);
+}
+
+void AudioLoader::abandonJob()
+{
+    if (!m_job)
+        return;
+    {
+        const QMutexLocker lock(&m_job->mutex);
+        m_job->receiver = nullptr;
+    }
+    m_job->stop = true;
+    m_job.reset();
+}
+
+void AudioLoader::startDecoder()
+{
+    const QUrl source = m_source;
     m_decoder = new QAudioDecoder(this);
     m_decoder->setSource(source);
-    if (header.isKnown() && !header.nativeDecodes) {
+    if (m_requestFloat) {
         // Without a complete output format the decoder fails on these files; the file's own
         // rate and channel count keep it from resampling or remixing.
         QAudioFormat format;
         format.setSampleFormat(QAudioFormat::Float);
-        format.setSampleRate(header.sampleRate);
-        format.setChannelCount(header.channelCount);
+        format.setSampleRate(m_headerRate);
+        format.setChannelCount(m_headerChannels);
         m_decoder->setAudioFormat(format);
-        qCDebug(lcAudioLoader) << "decoding" << source << "as float," << header.sampleRate << "Hz,"
-                               << header.channelCount << "channels";
+        qCDebug(lcAudioLoader) << "decoding" << source << "as float," << m_headerRate << "Hz,"
+                               << m_headerChannels << "channels";
     }
     m_metadataCaptured = false;
 
@@ -111,6 +238,7 @@ void AudioLoader::loadFile(const QUrl& url)
 void AudioLoader::cancel()
 {
     m_canceled = true;
+    abandonJob();
     m_watchdog.stop();
     if (m_decoder)
         m_decoder->stop();
@@ -250,14 +378,19 @@ void AudioLoader::handleDecodingFinished()
     m_watchdog.stop();
     // Everything has arrived; whatever the decoder might still say cannot change the load.
     disconnect(m_decoder, nullptr, this, nullptr);
+    completeDecoding(false);
+}
+
+void AudioLoader::completeDecoding(bool summaryDivided)
+{
     const qsizetype frames = m_leftBlock.size();
     if (frames == 0) {
-        fail(tr("%1 holds no audio.").arg(displayName(m_decoder->source())));
+        fail(tr("%1 holds no audio.").arg(displayName(m_source)));
         return;
     }
     if (m_expectedFrames > 0 && frames + m_expectedFrameTolerance < m_expectedFrames) {
         fail(tr("%1 is truncated: its header announces %2 frames, but only %3 could be decoded.")
-                 .arg(displayName(m_decoder->source()))
+                 .arg(displayName(m_source))
                  .arg(m_expectedFrames)
                  .arg(frames));
         return;
@@ -267,14 +400,10 @@ void AudioLoader::handleDecodingFinished()
     emit progressChanged(0.52f);
     if (m_canceled || load != m_generation)
         return;
-    // The summary is the one reader that gets its values divided here: it is 512 times
-    // smaller than the audio, and every view reads it many times over.
-    if (m_maxAmplitude > SilencePeak) {
-        const float peak = m_maxAmplitude;
-        for (MinMaxPair& pair : m_leftSummary)
-            pair = { pair.first / peak, pair.second / peak };
-        for (MinMaxPair& pair : m_rightSummary)
-            pair = { pair.first / peak, pair.second / peak };
+    if (!summaryDivided) {
+        const float peak = AudioConversion::normalisationPeak(m_maxAmplitude);
+        AudioConversion::divideSummary(m_leftSummary, peak);
+        AudioConversion::divideSummary(m_rightSummary, peak);
     }
     finishLoading();
 }
@@ -288,7 +417,7 @@ void AudioLoader::finishLoading()
     // Emitted from local copies (shared, not duplicated); a receiver that cancels or starts
     // another load ends this one's signals there.
     AudioMetadata meta = m_metadata;
-    meta.peak = m_maxAmplitude > SilencePeak ? m_maxAmplitude : 1.0f;
+    meta.peak = AudioConversion::normalisationPeak(m_maxAmplitude);
     const QList<float> left = m_leftBlock;
     const QList<float> right = m_rightBlock;
     const QList<MinMaxPair> lSummary = m_leftSummary;
@@ -309,6 +438,7 @@ void AudioLoader::finishLoading()
 void AudioLoader::fail(const QString& message)
 {
     m_canceled = true;
+    abandonJob();
     m_watchdog.stop();
     releaseDecoder();
     m_leftBlock = {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audiotypes/AudioTypes.h"
+#include "core/data/SndfileDecoding.h"
 
 #include <QAudioBuffer>
 #include <QAudioDecoder>
@@ -12,9 +13,12 @@
 
 #include <chrono>
 #include <limits>
+#include <memory>
 
-// Decodes one audio file on the event loop into channel blocks, their 512-frame min/max
-// summary and the file's metadata, and hands them on as signals. The blocks keep the values
+// Decodes one audio file into channel blocks, their 512-frame min/max summary and the file's
+// metadata, and hands them on as signals. libsndfile decodes what it can read (WAV, FLAC,
+// Ogg, MP3 and more) on a worker thread, so the GUI thread only receives the finished data;
+// the platform decoder reads the rest (AAC, MP4) on the event loop. The blocks keep the values
 // as decoded; their peak travels with them in the metadata, and every reader divides by it,
 // so no pass over the audio is needed to normalise it. The summary is handed on already
 // divided.
@@ -56,6 +60,17 @@ private slots:
     void handleDecodingFinished();
 
 private:
+    struct DecodeJob;
+
+    // Reads the file with libsndfile on a worker thread; the decoder takes over if
+    // libsndfile does not recognise it.
+    void startSndfileDecoding(const QString& path, qint64 reserve);
+    void handleSndfileResult(const SndfileDecoding::Result& result);
+    void startDecoder();
+    // Stops the worker's job, if any; nothing of it reaches the loader afterwards.
+    void abandonJob();
+    // Decoding is over: checks what arrived and sends it on.
+    void completeDecoding(bool summaryDivided);
     void handleDecoderError(QAudioDecoder::Error error);
     void checkDecoderAlive();
     void reportDecodingProgress(qint64 bufferDurationUs);
@@ -67,6 +82,12 @@ private:
     void releaseDecoder();
 
     QPointer<QAudioDecoder> m_decoder;
+    std::shared_ptr<DecodeJob> m_job;
+    QUrl m_source;
+    bool m_requestFloat = false;
+    int m_headerRate = 0;
+    int m_headerChannels = 0;
+    qint64 m_framesToReserve = 0;
     QList<float> m_leftBlock;
     QList<float> m_rightBlock;
     QList<MinMaxPair> m_leftSummary;

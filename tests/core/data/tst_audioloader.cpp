@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -157,6 +158,10 @@ void tst_AudioLoader::decodesEveryOfferedFormat_data()
         << QString() << "a.wav" << (wav | SF_FORMAT_PCM_16) << 22050 << mono << n << 0LL << true;
     QTest::newRow("WAV 24-bit mono")
         << QString() << "a.wav" << (wav | SF_FORMAT_PCM_24) << 44100 << mono << n << 0LL << true;
+    // An odd number of 3-byte frames: the data chunk ends in a pad byte.
+    QTest::newRow("WAV 24-bit mono, odd frame count")
+        << QString() << "a.wav" << (wav | SF_FORMAT_PCM_24) << 44100 << mono << n + 1 << 0LL
+        << true;
     QTest::newRow("WAV 16-bit six channels 48000 Hz")
         << QString() << "a.wav" << (wav | SF_FORMAT_PCM_16) << 48000 << six << n << 0LL << true;
     QTest::newRow("FLAC 16-bit stereo")
@@ -482,9 +487,8 @@ void tst_AudioLoader::loadFileDuringDecodingDropsTheOldDecoder()
     });
     loader.loadFile(urlOf(first));
     QVERIFY(rec.waitDone());
-    // Once the first decoder is gone, nothing of the first file can arrive any more.
-    QTRY_COMPARE(loader.findChildren<QAudioDecoder*>().size(), 1);
-    QCoreApplication::processEvents();
+    // The first file's worker may still post what it had under way; none of it may arrive.
+    QTest::qWait(200);
     QCOMPARE(rec.errors, QStringList());
     QVERIFY(switched);
     QCOMPARE(rec.finishedCount, 1);
@@ -539,10 +543,17 @@ void tst_AudioLoader::loadFileAfterDecodingLeavesTheNewLoadAlone()
 void tst_AudioLoader::decoderThatStopsSilentlyIsReported()
 {
     // The platform decoder sometimes gives up on a broken file without a word (seen about
-    // once in 200 loads of a cut MP4); here it is stopped behind the loader's back.
-    const QString path = writeFile(QStringLiteral("long.wav"),
-        AudioFixtures::sine(44100, 2, 44100 * 20, 440.0, 0.5f), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    QVERIFY(!path.isEmpty());
+    // once in 200 loads of a cut MP4); here it is stopped behind the loader's back. An MP4,
+    // since libsndfile, which reads the other formats, does not read it; 20 seconds, so that
+    // decoding is still under way when it is stopped.
+    const QString path = dir->filePath(QStringLiteral("long.m4a"));
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+        { u"-v"_qs, u"error"_qs, u"-f"_qs, u"lavfi"_qs, u"-i"_qs,
+            u"sine=frequency=440:sample_rate=44100:duration=20"_qs, u"-ac"_qs, u"2"_qs, u"-c:a"_qs,
+            u"aac"_qs, u"-y"_qs, path });
+    QVERIFY2(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0,
+        qPrintable(ffmpeg.errorString() + QString::fromLocal8Bit(ffmpeg.readAllStandardError())));
     AudioLoader loader;
     LoadRecorder rec(&loader);
     bool silenced = false;
