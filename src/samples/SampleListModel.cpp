@@ -256,11 +256,24 @@ void SampleListModel::addSample(qint64 pos)
         sample->setAnalysisService(m_analysisService);
         sample->adjustBPMToSurroundings();
     }
+    fitIntoAudio(sample);
     connectSample(sample);
 
     endInsertRows();
     setSelectedIndex(n);
     emit exportStateChanged();
+}
+
+// A region reaching past the audio would be one length in the editor, another in the loop and
+// shorter still in the export. It is shortened to what remains, as far as its tempo rules and
+// locks allow, and what still sticks out moves its start back.
+void SampleListModel::fitIntoAudio(Sample* sample) const
+{
+    if (m_audioFrames <= 0 || sample->end() <= m_audioFrames)
+        return;
+    sample->setDuration(m_audioFrames - sample->start());
+    if (sample->end() > m_audioFrames)
+        sample->setStart(std::max<qint64>(0, m_audioFrames - sample->duration()), true);
 }
 
 void SampleListModel::duplicateSample(int index)
@@ -338,6 +351,7 @@ void SampleListModel::resetForAudio(const AudioMetadata& metadata)
     beginResetModel();
     deleteAllSamples();
     m_metadata = metadata;
+    m_audioFrames = 0;
     endResetModel();
     setSelectedIndex(-1);
     // Emptying the list changes the export summaries and the status flags that share their

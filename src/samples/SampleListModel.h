@@ -87,6 +87,8 @@ public:
     const AudioMetadata& audioMetadata() const { return m_metadata; }
     // Empties the list for newly arrived audio whose sample rate new samples take.
     void resetForAudio(const AudioMetadata& metadata);
+    // The decoded length once the load has finished: new regions stay inside it.
+    void setAudioFrameCount(qint64 frames) { m_audioFrames = frames; }
 
     QJsonObject toJson() const;
     void fromJson(const QJsonObject& object);
@@ -117,10 +119,13 @@ private:
     void deleteAllSamples();
     // Sets toExport on every sample (or only the unexported ones) whose choice differs.
     void setToExportWhere(bool toExport, bool onlyUnexported);
+    void fitIntoAudio(Sample* sample) const;
 
     QList<Sample*> m_samples;
     int m_selectedIndex = -1;
     AudioMetadata m_metadata;
+    // 0 while unknown: nothing is fitted then.
+    qint64 m_audioFrames = 0;
     IAudioAnalysisService* m_analysisService = nullptr;
     quint64 m_lastIdentity = 0;
 };

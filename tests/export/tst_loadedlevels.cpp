@@ -138,6 +138,9 @@ Signal tst_LoadedLevels::exportRegion(
     Sample* region = window.list.samples().last();
     region->setDurationMode(Sample::FreeDuration);
     region->setDuration(frames);
+    // Placed after the length: a new region is kept inside the audio, the whole second a new
+    // one lasts may not fit.
+    region->setStart(start);
     region->setName(u"r"_qs);
     window.exporter.setExportDirectory(folder);
     window.exporter.setFilenameTemplate(u"{name}"_qs);

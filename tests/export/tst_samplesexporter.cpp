@@ -69,6 +69,8 @@ Sample* addRegion(Window& window, const QString& name, qint64 start, qint64 dura
     sample->setDurationMode(Sample::FreeDuration);
     sample->setBeatCount(beats);
     sample->setDuration(duration);
+    // Placed after the length: a new region is kept inside the audio, an edited one is not.
+    sample->setStart(start);
     sample->setName(name);
     sample->setDurationMode(mode);
     return sample;

@@ -461,7 +461,7 @@ void TestPlayerModel::loopRangeIsClampedToAudio_data()
     QTest::addColumn<qint64>("loopStart");
     QTest::addColumn<qint64>("loopEnd");
 
-    // The audio is 1.5 s long and every new sample 1 s.
+    // The audio is 1.5 s long and every new sample 1 s, or what remains of the audio.
     QTest::newRow("sample reaching past the end loops up to the end")
         << qint64(44100) << true << qint64(44100) << qint64(66150);
     QTest::newRow("sample starting at the end does not loop")
@@ -480,6 +480,8 @@ void TestPlayerModel::loopRangeIsClampedToAudio()
     Window w;
     loadAudio(w.audio, makePcm(66150), 44100);
     w.list.addSample(sampleStart);
+    // A new region is kept inside the audio; moved afterwards, it can reach past the end.
+    w.list.selectedSample()->setStart(sampleStart);
     QCOMPARE(w.list.selectedSample()->start(), sampleStart);
     QCOMPARE(w.player.isLooping(), qint64(looping ? 1 : 0));
     QCOMPARE(w.player.loopStart(), loopStart);

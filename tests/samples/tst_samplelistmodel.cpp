@@ -123,6 +123,8 @@ private slots:
     void addSampleClonesSelection();
     void addSampleWithoutSelectionStartsFresh();
     void addSampleEstimatesTempo();
+    void addSampleStaysInsideTheAudio_data();
+    void addSampleStaysInsideTheAudio();
     void duplicateSample();
     void duplicateOutOfRange();
     void removeSample_data();
@@ -267,6 +269,42 @@ void TestSampleListModel::addSampleWithoutSelectionStartsFresh()
     QCOMPARE(added->duration(), 44100);
     QCOMPARE(added->beatCount(), 1.0);
     QCOMPARE(f.model.selectedIndex(), 2);
+}
+
+void TestSampleListModel::addSampleStaysInsideTheAudio_data()
+{
+    constexpr qint64 total = 10 * Rate;
+    // The minimum length in beats of the fresh one-second beat, a thirty-second, in frames.
+    constexpr qint64 shortest = Rate * 60 / 32 / 60;
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("duration");
+    QTest::newRow("half a second before the end: shortened to it")
+        << total - Rate / 2 << total - Rate / 2 << qint64(Rate / 2);
+    QTest::newRow("rounded up to half a beat: the start moves back")
+        << total - Rate * 45 / 100 << total - Rate / 2 << qint64(Rate / 2);
+    QTest::newRow("closer than the minimum: the start moves back")
+        << total - 300 << total - shortest << shortest;
+    QTest::newRow("at the very end") << total << total - shortest << shortest;
+    QTest::newRow("room enough: untouched") << total - Rate << total - Rate << qint64(Rate);
+}
+
+void TestSampleListModel::addSampleStaysInsideTheAudio()
+{
+    QFETCH(qint64, position);
+    QFETCH(qint64, start);
+    QFETCH(qint64, duration);
+    Fixture f;
+    f.model.setAudioFrameCount(10 * Rate);
+
+    f.model.addSample(position);
+
+    const Sample* added = f.model.selectedSample();
+    QVERIFY(added);
+    QCOMPARE(added->start(), start);
+    QCOMPARE(added->duration(), duration);
+    QVERIFY(added->end() <= 10 * Rate);
+    QCOMPARE(added->durationMode(), Sample::DurationByBeatCount);
 }
 
 void TestSampleListModel::addSampleEstimatesTempo()

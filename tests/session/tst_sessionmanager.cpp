@@ -323,7 +323,8 @@ void TestSessionManager::audioFoundAfterMoving()
     const QString oldAudio = path(u"old/audio/track.wav"_qs);
     {
         SessionWindow window;
-        QCOMPARE(writeWav(oldAudio), QString());
+        // Long enough for a whole new region at frame 1234.
+        QCOMPARE(writeWav(oldAudio, 44100, 88200), QString());
         QVERIFY(window.loadAudio(oldAudio));
         window.samples.addSample(1234);
         window.session.saveSession(url(path(u"old/set.odr"_qs)));

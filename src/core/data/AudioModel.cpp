@@ -65,6 +65,8 @@ void AudioModel::loadingFinished()
     const qint64 frames = (m_leftWaveform && m_rightWaveform)
         ? std::min(m_leftWaveform->size(), m_rightWaveform->size())
         : 0;
+    if (m_sampleListModel)
+        m_sampleListModel->setAudioFrameCount(frames);
     if (m_metadata.duration == frames)
         return;
     const bool wasLoaded = isAudioLoaded();
