@@ -42,6 +42,13 @@ RowLayout {
                 Utils.stepHistory(event, root.history);
         }
 
+        // Return and Escape (which drops the typed text) give the keys back to the window.
+        onAccepted: focus = false
+        Keys.onEscapePressed: {
+            text = root.currentText();
+            focus = false;
+        }
+
         onEditingFinished: {
             if (!root.sample || text === root.currentText())
                 return;

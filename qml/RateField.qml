@@ -46,6 +46,13 @@ RowLayout {
             text = Utils.formatBPM(root.rateCount);
         }
 
+        // Return and Escape (which drops the typed text) give the keys back to the window.
+        onAccepted: focus = false
+        Keys.onEscapePressed: {
+            showModelValue();
+            focus = false;
+        }
+
         onEditingFinished: {
             // Leaving the field without typing must not replace the model's value by its
             // two-decimal display.

@@ -104,6 +104,9 @@ GridLayout {
         }
         // The name is the sample's as it is typed, so the history's keys are always its.
         Keys.onPressed: (event) => Utils.stepHistory(event, root.history)
+        // Return and Escape end the edit and give the keys back to the window's shortcuts.
+        onAccepted: focus = false
+        Keys.onEscapePressed: focus = false
     }
 
     Label {

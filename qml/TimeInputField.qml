@@ -14,6 +14,9 @@ TextField {
     property var maximumFrameValue: 0
     // The window's edit history, for its keys while the field shows the model's value.
     property QtObject history: null
+    // The value last entered while the model has not shown it yet: the edit is finished once
+    // by Return and once more by the focus loss that follows, and must write it once.
+    property int enteredFrame: -1
 
     signal newPositionEntered(int newMs)
 
@@ -41,7 +44,8 @@ TextField {
         const result = {};
         if (Utils.parseFormattedTime(text.trim(), sampleRate, result)
                 && result.frame >= 0 && result.frame <= maximumFrameValue
-                && result.frame !== frame) {
+                && result.frame !== frame && result.frame !== enteredFrame) {
+            enteredFrame = result.frame;
             internalFrame = result.frame;
             showInternalFrame();
             newPositionEntered(internalFrame);
@@ -77,6 +81,7 @@ TextField {
     }
 
     onFrameChanged: {
+        enteredFrame = -1;
         if (!activeFocus)
             revertToModel();
     }
@@ -88,8 +93,15 @@ TextField {
         if (!activeFocus)
             revertToModel();
     }
-    // Return emits both accepted and editingFinished; one handler keeps it one edit.
+    // Return and the focus loss both finish the edit, which takes the typed text once.
     onEditingFinished: acceptTypedText()
+    // Return also gives the keys back to the window's shortcuts.
+    onAccepted: focus = false
+    // Escape gives the keys back without the typed text.
+    Keys.onEscapePressed: {
+        revertToModel();
+        focus = false;
+    }
 
     Keys.onPressed: (event) => {
         if (!readOnly && text === Utils.formatTime(frame, sampleRate)

@@ -217,6 +217,67 @@ private slots:
         QCOMPARE(w.player->position(), from);
     }
 
+    // The editor, the loop and the export all see the same region: one that ends with the audio.
+    void regionAddedNearTheEndStaysInsideTheAudio()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        const qint64 length = w.audio->duration();
+        w.player->setPosition(length - 4410);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->rowCount(), 1);
+        const Sample* added = w.samples->selectedSample();
+        QVERIFY2(added->end() <= length, qPrintable(QString::number(added->end())));
+        QVERIFY(added->duration() >= Sample::MinimumDuration);
+        // Its tempo rules round it up past what remains, so it starts earlier instead.
+        QVERIFY(added->start() < length - 4410);
+    }
+
+    // After Return or Escape in a field of the editor, the window's single-key shortcuts work
+    // again instead of typing into the field.
+    void returnAndEscapeGiveTheKeysBack_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("name, Return") << "nameField" << int(Qt::Key_Return) << "kick";
+        QTest::newRow("name, Escape") << "nameField" << int(Qt::Key_Escape) << "kick";
+        QTest::newRow("start, Return") << "startField" << int(Qt::Key_Return) << "000000100";
+        QTest::newRow("start, Escape") << "startField" << int(Qt::Key_Escape) << "000000100";
+    }
+
+    void returnAndEscapeGiveTheKeysBack()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QVERIFY(w.samples->selectedSample());
+        QQuickItem* input = QuickDriver::findItem(w.window->contentItem(), field);
+        QVERIFY(QuickDriver::click(input));
+        QVERIFY(input->hasActiveFocus());
+        if (field == QLatin1String("nameField")) {
+            QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+            QuickDriver::typeText(w.window, typed);
+            QCOMPARE(w.samples->selectedSample()->name(), typed);
+        } else {
+            QTest::keyClick(w.window, Qt::Key_Home);
+            QuickDriver::typeText(w.window, typed);
+        }
+        QTest::keyClick(w.window, Qt::Key(key));
+        QVERIFY(!input->hasActiveFocus());
+
+        const qint64 looping = w.player->isLooping();
+        const QString name = w.samples->selectedSample()->name();
+        QTest::keyClick(w.window, Qt::Key_L);
+        QCOMPARE(w.player->isLooping(), 1 - looping);
+        QCOMPARE(w.samples->selectedSample()->name(), name);
+        if (field == QLatin1String("startField"))
+            QCOMPARE(w.samples->selectedSample()->start(), key == Qt::Key_Return ? 100 : 0);
+    }
+
     void spaceTogglesPlayback()
     {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))

@@ -73,7 +73,9 @@ private slots:
         QQuickItem* startField = findItem(w, "startField");
         QVERIFY(typeInto(startField, QStringLiteral("000200000")));
         QCOMPARE(sample->start(), qint64(2 * Rate));
-        QVERIFY(startField->hasActiveFocus());
+        // Return gave the keys back to the window; back in the field, they step the history.
+        QVERIFY(!startField->hasActiveFocus());
+        QVERIFY(click(startField));
         QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(sample->start(), qint64(Rate));
         QCOMPARE(text(startField), QStringLiteral("00:01.00000"));
@@ -93,6 +95,7 @@ private slots:
         QVERIFY(typeInto(nameField, QStringLiteral("Kick")));
         QCOMPARE(sample->name(), QStringLiteral("Kick"));
         QCOMPARE(history.undoText(), u"Undo Rename Sample 1"_qs);
+        QVERIFY(click(nameField));
         QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(sample->name(), QStringLiteral("Sample 1"));
         QCOMPARE(text(nameField), QStringLiteral("Sample 1"));

@@ -110,9 +110,11 @@ Item {
             for (const digit of data.typed)
                 keyClick(digit);
             keyClick(Qt.Key_Return);
+            verify(!field.activeFocus, "Return gives the keys back");
             if (data.accepted) {
                 compare(enteredSpy.count, 1);
                 compare(enteredSpy.signalArguments[0][0], data.frame);
+                field.frame = data.frame; // the model follows
                 compare(field.internalFrame, data.frame);
                 compare(field.text, Utils.formatTime(data.frame, rate));
             } else {
