@@ -207,8 +207,8 @@ ApplicationWindow {
                     readonly property real unit: (parent.width - 2 * spacing) / 8
 
                     Label {
-                        Layout.preferredWidth: templateRow.unit * 2
-                        elide: Text.ElideRight
+                        // Never cut short (French reads longer): the field gives way.
+                        Layout.preferredWidth: Math.max(templateRow.unit * 2, implicitWidth)
                         text: qsTr("Filename template")
                     }
                     TextField {

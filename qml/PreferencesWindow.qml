@@ -180,8 +180,8 @@ ApplicationWindow {
                 }
 
                 Label {
-                    Layout.preferredWidth: exportGrid.unit * 2
-                    elide: Text.ElideRight
+                    // Never cut short (French reads longer): the field gives way.
+                    Layout.preferredWidth: Math.max(exportGrid.unit * 2, implicitWidth)
                     text: qsTr("Filename template")
                 }
                 TextField {

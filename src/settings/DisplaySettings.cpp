@@ -10,8 +10,8 @@ const QString waveformColorKey = QStringLiteral("display/waveformColor");
 const QString tailLengthKey = QStringLiteral("display/tailLength");
 const QString tailAutoKey = QStringLiteral("display/tailColorAuto");
 const QString tailColorKey = QStringLiteral("display/tailColor");
-const QString waveformColorDefault = QStringLiteral("#4800ffff");
-const QString tailColorDefault = QStringLiteral("#157e00ff");
+const QString waveformColorDefault = QStringLiteral("#00ffff");
+const QString tailColorDefault = QStringLiteral("#7e00ff");
 } // namespace
 
 DisplaySettings::DisplaySettings(QSettings* store) : m_store(store) { }

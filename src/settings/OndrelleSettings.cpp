@@ -25,10 +25,10 @@ void OndrelleSettings::resetToDefaults()
     m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
     m_store.setValue(QStringLiteral("playback/followPlayhead"), true);
     m_store.setValue(QStringLiteral("display/waveformColorAuto"), true);
-    m_store.setValue(QStringLiteral("display/waveformColor"), QStringLiteral("#4800ffff"));
+    m_store.setValue(QStringLiteral("display/waveformColor"), QStringLiteral("#00ffff"));
     m_store.setValue(QStringLiteral("display/tailLength"), 7);
     m_store.setValue(QStringLiteral("display/tailColorAuto"), true);
-    m_store.setValue(QStringLiteral("display/tailColor"), QStringLiteral("#157e00ff"));
+    m_store.setValue(QStringLiteral("display/tailColor"), QStringLiteral("#7e00ff"));
     m_export.setFormat(ExportSettings::Wav);
     m_export.setFilenameTemplate(QStringLiteral("{name}_{bpm}bpm"));
     m_export.setSampleRate(48000);

@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "DialogDriver.h"
+#include "LayoutCheck.h"
 #include "LoadedAudio.h"
 #include "QuickDriver.h"
 #include "app/QmlRegistration.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 using namespace QuickDriver;
 
@@ -33,7 +36,24 @@ class tst_ExportWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_engine = createEngine(); }
+    void initTestCase()
+    {
+        // As start-up does: the catalogue of the system locale, if there is one.
+        if (m_translator.load(
+                QStringLiteral("Ondrelle_") + QLocale::system().name(), QStringLiteral(":/i18n")))
+            QCoreApplication::installTranslator(&m_translator);
+        m_engine = createEngine();
+    }
+
+    // At its default size, in the language of the system, everything is there to be read.
+    void fitsAtItsDefaultSize()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QTest::qWait(50);
+        const QStringList problems = LayoutCheck::problems(w);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
 
     void cleanupTestCase() { m_engine.reset(); }
 
@@ -573,6 +593,7 @@ private:
         return showAndActivate(w) ? w : nullptr;
     }
 
+    QTranslator m_translator;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<SampleListModel> m_list;

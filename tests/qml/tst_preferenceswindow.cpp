@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "LayoutCheck.h"
 #include "QuickDriver.h"
 #include "app/QmlRegistration.h"
 #include "core/data/AudioModel.h"
@@ -7,10 +8,12 @@
 #include "settings/OndrelleSettings.h"
 
 #include <QColor>
+#include <QLocale>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 
 using namespace QuickDriver;
 
@@ -29,7 +32,14 @@ class tst_PreferencesWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { m_engine = createEngine(); }
+    void initTestCase()
+    {
+        // As start-up does: the catalogue of the system locale, if there is one.
+        if (m_translator.load(
+                QStringLiteral("Ondrelle_") + QLocale::system().name(), QStringLiteral(":/i18n")))
+            QCoreApplication::installTranslator(&m_translator);
+        m_engine = createEngine();
+    }
 
     void cleanupTestCase() { m_engine.reset(); }
 
@@ -107,6 +117,17 @@ private slots:
         QCOMPARE(spin->property("value").toInt(), 4);
     }
 
+    // At its default size, in the language of the system, everything is there to be read.
+    void fitsAtItsDefaultSize()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QTest::qWait(50);
+        const QStringList problems = LayoutCheck::problems(w);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QVERIFY(findItem(w, "closeButton"));
+    }
+
     void colourButtonFollowsTheAutoBox()
     {
         QQuickWindow* w = showWindow();
@@ -117,7 +138,7 @@ private slots:
         QQuickItem* swatch = findItem(row, QStringLiteral("colorSwatch"));
         QCOMPARE(text(button), QStringLiteral("Waveform color…"));
         QVERIFY(!button->isEnabled());
-        QCOMPARE(swatch->property("color").value<QColor>(), QColor(QStringLiteral("#4800ffff")));
+        QCOMPARE(swatch->property("color").value<QColor>(), QColor(QStringLiteral("#00ffff")));
 
         QVERIFY(click(w, "waveformAutoBox"));
         QVERIFY(!display->waveformColorAuto());
@@ -260,6 +281,7 @@ private:
         return showAndActivate(w) ? w : nullptr;
     }
 
+    QTranslator m_translator;
     LoadedDocument loadExportWindow(WindowObjects& objects)
     {
         return load(*m_engine, QStringLiteral("qrc:/qml/ExportWindow.qml"),

@@ -25,8 +25,8 @@ private slots:
         QVERIFY(s->playback()->followPlayhead());
         QVERIFY(s->display()->waveformColorAuto());
         QVERIFY(s->display()->tailColorAuto());
-        QCOMPARE(s->display()->waveformColor(), QColor::fromString(QStringLiteral("#4800ffff")));
-        QCOMPARE(s->display()->tailColor(), QColor::fromString(QStringLiteral("#157e00ff")));
+        QCOMPARE(s->display()->waveformColor(), QColor::fromString(QStringLiteral("#00ffff")));
+        QCOMPARE(s->display()->tailColor(), QColor::fromString(QStringLiteral("#7e00ff")));
         QCOMPARE(s->display()->tailLength(), 7);
         QCOMPARE(s->exportSettings()->format(), ExportSettings::Wav);
         QCOMPARE(s->exportSettings()->filenameTemplate(), QStringLiteral("{name}_{bpm}bpm"));
@@ -107,7 +107,7 @@ private slots:
         d->setWaveformColorAuto(false);
         QCOMPARE(waveform.count(), 1);
         QCOMPARE(
-            waveform.last().at(0).value<QColor>(), QColor::fromString(QStringLiteral("#4800ffff")));
+            waveform.last().at(0).value<QColor>(), QColor::fromString(QStringLiteral("#00ffff")));
         d->setWaveformColorAuto(true);
         QCOMPARE(waveform.count(), 2);
         QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
@@ -117,8 +117,7 @@ private slots:
 
         QSignalSpy tail(d, &DisplaySettings::tailColorChanged);
         d->setTailColorAuto(false);
-        QCOMPARE(
-            tail.last().at(0).value<QColor>(), QColor::fromString(QStringLiteral("#157e00ff")));
+        QCOMPARE(tail.last().at(0).value<QColor>(), QColor::fromString(QStringLiteral("#7e00ff")));
         d->setTailColorAuto(true);
         QCOMPARE(tail.count(), 2);
         QCOMPARE(tail.last().at(0).value<QColor>(), QColor(128, 128, 128));
@@ -190,7 +189,7 @@ private slots:
         QCOMPARE(s->display()->tailLength(), 7);
         QCOMPARE(s->exportSettings()->sampleRate(), 48000);
         QCOMPARE(s->exportSettings()->filenameTemplate(), QStringLiteral("{name}_{bpm}bpm"));
-        QCOMPARE(s->display()->waveformColor(), QColor::fromString(QStringLiteral("#4800ffff")));
+        QCOMPARE(s->display()->waveformColor(), QColor::fromString(QStringLiteral("#00ffff")));
     }
 
     void exportSwitchesStoreAndReset()

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+
+// What a user cannot see whole: controls and texts that reach outside their window, or texts
+// cut short by eliding.
+namespace LayoutCheck {
+
+inline QString describe(const QQuickItem* item)
+{
+    const QString text = item->property("text").toString();
+    return QStringLiteral("%1 \"%2\" (%3)")
+        .arg(QString::fromLatin1(item->metaObject()->className()),
+            text.isEmpty() ? item->property("title").toString() : text, item->objectName());
+}
+
+inline void collect(const QQuickItem* item, const QRectF& window, QStringList& problems)
+{
+    if (!item->isVisible() || item->opacity() == 0.0)
+        return;
+    const bool control = item->inherits("QQuickControl");
+    const bool text = item->inherits("QQuickText");
+    if ((control || text) && item->width() > 0 && item->height() > 0) {
+        const QRectF onScreen = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (!window.adjusted(-0.5, -0.5, 0.5, 0.5).contains(onScreen))
+            problems << describe(item) + QStringLiteral(" lies outside the window");
+        if (text && item->property("truncated").toBool())
+            problems << describe(item) + QStringLiteral(" is cut short");
+    }
+    // A popup's content lives elsewhere; a scrolling view may hold more than it shows.
+    if (item->inherits("QQuickFlickable"))
+        return;
+    const auto children = item->childItems();
+    for (const QQuickItem* child : children)
+        collect(child, window, problems);
+}
+
+inline QStringList problems(const QQuickWindow* window)
+{
+    QStringList found;
+    collect(window->contentItem(), QRectF(0, 0, window->width(), window->height()), found);
+    return found;
+}
+
+} // namespace LayoutCheck
