@@ -1,10 +1,8 @@
 #pragma once
 
-#include "core/data/AudioFileHeader.h"
 #include "core/data/AudioLoader.h"
+#include "core/data/AudioModel.h"
 
-#include <QAudioBuffer>
-#include <QAudioDecoder>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,14 +67,27 @@ inline QString writeLongFile(const QString& path, double minutes, int format)
     return ok ? path : QString();
 }
 
-// Seconds the loader takes from loadFile to loadingFinished; negative on failure.
-inline double timeLoader(const QString& path, qint64* frames = nullptr)
+// Seconds the loader takes from loadFile to loadingFinished; negative on failure. The
+// audio it hands over is held until the clock has stopped: freeing it is not loading. With
+// a model, the loader is connected to it as a window connects them.
+inline double timeLoader(const QString& path, qint64* frames = nullptr, AudioModel* model = nullptr)
 {
     AudioLoader loader;
+    if (model) {
+        QObject::connect(&loader, &AudioLoader::metadataReady, model, &AudioModel::setMetadata);
+        QObject::connect(&loader, &AudioLoader::waveformReady, model, &AudioModel::setWaveForm);
+        QObject::connect(&loader, &AudioLoader::summaryReady, model, &AudioModel::setSummary);
+        QObject::connect(
+            &loader, &AudioLoader::loadingFinished, model, &AudioModel::loadingFinished);
+    }
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(
-        &loader, &AudioLoader::waveformReady, [&](const QList<float>& left, const QList<float>&) {
+    QList<float> heldLeft;
+    QList<float> heldRight;
+    QObject::connect(&loader, &AudioLoader::waveformReady,
+        [&](const QList<float>& left, const QList<float>& right) {
+            heldLeft = left;
+            heldRight = right;
             if (frames)
                 *frames = left.size();
         });
@@ -96,40 +107,37 @@ inline double timeLoader(const QString& path, qint64* frames = nullptr)
     return ok ? seconds : -1.0;
 }
 
-// Seconds a bare decoder needs to hand over every buffer of the file, asked for the same
-// output format the loader asks for; negative on failure.
-inline double timeBareDecoder(const QString& path)
+// Seconds libsndfile, the decoder the loader uses for this file, needs to read it whole
+// into one freshly allocated planar float buffer, and nothing else: the floor for having
+// the audio in memory. Negative on failure.
+inline double timeBareSndfile(const QString& path)
 {
-    QAudioDecoder decoder;
-    const AudioFileHeader header = AudioFileHeader::read(path);
-    if (header.isKnown() && !header.nativeDecodes) {
-        QAudioFormat format;
-        format.setSampleFormat(QAudioFormat::Float);
-        format.setSampleRate(header.sampleRate);
-        format.setChannelCount(header.channelCount);
-        decoder.setAudioFormat(format);
-    }
-    decoder.setSource(QUrl::fromLocalFile(path));
-    QEventLoop loop;
-    bool ok = false;
-    qint64 bytes = 0;
-    QObject::connect(
-        &decoder, &QAudioDecoder::bufferReady, [&] { bytes += decoder.read().byteCount(); });
-    QObject::connect(&decoder, &QAudioDecoder::finished, [&] {
-        ok = bytes > 0;
-        loop.quit();
-    });
-    QObject::connect(&decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error),
-        [&](QAudioDecoder::Error) {
-            std::fprintf(stderr, "decoder failed: %s\n", qPrintable(decoder.errorString()));
-            loop.quit();
-        });
     QElapsedTimer clock;
     clock.start();
-    decoder.start();
-    loop.exec();
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file || info.channels <= 0)
+        return -1.0;
+    const qint64 frames = info.frames;
+    std::unique_ptr<float[]> planar(new float[size_t(frames) * 2]);
+    float* left = planar.get();
+    float* right = left + frames;
+    constexpr qint64 chunk = 16384;
+    std::vector<float> scratch(size_t(chunk * info.channels));
+    qint64 done = 0;
+    for (;;) {
+        const qint64 n = sf_readf_float(file, scratch.data(), std::min(chunk, frames - done));
+        if (n <= 0)
+            break;
+        for (qint64 i = 0; i < n; ++i) {
+            left[done + i] = scratch[size_t(i * info.channels)];
+            right[done + i] = scratch[size_t(i * info.channels + (info.channels > 1 ? 1 : 0))];
+        }
+        done += n;
+    }
+    sf_close(file);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    return ok ? seconds : -1.0;
+    return done > 0 ? seconds : -1.0;
 }
 
 } // namespace BenchSupport

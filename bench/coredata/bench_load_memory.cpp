@@ -82,8 +82,9 @@ int main(int argc, char** argv)
         return 1;
 
     const bool shared = model.leftWaveform() && model.leftWaveform()->constData() == emittedLeft;
-    std::printf("load.peak_bytes_per_frame: %.2f (target < 24)\n", double(peak - before) / frames);
-    std::printf("load.resident_bytes_per_frame: %.2f (held after the load, %lld frames)\n",
+    std::printf("load.peak_bytes_per_frame: %.2f (target <= 9)\n", double(peak - before) / frames);
+    std::printf(
+        "load.resident_bytes_per_frame: %.2f (target <= 8.5; held after the load, %lld frames)\n",
         double(after - before) / frames, frames);
     std::printf("load.blocks_shared: %d (target == 1)\n", shared ? 1 : 0);
     return 0;

@@ -1,7 +1,7 @@
-// Loads a generated 10-minute stereo 44.1 kHz file, as 16-bit WAV and as MP3, through the
-// loader, and reads the same file with a bare decoder loop that only takes every buffer,
-// alternately, a few rounds each. Prints the ratio of the best times: what decoding costs
-// once conversion, normalisation, summary and PCM are added.
+// Loads a generated 10-minute stereo 44.1 kHz file, as 16-bit WAV, FLAC and MP3, through the
+// loader, and reads the same file with the bare decoder the loader uses for it (libsndfile)
+// into one planar float buffer, alternately, best of five rounds each. Prints the ratio of
+// the best times: what loading costs on top of having the audio in memory.
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr int Rounds = 3;
+constexpr int Rounds = 5;
 
 double bestRatio(const QString& path, const char* name)
 {
     double loader = std::numeric_limits<double>::max();
     double bare = std::numeric_limits<double>::max();
     for (int round = 0; round < Rounds; ++round) {
-        const double b = BenchSupport::timeBareDecoder(path);
+        const double b = BenchSupport::timeBareSndfile(path);
         const double l = BenchSupport::timeLoader(path);
         if (b <= 0.0 || l <= 0.0)
             return -1.0;
@@ -38,16 +38,20 @@ int main(int argc, char** argv)
         return 1;
     const QString wav = BenchSupport::writeLongFile(
         dir->filePath(QStringLiteral("ten.wav")), 10.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const QString flac = BenchSupport::writeLongFile(
+        dir->filePath(QStringLiteral("ten.flac")), 10.0, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     const QString mp3 = BenchSupport::writeLongFile(
         dir->filePath(QStringLiteral("ten.mp3")), 10.0, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
-    if (wav.isEmpty() || mp3.isEmpty())
+    if (wav.isEmpty() || flac.isEmpty() || mp3.isEmpty())
         return 1;
 
     const double wavRatio = bestRatio(wav, "wav");
+    const double flacRatio = bestRatio(flac, "flac");
     const double mp3Ratio = bestRatio(mp3, "mp3");
-    if (wavRatio < 0.0 || mp3Ratio < 0.0)
+    if (wavRatio < 0.0 || flacRatio < 0.0 || mp3Ratio < 0.0)
         return 1;
-    std::printf("load.overhead.wav: %.2f (target <= 1.25)\n", wavRatio);
-    std::printf("load.overhead.mp3: %.2f (target <= 1.25)\n", mp3Ratio);
+    std::printf("load.overhead.wav: %.2f (target <= 1.10)\n", wavRatio);
+    std::printf("load.overhead.flac: %.2f (target <= 1.10)\n", flacRatio);
+    std::printf("load.overhead.mp3: %.2f (target <= 1.10)\n", mp3Ratio);
     return 0;
 }

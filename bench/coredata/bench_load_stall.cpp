@@ -4,6 +4,8 @@
 // framework, a one-time cost of the process that is printed on its own.
 #include "BenchSupport.h"
 
+#include "samples/SampleListModel.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -42,11 +44,13 @@ int main(int argc, char** argv)
     clock.start();
     ticker.start();
     qint64 frames = 0;
-    const double seconds = BenchSupport::timeLoader(path, &frames);
+    SampleListModel samples;
+    AudioModel model(&samples);
+    const double seconds = BenchSupport::timeLoader(path, &frames, &model);
     ticker.stop();
     if (seconds < 0.0)
         return 1;
-    std::printf("load.max_stall_ms: %.1f (target < 20)\n", longestGap / 1e6);
+    std::printf("load.max_stall_ms: %.1f (target < 16)\n", longestGap / 1e6);
     std::printf("load.seconds.sixty_minutes: %.1f (%lld frames)\n", seconds, frames);
     std::printf("load.first_decoder_ms: %.1f (once per process: the decoding framework starts)\n",
         startupMs);
