@@ -42,37 +42,39 @@
 <context>
     <name>AudioLoader</name>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="69"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="97"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
         <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="77"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="105"/>
         <source>%1 is too long: it holds %2 frames, and at most %3 can be loaded.</source>
         <translation>%1 est trop long : il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="155"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="174"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="287"/>
         <source>%1 is too long: at most %2 frames can be loaded.</source>
         <translation>%1 est trop long : %2 trames au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="163"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="179"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="295"/>
         <source>Not enough memory to load %1.</source>
         <translation>Mémoire insuffisante pour charger %1.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="244"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="370"/>
         <source>%1 could not be decoded.</source>
         <translation>%1 n&apos;a pas pu être décodé.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="257"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="388"/>
         <source>%1 holds no audio.</source>
         <translation>%1 ne contient aucun son.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="261"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="392"/>
         <source>%1 is truncated: its header announces %2 frames, but only %3 could be decoded.</source>
         <translation>%1 est tronqué : son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
@@ -111,190 +113,190 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>ExportWindow</name>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="35"/>
+        <location filename="../qml/ExportWindow.qml" line="37"/>
         <source>These samples would be written to the same file:</source>
         <translation>Ces échantillons seraient écrits dans le même fichier :</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="37"/>
+        <location filename="../qml/ExportWindow.qml" line="39"/>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="61"/>
-        <location filename="../qml/ExportWindow.qml" line="321"/>
+        <location filename="../qml/ExportWindow.qml" line="93"/>
+        <location filename="../qml/ExportWindow.qml" line="457"/>
         <source>Export</source>
         <translation>Exporter</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="76"/>
-        <location filename="../qml/ExportWindow.qml" line="329"/>
-        <location filename="../qml/ExportWindow.qml" line="374"/>
+        <location filename="../qml/ExportWindow.qml" line="116"/>
+        <location filename="../qml/ExportWindow.qml" line="465"/>
+        <location filename="../qml/ExportWindow.qml" line="516"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="92"/>
+        <location filename="../qml/ExportWindow.qml" line="134"/>
         <source>Success</source>
         <translation>Succès</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="93"/>
+        <location filename="../qml/ExportWindow.qml" line="135"/>
         <source>One sample has been exported.</source>
         <translation>Un extrait a été exporté.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="94"/>
+        <location filename="../qml/ExportWindow.qml" line="136"/>
         <source>%1 samples have been exported.</source>
         <translation>%1 extraits ont été exportés.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="98"/>
+        <location filename="../qml/ExportWindow.qml" line="142"/>
         <source>Export Failed</source>
         <translation>Échec de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="108"/>
+        <location filename="../qml/ExportWindow.qml" line="160"/>
         <source>Settings</source>
         <translation>Paramètres</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="118"/>
+        <location filename="../qml/ExportWindow.qml" line="170"/>
         <source>Format</source>
         <translation>Format</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="132"/>
+        <location filename="../qml/ExportWindow.qml" line="184"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="160"/>
+        <location filename="../qml/ExportWindow.qml" line="212"/>
         <source>Filename template</source>
         <translation>Modèle de nom de fichier</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="186"/>
+        <location filename="../qml/ExportWindow.qml" line="238"/>
         <source>Placeholders: </source>
         <translation>Variables : </translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="197"/>
+        <location filename="../qml/ExportWindow.qml" line="249"/>
         <source>Reset to default</source>
         <translation>Rétablir les valeurs par défaut</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="202"/>
+        <location filename="../qml/ExportWindow.qml" line="254"/>
         <source>Save as default</source>
         <translation>Enregistrer comme valeurs par défaut</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="269"/>
+        <location filename="../qml/ExportWindow.qml" line="385"/>
         <source>Select all</source>
         <translation>Tout sélectionner</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="283"/>
+        <location filename="../qml/ExportWindow.qml" line="399"/>
         <source>Select unexported</source>
         <translation>Sélectionner les non exportés</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="301"/>
+        <location filename="../qml/ExportWindow.qml" line="417"/>
         <source>Output directory:</source>
         <translation>Dossier de sortie :</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="312"/>
+        <location filename="../qml/ExportWindow.qml" line="428"/>
         <source>Select...</source>
         <translation>Choisir...</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="338"/>
+        <location filename="../qml/ExportWindow.qml" line="480"/>
         <source>Select an output directory</source>
         <translation>Choisir un dossier de sortie</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="350"/>
+        <location filename="../qml/ExportWindow.qml" line="492"/>
         <source>Existing Files</source>
         <translation>Fichiers existants</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="360"/>
+        <location filename="../qml/ExportWindow.qml" line="502"/>
         <source>Some files already exist. Do you want to overwrite them?</source>
         <translation>Certains fichiers existent déjà. Voulez-vous les remplacer ?</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="365"/>
+        <location filename="../qml/ExportWindow.qml" line="507"/>
         <source>Overwrite</source>
         <translation>Remplacer</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="388"/>
+        <location filename="../qml/ExportWindow.qml" line="572"/>
         <source>Export Status</source>
         <translation>État de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="403"/>
+        <location filename="../qml/ExportWindow.qml" line="587"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="269"/>
+        <location filename="../qml/ExportWindow.qml" line="318"/>
         <source>Files to write: %1 (updating…)</source>
         <translation>Fichiers à écrire : %1 (mise à jour…)</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="269"/>
+        <location filename="../qml/ExportWindow.qml" line="319"/>
         <source>Files to write: %1</source>
         <translation>Fichiers à écrire : %1</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="312"/>
+        <location filename="../qml/ExportWindow.qml" line="361"/>
         <source>same file as another sample</source>
         <translation>même fichier qu’un autre échantillon</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="313"/>
+        <location filename="../qml/ExportWindow.qml" line="362"/>
         <source>exists: replaced only if you confirm</source>
         <translation>existe : remplacé seulement si vous confirmez</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <location filename="../qml/ExportWindow.qml" line="147"/>
         <source>Export Cancelled</source>
         <translation>Exportation annulée</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <location filename="../qml/ExportWindow.qml" line="148"/>
         <source>The export was cancelled. One sample had been exported.</source>
         <translation>L&apos;exportation a été annulée. Un extrait avait été exporté.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <location filename="../qml/ExportWindow.qml" line="149"/>
         <source>The export was cancelled. %1 samples had been exported.</source>
         <translation>L&apos;exportation a été annulée. %1 extraits avaient été exportés.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <location filename="../qml/ExportWindow.qml" line="441"/>
         <source>Sample %1 of %2</source>
         <translation>Extrait %1 sur %2</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <location filename="../qml/ExportWindow.qml" line="525"/>
         <source>Export Running</source>
         <translation>Exportation en cours</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <location filename="../qml/ExportWindow.qml" line="535"/>
         <source>An export is running. Do you want to stop it? The samples already exported are kept.</source>
         <translation>Une exportation est en cours. Voulez-vous l&apos;arrêter ? Les extraits déjà exportés sont conservés.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <location filename="../qml/ExportWindow.qml" line="540"/>
         <source>Stop Export</source>
         <translation>Arrêter l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="1"/>
+        <location filename="../qml/ExportWindow.qml" line="552"/>
         <source>Continue</source>
         <translation>Continuer</translation>
     </message>
@@ -343,264 +345,273 @@ Voulez-vous le remplacer ?</translation>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="139"/>
+        <location filename="../qml/Main.qml" line="145"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="145"/>
+        <location filename="../qml/Main.qml" line="151"/>
         <source>Import audio...</source>
         <translation>Importer un fichier audio...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="152"/>
+        <location filename="../qml/Main.qml" line="158"/>
         <source>Preferences...</source>
         <translation>Préférences...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="159"/>
+        <location filename="../qml/Main.qml" line="165"/>
         <source>Quit</source>
         <translation>Quitter</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="170"/>
-        <location filename="../qml/Main.qml" line="442"/>
+        <location filename="../qml/Main.qml" line="176"/>
         <source>Close Session</source>
         <translation>Fermer la session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="176"/>
-        <location filename="../qml/Main.qml" line="406"/>
+        <location filename="../qml/Main.qml" line="182"/>
+        <location filename="../qml/Main.qml" line="412"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="188"/>
+        <location filename="../qml/Main.qml" line="194"/>
         <source>Save Session As...</source>
         <translation>Enregistrer la session sous...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="195"/>
+        <location filename="../qml/Main.qml" line="201"/>
         <source>Open Session...</source>
         <translation>Ouvrir une session...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="201"/>
+        <location filename="../qml/Main.qml" line="207"/>
         <source>Export...</source>
         <translation>Exporter...</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="207"/>
+        <location filename="../qml/Main.qml" line="213"/>
         <source>Zoom In</source>
         <translation>Zoom avant</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="214"/>
+        <location filename="../qml/Main.qml" line="220"/>
         <source>Zoom Out</source>
         <translation>Zoom arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="221"/>
+        <location filename="../qml/Main.qml" line="227"/>
         <source>Go to start</source>
         <translation>Aller au début</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="228"/>
+        <location filename="../qml/Main.qml" line="234"/>
         <source>Go to selected sample</source>
         <translation>Aller à l&apos;extrait sélectionné</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="235"/>
+        <location filename="../qml/Main.qml" line="241"/>
         <source>Go to playhead</source>
         <translation>Aller à la tête de lecture</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="242"/>
+        <location filename="../qml/Main.qml" line="248"/>
         <source>Play / Pause</source>
         <translation>Lecture / Pause</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="254"/>
+        <location filename="../qml/Main.qml" line="260"/>
         <source>Step Back</source>
         <translation>Petit pas en arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="261"/>
+        <location filename="../qml/Main.qml" line="267"/>
         <source>Step Forward</source>
         <translation>Petit pas en avant</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="268"/>
+        <location filename="../qml/Main.qml" line="274"/>
         <source>Long Step Back</source>
         <translation>Grand pas en arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="275"/>
+        <location filename="../qml/Main.qml" line="281"/>
         <source>Long Step Forward</source>
         <translation>Grand pas en avant</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="282"/>
-        <location filename="../qml/Main.qml" line="634"/>
+        <location filename="../qml/Main.qml" line="288"/>
+        <location filename="../qml/Main.qml" line="662"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="291"/>
+        <location filename="../qml/Main.qml" line="297"/>
         <source>Add sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="330"/>
+        <location filename="../qml/Main.qml" line="336"/>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="354"/>
+        <location filename="../qml/Main.qml" line="360"/>
         <source>&amp;Playback</source>
         <translation>&amp;Lecture</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="368"/>
+        <location filename="../qml/Main.qml" line="374"/>
         <source>&amp;Sample</source>
         <translation>&amp;Extrait</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="374"/>
+        <location filename="../qml/Main.qml" line="380"/>
         <source>&amp;View</source>
         <translation>&amp;Affichage</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="385"/>
+        <location filename="../qml/Main.qml" line="391"/>
         <source>&amp;Help</source>
         <translation>Ai&amp;de</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="387"/>
+        <location filename="../qml/Main.qml" line="393"/>
         <source>&amp;About</source>
         <translation>À &amp;propos</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="398"/>
+        <location filename="../qml/Main.qml" line="404"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="400"/>
+        <location filename="../qml/Main.qml" line="406"/>
         <source>Audio files (*.wav *.mp3 *.flac *.ogg *.aac)</source>
         <translation>Fichiers audio (*.wav *.mp3 *.flac *.ogg *.aac)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="400"/>
+        <location filename="../qml/Main.qml" line="406"/>
         <source>All files (*)</source>
         <translation>Tous les fichiers (*)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="409"/>
-        <location filename="../qml/Main.qml" line="418"/>
+        <location filename="../qml/Main.qml" line="415"/>
+        <location filename="../qml/Main.qml" line="425"/>
         <source>Ondrelle Sessions (*.odr)</source>
         <translation>Sessions Ondrelle (*.odr)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="416"/>
+        <location filename="../qml/Main.qml" line="423"/>
         <source>Open Session</source>
         <translation>Ouvrir une session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="427"/>
-        <location filename="../qml/Main.qml" line="499"/>
+        <location filename="../qml/Main.qml" line="434"/>
+        <location filename="../qml/Main.qml" line="519"/>
         <source>Unsaved Changes</source>
         <translation>Modifications non enregistrées</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="437"/>
+        <location filename="../qml/Main.qml" line="444"/>
         <source>You have unsaved changes. Do you really want to close this session?</source>
         <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="451"/>
-        <location filename="../qml/Main.qml" line="483"/>
-        <location filename="../qml/Main.qml" line="551"/>
+        <location filename="../qml/Main.qml" line="450"/>
+        <source>Save</source>
+        <translation>Enregistrer</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="462"/>
+        <source>Discard</source>
+        <translation>Ne pas enregistrer</translation>
+    </message>
+    <message>
+        <location filename="../qml/Main.qml" line="471"/>
+        <location filename="../qml/Main.qml" line="503"/>
+        <location filename="../qml/Main.qml" line="571"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="460"/>
+        <location filename="../qml/Main.qml" line="480"/>
         <source>Unsaved Sessions</source>
         <translation>Sessions non enregistrées</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="470"/>
+        <location filename="../qml/Main.qml" line="490"/>
         <source>You have unsaved sessions. Do you really want to quit the application?</source>
         <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="475"/>
+        <location filename="../qml/Main.qml" line="495"/>
         <source>Quit Application</source>
         <translation>Quitter l&apos;application</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="514"/>
+        <location filename="../qml/Main.qml" line="534"/>
         <source>The current session has unsaved changes. Opening this session file will replace everything.</source>
         <translation>La session en cours contient des modifications non enregistrées. Ouvrir ce fichier de session remplacera tout son contenu.</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="515"/>
+        <location filename="../qml/Main.qml" line="535"/>
         <source>The current session has unsaved changes. Importing a new audio file will replace the current data.</source>
         <translation>La session en cours contient des modifications non enregistrées. Importer un nouveau fichier audio remplacera les données actuelles.</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="521"/>
+        <location filename="../qml/Main.qml" line="541"/>
         <source>What would you like to do?</source>
         <translation>Que souhaitez-vous faire ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="527"/>
+        <location filename="../qml/Main.qml" line="547"/>
         <source>Import in New Window</source>
         <translation>Importer dans une nouvelle fenêtre</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="539"/>
+        <location filename="../qml/Main.qml" line="559"/>
         <source>Overwrite Current</source>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="641"/>
+        <location filename="../qml/Main.qml" line="669"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="647"/>
+        <location filename="../qml/Main.qml" line="675"/>
         <source>Play</source>
         <translation>Lecture</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="651"/>
+        <location filename="../qml/Main.qml" line="679"/>
         <source>Play [Space]</source>
         <translation>Lecture [Espace]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="655"/>
+        <location filename="../qml/Main.qml" line="683"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="659"/>
+        <location filename="../qml/Main.qml" line="687"/>
         <source>Pause [Space]</source>
         <translation>Pause [Espace]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="688"/>
+        <location filename="../qml/Main.qml" line="716"/>
         <source>Zoom out</source>
         <translation>Zoom arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="715"/>
+        <location filename="../qml/Main.qml" line="743"/>
         <source>Zoom in</source>
         <translation>Zoom avant</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="348"/>
+        <location filename="../qml/Main.qml" line="354"/>
         <source>&amp;Edit</source>
         <translation>&amp;Édition</translation>
     </message>
@@ -891,7 +902,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Extrait %1</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="272"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="285"/>
         <source> (copy)</source>
         <translation> (copie)</translation>
     </message>
@@ -899,47 +910,47 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SampleListWidget</name>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="25"/>
+        <location filename="../qml/SampleListWidget.qml" line="22"/>
         <source>Add sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="130"/>
+        <location filename="../qml/SampleListWidget.qml" line="113"/>
         <source>%1 Samples per Minute</source>
         <translation>%1 extraits par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="139"/>
+        <location filename="../qml/SampleListWidget.qml" line="122"/>
         <source>Duration: %1</source>
         <translation>Durée : %1</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="144"/>
+        <location filename="../qml/SampleListWidget.qml" line="127"/>
         <source>%1 beats</source>
         <translation>%1 temps</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="153"/>
+        <location filename="../qml/SampleListWidget.qml" line="136"/>
         <source>Focus</source>
         <translation>Afficher</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="177"/>
+        <location filename="../qml/SampleListWidget.qml" line="160"/>
         <source>Add</source>
         <translation>Ajouter</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="181"/>
+        <location filename="../qml/SampleListWidget.qml" line="164"/>
         <source>Add a sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="188"/>
+        <location filename="../qml/SampleListWidget.qml" line="171"/>
         <source>Duplicate</source>
         <translation>Dupliquer</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="199"/>
+        <location filename="../qml/SampleListWidget.qml" line="182"/>
         <source>Remove</source>
         <translation>Supprimer</translation>
     </message>
@@ -962,80 +973,80 @@ Voulez-vous le remplacer ?</translation>
         <translation>Nom</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="112"/>
+        <location filename="../qml/SampleWidget.qml" line="115"/>
         <source>Start</source>
         <translation>Début</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="137"/>
+        <location filename="../qml/SampleWidget.qml" line="140"/>
         <source>End</source>
         <translation>Fin</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="162"/>
+        <location filename="../qml/SampleWidget.qml" line="165"/>
         <source>Mode:</source>
         <translation>Mode :</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="177"/>
+        <location filename="../qml/SampleWidget.qml" line="180"/>
         <source>Free</source>
         <translation>Libre</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="180"/>
+        <location filename="../qml/SampleWidget.qml" line="183"/>
         <source>Manual duration (unconstrained)</source>
         <translation>Durée saisie librement (sans contrainte)</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="184"/>
+        <location filename="../qml/SampleWidget.qml" line="187"/>
         <source>Beats</source>
         <translation>Temps</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="187"/>
+        <location filename="../qml/SampleWidget.qml" line="190"/>
         <source>Duration as a multiple of the sample&apos;s beat duration</source>
         <translation>Durée multiple de la durée d&apos;un temps de l&apos;extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="191"/>
-        <location filename="../qml/SampleWidget.qml" line="331"/>
-        <location filename="../qml/SampleWidget.qml" line="429"/>
+        <location filename="../qml/SampleWidget.qml" line="194"/>
+        <location filename="../qml/SampleWidget.qml" line="334"/>
+        <location filename="../qml/SampleWidget.qml" line="432"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="194"/>
+        <location filename="../qml/SampleWidget.qml" line="197"/>
         <source>Duration by adjusting BPM</source>
         <translation>Durée réglée par le BPM</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="219"/>
-        <location filename="../qml/SampleWidget.qml" line="262"/>
-        <location filename="../qml/SampleWidget.qml" line="362"/>
+        <location filename="../qml/SampleWidget.qml" line="222"/>
+        <location filename="../qml/SampleWidget.qml" line="265"/>
+        <location filename="../qml/SampleWidget.qml" line="365"/>
         <source>Duration</source>
         <translation>Durée</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="279"/>
-        <location filename="../qml/SampleWidget.qml" line="379"/>
+        <location filename="../qml/SampleWidget.qml" line="282"/>
+        <location filename="../qml/SampleWidget.qml" line="382"/>
         <source>Beats in Sample</source>
         <translation>Temps dans l&apos;extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="292"/>
-        <location filename="../qml/SampleWidget.qml" line="392"/>
+        <location filename="../qml/SampleWidget.qml" line="295"/>
+        <location filename="../qml/SampleWidget.qml" line="395"/>
         <source>Beats per Minute</source>
         <translation>Battements par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="312"/>
-        <location filename="../qml/SampleWidget.qml" line="411"/>
+        <location filename="../qml/SampleWidget.qml" line="315"/>
+        <location filename="../qml/SampleWidget.qml" line="414"/>
         <source>Samples per Minute</source>
         <translation>Extraits par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="337"/>
-        <location filename="../qml/SampleWidget.qml" line="435"/>
+        <location filename="../qml/SampleWidget.qml" line="340"/>
+        <location filename="../qml/SampleWidget.qml" line="438"/>
         <source>🔬 BPM</source>
         <translation>🔬 BPM</translation>
     </message>
@@ -1043,52 +1054,52 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="107"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="52"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="109"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="54"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="115"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="60"/>
         <source>Integer BPM</source>
         <translation>BPM entier</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="122"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="67"/>
         <source>Input file name (without extension)</source>
         <translation>Nom du fichier d&apos;entrée (sans extension)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="127"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="72"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="132"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="77"/>
         <source>duration (format mm:ss.xxx)</source>
         <translation>Durée (format mm:ss.xxx)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="347"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="329"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="358"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="340"/>
         <source>Several samples would be written to the same file %1: %2</source>
         <translation>Plusieurs échantillons seraient écrits dans le même fichier %1 : %2</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="398"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="459"/>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="390"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="462"/>
         <source>Resampling failed: %1</source>
         <translation>Échec du rééchantillonnage : %1</translation>
     </message>

@@ -12,6 +12,8 @@ ApplicationWindow {
     property string filename: c_sessionManager.displayFilename
     property bool isDirty: c_sessionManager.isDirty
     property bool forceClose: false
+    // Set by the close confirmation's Save: the window closes when that save succeeds.
+    property bool closeAfterSave: false
     // False while the preferences or export window is open.
     property bool enabledActions: true
 
@@ -413,6 +415,7 @@ ApplicationWindow {
         nameFilters: [qsTr("Ondrelle Sessions (*.odr)")]
         defaultSuffix: "odr"
         onAccepted: c_sessionManager.saveSession(selectedUrl)
+        onRejected: window.closeAfterSave = false
     }
     SystemFileDialog {
         id: openDialog
@@ -442,8 +445,21 @@ ApplicationWindow {
         }
 
         footer: DialogButtonBox {
+            // Closes only once the save has succeeded; a failed or abandoned save keeps it open.
             Button {
-                text: qsTr("Close Session")
+                text: qsTr("Save")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: {
+                    closeDialog.close();
+                    window.closeAfterSave = true;
+                    if (c_sessionManager.currentSessionPath === "")
+                        saveDialog.open();
+                    else
+                        c_sessionManager.saveSession();
+                }
+            }
+            Button {
+                text: qsTr("Discard")
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     closeDialog.close();
@@ -610,7 +626,15 @@ ApplicationWindow {
     Connections {
         target: c_sessionManager
         function onError(message) {
+            window.closeAfterSave = false;
             window.showError(message);
+        }
+        function onSessionSaved() {
+            if (!window.closeAfterSave)
+                return;
+            window.closeAfterSave = false;
+            window.forceClose = true;
+            window.close();
         }
     }
 

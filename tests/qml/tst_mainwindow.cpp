@@ -301,8 +301,40 @@ private slots:
         QVERIFY(w.window->isVisible());
         QTRY_VERIFY(w.isOpen("closeDialog"));
 
-        QVERIFY(w.clickButton("closeDialog", QStringLiteral("Close Session")));
+        QVERIFY(w.clickButton("closeDialog", QStringLiteral("Discard")));
         QTRY_VERIFY(!w.window->isVisible());
+    }
+
+    // Save in the close confirmation saves first, through the dialog for a session never
+    // saved, and closes only once the save succeeded.
+    void closeConfirmationSavesFirst()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        w.samples->addSample(0);
+        QTRY_VERIFY(w.session->isDirty());
+
+        // Abandoning the save dialog keeps the window and its work.
+        QVERIFY(!w.window->close());
+        QTRY_VERIFY(w.isOpen("closeDialog"));
+        QVERIFY(w.clickButton("closeDialog", QStringLiteral("Save")));
+        QFileDialog* dialog = DialogDriver::shownFileDialog(w.child("saveDialog"));
+        QVERIFY(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(DialogDriver::waitUntilClosed(w.child("saveDialog")));
+        QVERIFY(w.window->isVisible());
+        QVERIFY(w.session->isDirty());
+
+        QVERIFY(!w.window->close());
+        QTRY_VERIFY(w.isOpen("closeDialog"));
+        QVERIFY(w.clickButton("closeDialog", QStringLiteral("Save")));
+        dialog = DialogDriver::shownFileDialog(w.child("saveDialog"));
+        QVERIFY(DialogDriver::typeName(dialog, QStringLiteral("closing")));
+        QVERIFY(DialogDriver::clickAccept(dialog));
+        QTRY_VERIFY(!w.window->isVisible());
+        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("closing.odr"))));
+        QVERIFY(!w.session->isDirty());
+        QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("closing.odr"))));
     }
 
     void quitAsksOnlyWhenSomethingIsUnsaved()
