@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcPlayback, "ondrelle.playback")
 
@@ -309,18 +310,22 @@ void PlayerModel::applyLoop()
 void PlayerModel::releaseAudio()
 {
     m_positionTimer->stop();
-    if (m_sink) {
-        m_sink->stop();
-        delete m_sink;
-        m_sink = nullptr;
+    m_seekTimer->stop();
+    // Deleting a PulseAudio sink runs the event loop, so a timer or a seek can reach this
+    // player meanwhile: everything is taken out of the members before anything is deleted,
+    // so that nothing finds a half-deleted sink or replaces one that is going.
+    QAudioSink* sink = std::exchange(m_sink, nullptr);
+    const QList<QPointer<QAudioSink>> retiredSinks = std::exchange(m_retiredSinks, {});
+    LoopingAudioSource* source = std::exchange(m_source, nullptr);
+    if (sink) {
+        sink->stop();
+        delete sink;
     }
     // Sinks replaced by a seek may still wait for their deferred deletion; they must go now,
     // before the source they were reading from, not after it.
-    for (const QPointer<QAudioSink>& retired : std::as_const(m_retiredSinks))
+    for (const QPointer<QAudioSink>& retired : retiredSinks)
         delete retired.data();
-    m_retiredSinks.clear();
-    delete m_source;
-    m_source = nullptr;
+    delete source;
 }
 
 bool PlayerModel::sourceAtEnd() const { return !m_source || m_source->atEnd(); }
