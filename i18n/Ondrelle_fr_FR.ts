@@ -4,37 +4,37 @@
 <context>
     <name>AboutDialog</name>
     <message>
-        <location filename="../qml/AboutDialog.qml" line="8"/>
+        <location filename="../qml/AboutDialog.qml" line="+8"/>
         <source>About Ondrelle</source>
         <translation>À propos d&apos;Ondrelle</translation>
     </message>
     <message>
-        <location filename="../qml/AboutDialog.qml" line="21"/>
+        <location line="+13"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
     <message>
-        <location filename="../qml/AboutDialog.qml" line="26"/>
+        <location line="+5"/>
         <source>Audio Loop Extraction Utility</source>
         <translation>Utilitaire d&apos;extraction de boucles audio</translation>
     </message>
     <message>
-        <location filename="../qml/AboutDialog.qml" line="32"/>
+        <location line="+6"/>
         <source>A lightweight tool to identify and extract short, loopable samples from audio files.</source>
         <translation>Un outil léger pour repérer et extraire de courts échantillons bouclables dans des fichiers audio.</translation>
     </message>
     <message>
-        <location filename="../qml/AboutDialog.qml" line="40"/>
+        <location line="+8"/>
         <source>Author:</source>
         <translation>Auteur :</translation>
     </message>
     <message>
-        <location filename="../qml/AboutDialog.qml" line="43"/>
+        <location line="+3"/>
         <source>Version:</source>
         <translation>Version :</translation>
     </message>
     <message>
-        <location filename="../qml/AboutDialog.qml" line="46"/>
+        <location line="+3"/>
         <source>License:</source>
         <translation>Licence :</translation>
     </message>
@@ -42,39 +42,39 @@
 <context>
     <name>AudioLoader</name>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="97"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="+97"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
         <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="105"/>
+        <location line="+8"/>
         <source>%1 is too long: it holds %2 frames, and at most %3 can be loaded.</source>
         <translation>%1 est trop long : il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="174"/>
-        <location filename="../src/core/data/AudioLoader.cpp" line="287"/>
+        <location line="+69"/>
+        <location line="+113"/>
         <source>%1 is too long: at most %2 frames can be loaded.</source>
         <translation>%1 est trop long : %2 trames au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="179"/>
-        <location filename="../src/core/data/AudioLoader.cpp" line="295"/>
+        <location line="-108"/>
+        <location line="+116"/>
         <source>Not enough memory to load %1.</source>
         <translation>Mémoire insuffisante pour charger %1.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="370"/>
+        <location line="+75"/>
         <source>%1 could not be decoded.</source>
         <translation>%1 n&apos;a pas pu être décodé.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="388"/>
+        <location line="+18"/>
         <source>%1 holds no audio.</source>
         <translation>%1 ne contient aucun son.</translation>
     </message>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="392"/>
+        <location line="+4"/>
         <source>%1 is truncated: its header announces %2 frames, but only %3 could be decoded.</source>
         <translation>%1 est tronqué : son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
@@ -82,15 +82,23 @@
 <context>
     <name>ColorSettingRow</name>
     <message>
-        <location filename="../qml/ColorSettingRow.qml" line="11"/>
+        <location filename="../qml/ColorSettingRow.qml" line="+11"/>
         <source>Color Setting...</source>
         <translation>Réglage de couleur...</translation>
     </message>
 </context>
 <context>
+    <name>ConfirmDialog</name>
+    <message>
+        <location filename="../qml/ConfirmDialog.qml" line="+40"/>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>ConfirmingFileDialog</name>
     <message>
-        <location filename="../src/app/ConfirmingFileDialog.cpp" line="48"/>
+        <location filename="../src/app/ConfirmingFileDialog.cpp" line="+48"/>
         <source>%1 already exists.
 Do you want to replace it?</source>
         <translation>%1 existe déjà.
@@ -100,12 +108,12 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>ErrorDialog</name>
     <message>
-        <location filename="../qml/ErrorDialog.qml" line="9"/>
+        <location filename="../qml/ErrorDialog.qml" line="+9"/>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
     <message>
-        <location filename="../qml/ErrorDialog.qml" line="25"/>
+        <location line="+16"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
@@ -113,190 +121,190 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>ExportWindow</name>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="37"/>
+        <location filename="../qml/ExportWindow.qml" line="+37"/>
         <source>These samples would be written to the same file:</source>
         <translation>Ces échantillons seraient écrits dans le même fichier :</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="39"/>
+        <location line="+2"/>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="93"/>
-        <location filename="../qml/ExportWindow.qml" line="457"/>
+        <location line="+54"/>
+        <location line="+364"/>
         <source>Export</source>
         <translation>Exporter</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="116"/>
-        <location filename="../qml/ExportWindow.qml" line="465"/>
-        <location filename="../qml/ExportWindow.qml" line="516"/>
+        <location line="-341"/>
+        <location line="+349"/>
+        <location line="+51"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="134"/>
+        <location line="-382"/>
         <source>Success</source>
         <translation>Succès</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="135"/>
+        <location line="+1"/>
         <source>One sample has been exported.</source>
         <translation>Un extrait a été exporté.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="136"/>
+        <location line="+1"/>
         <source>%1 samples have been exported.</source>
         <translation>%1 extraits ont été exportés.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="142"/>
+        <location line="+6"/>
         <source>Export Failed</source>
         <translation>Échec de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="160"/>
+        <location line="+18"/>
         <source>Settings</source>
         <translation>Paramètres</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="170"/>
+        <location line="+10"/>
         <source>Format</source>
         <translation>Format</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="184"/>
+        <location line="+14"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="212"/>
+        <location line="+28"/>
         <source>Filename template</source>
         <translation>Modèle de nom de fichier</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="238"/>
+        <location line="+26"/>
         <source>Placeholders: </source>
         <translation>Variables : </translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="249"/>
+        <location line="+11"/>
         <source>Reset to default</source>
         <translation>Rétablir les valeurs par défaut</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="254"/>
+        <location line="+5"/>
         <source>Save as default</source>
         <translation>Enregistrer comme valeurs par défaut</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="385"/>
+        <location line="+131"/>
         <source>Select all</source>
         <translation>Tout sélectionner</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="399"/>
+        <location line="+14"/>
         <source>Select unexported</source>
         <translation>Sélectionner les non exportés</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="417"/>
+        <location line="+18"/>
         <source>Output directory:</source>
         <translation>Dossier de sortie :</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="428"/>
+        <location line="+11"/>
         <source>Select...</source>
         <translation>Choisir...</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="480"/>
+        <location line="+52"/>
         <source>Select an output directory</source>
         <translation>Choisir un dossier de sortie</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="492"/>
+        <location line="+12"/>
         <source>Existing Files</source>
         <translation>Fichiers existants</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="502"/>
+        <location line="+10"/>
         <source>Some files already exist. Do you want to overwrite them?</source>
         <translation>Certains fichiers existent déjà. Voulez-vous les remplacer ?</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="507"/>
+        <location line="+5"/>
         <source>Overwrite</source>
         <translation>Remplacer</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="572"/>
+        <location line="+65"/>
         <source>Export Status</source>
         <translation>État de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="587"/>
+        <location line="+15"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="318"/>
+        <location line="-269"/>
         <source>Files to write: %1 (updating…)</source>
         <translation>Fichiers à écrire : %1 (mise à jour…)</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="319"/>
+        <location line="+1"/>
         <source>Files to write: %1</source>
         <translation>Fichiers à écrire : %1</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="361"/>
+        <location line="+42"/>
         <source>same file as another sample</source>
         <translation>même fichier qu’un autre échantillon</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="362"/>
+        <location line="+1"/>
         <source>exists: replaced only if you confirm</source>
         <translation>existe : remplacé seulement si vous confirmez</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="147"/>
+        <location line="-215"/>
         <source>Export Cancelled</source>
         <translation>Exportation annulée</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="148"/>
+        <location line="+1"/>
         <source>The export was cancelled. One sample had been exported.</source>
         <translation>L&apos;exportation a été annulée. Un extrait avait été exporté.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="149"/>
+        <location line="+1"/>
         <source>The export was cancelled. %1 samples had been exported.</source>
         <translation>L&apos;exportation a été annulée. %1 extraits avaient été exportés.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="441"/>
+        <location line="+292"/>
         <source>Sample %1 of %2</source>
         <translation>Extrait %1 sur %2</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="525"/>
+        <location line="+84"/>
         <source>Export Running</source>
         <translation>Exportation en cours</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="535"/>
+        <location line="+10"/>
         <source>An export is running. Do you want to stop it? The samples already exported are kept.</source>
         <translation>Une exportation est en cours. Voulez-vous l&apos;arrêter ? Les extraits déjà exportés sont conservés.</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="540"/>
+        <location line="+5"/>
         <source>Stop Export</source>
         <translation>Arrêter l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="552"/>
+        <location line="+12"/>
         <source>Continue</source>
         <translation>Continuer</translation>
     </message>
@@ -304,12 +312,12 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>IntegerButton</name>
     <message>
-        <location filename="../qml/IntegerButton.qml" line="25"/>
+        <location filename="../qml/IntegerButton.qml" line="+25"/>
         <source>Integers only</source>
         <translation>Nombres entiers uniquement</translation>
     </message>
     <message>
-        <location filename="../qml/IntegerButton.qml" line="25"/>
+        <location line="+0"/>
         <source>Allow decimals</source>
         <translation>Autoriser les décimales</translation>
     </message>
@@ -317,17 +325,17 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>LoadingDialog</name>
     <message>
-        <location filename="../qml/LoadingDialog.qml" line="13"/>
+        <location filename="../qml/LoadingDialog.qml" line="+13"/>
         <source>Loading Audio</source>
         <translation>Chargement de l&apos;audio</translation>
     </message>
     <message>
-        <location filename="../qml/LoadingDialog.qml" line="27"/>
+        <location line="+14"/>
         <source>Analyzing audio file, please wait...</source>
         <translation>Analyse du fichier audio, veuillez patienter...</translation>
     </message>
     <message>
-        <location filename="../qml/LoadingDialog.qml" line="42"/>
+        <location line="+15"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -335,392 +343,399 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="34"/>
+        <location filename="../qml/Main.qml" line="+30"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="35"/>
+        <location line="+1"/>
         <source> (%1)</source>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="145"/>
-        <source>New Session</source>
-        <translation>Nouvelle session</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="151"/>
-        <source>Import audio...</source>
-        <translation>Importer un fichier audio...</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="158"/>
-        <source>Preferences...</source>
-        <translation>Préférences...</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="165"/>
-        <source>Quit</source>
-        <translation>Quitter</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="176"/>
-        <source>Close Session</source>
-        <translation>Fermer la session</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="182"/>
-        <location filename="../qml/Main.qml" line="412"/>
+        <location line="+135"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="194"/>
-        <source>Save Session As...</source>
-        <translation>Enregistrer la session sous...</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="201"/>
-        <source>Open Session...</source>
-        <translation>Ouvrir une session...</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="207"/>
-        <source>Export...</source>
-        <translation>Exporter...</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="213"/>
-        <source>Zoom In</source>
-        <translation>Zoom avant</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="220"/>
-        <source>Zoom Out</source>
-        <translation>Zoom arrière</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="227"/>
-        <source>Go to start</source>
-        <translation>Aller au début</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="234"/>
-        <source>Go to selected sample</source>
-        <translation>Aller à l&apos;extrait sélectionné</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="241"/>
-        <source>Go to playhead</source>
-        <translation>Aller à la tête de lecture</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="248"/>
-        <source>Play / Pause</source>
-        <translation>Lecture / Pause</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="260"/>
-        <source>Step Back</source>
-        <translation>Petit pas en arrière</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="267"/>
-        <source>Step Forward</source>
-        <translation>Petit pas en avant</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="274"/>
-        <source>Long Step Back</source>
-        <translation>Grand pas en arrière</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="281"/>
-        <source>Long Step Forward</source>
-        <translation>Grand pas en avant</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="288"/>
-        <location filename="../qml/Main.qml" line="662"/>
+        <location line="+199"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="297"/>
-        <source>Add sample</source>
-        <translation>Ajouter un extrait</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="336"/>
-        <source>&amp;File</source>
-        <translation>&amp;Fichier</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="360"/>
-        <source>&amp;Playback</source>
-        <translation>&amp;Lecture</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="374"/>
-        <source>&amp;Sample</source>
-        <translation>&amp;Extrait</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="380"/>
-        <source>&amp;View</source>
-        <translation>&amp;Affichage</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="391"/>
-        <source>&amp;Help</source>
-        <translation>Ai&amp;de</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="393"/>
-        <source>&amp;About</source>
-        <translation>À &amp;propos</translation>
-    </message>
-    <message>
-        <location filename="../qml/Main.qml" line="404"/>
+        <location line="-207"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="406"/>
+        <location line="+2"/>
         <source>Audio files (*.wav *.mp3 *.flac *.ogg *.aac)</source>
         <translation>Fichiers audio (*.wav *.mp3 *.flac *.ogg *.aac)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="406"/>
+        <location line="+0"/>
         <source>All files (*)</source>
         <translation>Tous les fichiers (*)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="415"/>
-        <location filename="../qml/Main.qml" line="425"/>
+        <location line="+9"/>
+        <location line="+10"/>
         <source>Ondrelle Sessions (*.odr)</source>
         <translation>Sessions Ondrelle (*.odr)</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="423"/>
+        <location line="-2"/>
         <source>Open Session</source>
         <translation>Ouvrir une session</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="434"/>
-        <location filename="../qml/Main.qml" line="519"/>
+        <location line="+11"/>
+        <location line="+34"/>
         <source>Unsaved Changes</source>
         <translation>Modifications non enregistrées</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="444"/>
+        <location line="-33"/>
         <source>You have unsaved changes. Do you really want to close this session?</source>
         <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="450"/>
+        <location line="+2"/>
         <source>Save</source>
         <translation>Enregistrer</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="462"/>
+        <location line="-1"/>
         <source>Discard</source>
         <translation>Ne pas enregistrer</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="471"/>
-        <location filename="../qml/Main.qml" line="503"/>
-        <location filename="../qml/Main.qml" line="571"/>
+        <location line="+84"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="480"/>
+        <location line="-68"/>
         <source>Unsaved Sessions</source>
         <translation>Sessions non enregistrées</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="490"/>
+        <location line="+1"/>
         <source>You have unsaved sessions. Do you really want to quit the application?</source>
         <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="495"/>
+        <location line="+1"/>
         <source>Quit Application</source>
         <translation>Quitter l&apos;application</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="534"/>
+        <location line="+29"/>
         <source>The current session has unsaved changes. Opening this session file will replace everything.</source>
         <translation>La session en cours contient des modifications non enregistrées. Ouvrir ce fichier de session remplacera tout son contenu.</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="535"/>
+        <location line="+1"/>
         <source>The current session has unsaved changes. Importing a new audio file will replace the current data.</source>
         <translation>La session en cours contient des modifications non enregistrées. Importer un nouveau fichier audio remplacera les données actuelles.</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="541"/>
+        <location line="+6"/>
         <source>What would you like to do?</source>
         <translation>Que souhaitez-vous faire ?</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="547"/>
+        <location line="+6"/>
         <source>Import in New Window</source>
         <translation>Importer dans une nouvelle fenêtre</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="559"/>
+        <location line="+12"/>
         <source>Overwrite Current</source>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="669"/>
+        <location line="+110"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="675"/>
+        <location line="+6"/>
         <source>Play</source>
         <translation>Lecture</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="679"/>
+        <location line="+4"/>
         <source>Play [Space]</source>
         <translation>Lecture [Espace]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="683"/>
+        <location line="+4"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="687"/>
+        <location line="+4"/>
         <source>Pause [Space]</source>
         <translation>Pause [Espace]</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="716"/>
+        <location line="+29"/>
         <source>Zoom out</source>
         <translation>Zoom arrière</translation>
     </message>
     <message>
-        <location filename="../qml/Main.qml" line="743"/>
+        <location line="+27"/>
         <source>Zoom in</source>
         <translation>Zoom avant</translation>
     </message>
+</context>
+<context>
+    <name>MainActions</name>
     <message>
-        <location filename="../qml/Main.qml" line="354"/>
+        <location filename="../qml/MainActions.qml" line="+49"/>
+        <source>New Session</source>
+        <translation>Nouvelle session</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Import audio...</source>
+        <translation>Importer un fichier audio...</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Preferences...</source>
+        <translation>Préférences...</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Close Session</source>
+        <translation>Fermer la session</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Save Session</source>
+        <translation>Enregistrer la session</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Save Session As...</source>
+        <translation>Enregistrer la session sous...</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Open Session...</source>
+        <translation>Ouvrir une session...</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Export...</source>
+        <translation>Exporter...</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Zoom In</source>
+        <translation>Zoom avant</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Zoom Out</source>
+        <translation>Zoom arrière</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Go to start</source>
+        <translation>Aller au début</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Go to selected sample</source>
+        <translation>Aller à l&apos;extrait sélectionné</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Go to playhead</source>
+        <translation>Aller à la tête de lecture</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Play / Pause</source>
+        <translation>Lecture / Pause</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Step Back</source>
+        <translation>Petit pas en arrière</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Step Forward</source>
+        <translation>Petit pas en avant</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Long Step Back</source>
+        <translation>Grand pas en arrière</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Long Step Forward</source>
+        <translation>Grand pas en avant</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Loop</source>
+        <translation>Boucle</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>&amp;About</source>
+        <translation>À &amp;propos</translation>
+    </message>
+</context>
+<context>
+    <name>MainMenuBar</name>
+    <message>
+        <location filename="../qml/MainMenuBar.qml" line="+18"/>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>&amp;Edit</source>
         <translation>&amp;Édition</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&amp;Playback</source>
+        <translation>&amp;Lecture</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>&amp;Sample</source>
+        <translation>&amp;Extrait</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>&amp;View</source>
+        <translation>&amp;Affichage</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>&amp;Help</source>
+        <translation>Ai&amp;de</translation>
     </message>
 </context>
 <context>
     <name>PreferencesWindow</name>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="28"/>
+        <location filename="../qml/PreferencesWindow.qml" line="+28"/>
         <source>Preferences</source>
         <translation>Préférences</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="43"/>
-        <location filename="../qml/PreferencesWindow.qml" line="252"/>
+        <location line="+15"/>
+        <location line="+209"/>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="57"/>
+        <location line="-195"/>
         <source>Interaction</source>
         <translation>Interaction</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="66"/>
+        <location line="+9"/>
         <source>Zoom centered on</source>
         <translation>Zoom centré sur</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="71"/>
+        <location line="+5"/>
         <source>Mouse</source>
         <translation>Souris</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="71"/>
+        <location line="+0"/>
         <source>Center</source>
         <translation>Centre</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="71"/>
+        <location line="+0"/>
         <source>Head</source>
         <translation>Tête de lecture</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="79"/>
+        <location line="+8"/>
         <source>Focus on a sample when selected</source>
         <translation>Afficher un extrait dès qu&apos;il est sélectionné</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="87"/>
+        <location line="+8"/>
         <source>Display</source>
         <translation>Affichage</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="98"/>
+        <location line="+11"/>
         <source>Waveform color match the system theme</source>
         <translation>Couleur de la forme d&apos;onde selon le thème du système</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="107"/>
+        <location line="+9"/>
         <source>Waveform color…</source>
         <translation>Couleur de la forme d&apos;onde…</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="122"/>
+        <location line="+15"/>
         <source>Sample waveform color match the system theme</source>
         <translation>Couleur de la forme d&apos;onde des extraits selon le thème du système</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="131"/>
+        <location line="+9"/>
         <source>Sample tail color…</source>
         <translation>Couleur de la traîne des extraits…</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="142"/>
+        <location line="+11"/>
         <source>Sample tail length</source>
         <translation>Longueur de la traîne des extraits</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="156"/>
+        <location line="+14"/>
         <source>Export</source>
         <translation>Exportation</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="170"/>
+        <location line="+14"/>
         <source>Format</source>
         <translation>Format</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="185"/>
+        <location line="+15"/>
         <source>Filename template</source>
         <translation>Modèle de nom de fichier</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="208"/>
+        <location line="+23"/>
         <source>Placeholders: </source>
         <translation>Variables : </translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="215"/>
+        <location line="+7"/>
         <source>Sample rate (Hz)</source>
         <translation>Fréquence d&apos;échantillonnage (Hz)</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="233"/>
+        <location line="+18"/>
         <source>Write loop points and tempo into exported files</source>
         <translation>Écrire les points de boucle et le tempo dans les fichiers exportés</translation>
     </message>
     <message>
-        <location filename="../qml/PreferencesWindow.qml" line="242"/>
+        <location line="+9"/>
         <source>Keep the source level</source>
         <translation>Garder le niveau de la source</translation>
     </message>
@@ -728,168 +743,168 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SampleHistory</name>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="66"/>
+        <location filename="../src/samples/SampleHistory.cpp" line="+66"/>
         <source>Undo %1</source>
         <translation>Annuler %1</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="66"/>
+        <location line="+0"/>
         <source>Undo</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="71"/>
+        <location line="+5"/>
         <source>Redo %1</source>
         <translation>Rétablir %1</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="71"/>
+        <location line="+0"/>
         <source>Redo</source>
         <translation>Rétablir</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="394"/>
-        <location filename="../src/samples/SampleHistory.cpp" line="443"/>
+        <location line="+323"/>
+        <location line="+49"/>
         <source>Edit %1</source>
         <translation>la modification de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="394"/>
+        <location line="-49"/>
         <source>Edit Samples</source>
         <translation>la modification des extraits</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="397"/>
+        <location line="+3"/>
         <source>Add %1</source>
         <translation>l&apos;ajout de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="399"/>
+        <location line="+2"/>
         <source>Duplicate %1</source>
         <translation>la copie de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="401"/>
+        <location line="+2"/>
         <source>Remove %1</source>
         <translation>la suppression de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="403"/>
+        <location line="+2"/>
         <source>Rename %1</source>
         <translation>le renommage de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="405"/>
+        <location line="+2"/>
         <source>Move %1</source>
         <translation>le déplacement de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="407"/>
+        <location line="+2"/>
         <source>Resize %1</source>
         <translation>le redimensionnement de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="409"/>
+        <location line="+2"/>
         <source>Change Beats of %1</source>
         <translation>le changement des temps de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="411"/>
+        <location line="+2"/>
         <source>Change BPM of %1</source>
         <translation>le changement du BPM de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="413"/>
+        <location line="+2"/>
         <source>Change Samples per Minute of %1</source>
         <translation>le changement des extraits par minute de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="415"/>
+        <location line="+2"/>
         <source>Change Duration Mode of %1</source>
         <translation>le changement du mode de durée de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="417"/>
+        <location line="+2"/>
         <source>Integer BPM for %1</source>
         <translation>le BPM entier pour « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="417"/>
+        <location line="+0"/>
         <source>Decimal BPM for %1</source>
         <translation>le BPM décimal pour « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="420"/>
+        <location line="+3"/>
         <source>Integer Samples per Minute for %1</source>
         <translation>les extraits par minute entiers pour « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="421"/>
+        <location line="+1"/>
         <source>Decimal Samples per Minute for %1</source>
         <translation>les extraits par minute décimaux pour « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="424"/>
+        <location line="+3"/>
         <source>Lock Start of %1</source>
         <translation>le verrouillage du début de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="424"/>
+        <location line="+0"/>
         <source>Unlock Start of %1</source>
         <translation>le déverrouillage du début de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="427"/>
+        <location line="+3"/>
         <source>Lock End of %1</source>
         <translation>le verrouillage de la fin de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="427"/>
+        <location line="+0"/>
         <source>Unlock End of %1</source>
         <translation>le déverrouillage de la fin de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="430"/>
+        <location line="+3"/>
         <source>Lock Duration of %1</source>
         <translation>le verrouillage de la durée de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="430"/>
+        <location line="+0"/>
         <source>Unlock Duration of %1</source>
         <translation>le déverrouillage de la durée de « %1 »</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="433"/>
+        <location line="+3"/>
         <source>Tick %1 for Export</source>
         <translation>le choix de « %1 » pour l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="433"/>
+        <location line="+0"/>
         <source>Untick %1 for Export</source>
         <translation>le retrait de « %1 » de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="436"/>
+        <location line="+3"/>
         <source>Tick All for Export</source>
         <translation>le choix de tous les extraits pour l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="436"/>
+        <location line="+0"/>
         <source>Untick All for Export</source>
         <translation>le retrait de tous les extraits de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="438"/>
+        <location line="+2"/>
         <source>Tick Unexported for Export</source>
         <translation>le choix des extraits non exportés pour l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="439"/>
+        <location line="+1"/>
         <source>Untick Unexported for Export</source>
         <translation>le retrait des extraits non exportés de l&apos;exportation</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleHistory.cpp" line="441"/>
+        <location line="+2"/>
         <source>Estimate Tempo of %1</source>
         <translation>l&apos;estimation du tempo de « %1 »</translation>
     </message>
@@ -897,12 +912,12 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SampleListModel</name>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="251"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="+251"/>
         <source>Sample %1</source>
         <translation>Extrait %1</translation>
     </message>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="285"/>
+        <location line="+34"/>
         <source> (copy)</source>
         <translation> (copie)</translation>
     </message>
@@ -910,47 +925,47 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SampleListWidget</name>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="22"/>
+        <location filename="../qml/SampleListWidget.qml" line="+22"/>
         <source>Add sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="113"/>
+        <location line="+91"/>
         <source>%1 Samples per Minute</source>
         <translation>%1 extraits par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="122"/>
+        <location line="+9"/>
         <source>Duration: %1</source>
         <translation>Durée : %1</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="127"/>
+        <location line="+5"/>
         <source>%1 beats</source>
         <translation>%1 temps</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="136"/>
+        <location line="+9"/>
         <source>Focus</source>
         <translation>Afficher</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="160"/>
+        <location line="+24"/>
         <source>Add</source>
         <translation>Ajouter</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="164"/>
+        <location line="+4"/>
         <source>Add a sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="171"/>
+        <location line="+7"/>
         <source>Duplicate</source>
         <translation>Dupliquer</translation>
     </message>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="182"/>
+        <location line="+11"/>
         <source>Remove</source>
         <translation>Supprimer</translation>
     </message>
@@ -958,95 +973,95 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SampleWidget</name>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="64"/>
+        <location filename="../qml/SampleWidget.qml" line="+64"/>
         <source>Locked</source>
         <translation>Verrouillé</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="64"/>
+        <location line="+0"/>
         <source>Unlocked</source>
         <translation>Déverrouillé</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="80"/>
+        <location line="+16"/>
         <source>Name</source>
         <translation>Nom</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="115"/>
+        <location line="+35"/>
         <source>Start</source>
         <translation>Début</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="140"/>
+        <location line="+25"/>
         <source>End</source>
         <translation>Fin</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="165"/>
+        <location line="+25"/>
         <source>Mode:</source>
         <translation>Mode :</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="180"/>
+        <location line="+15"/>
         <source>Free</source>
         <translation>Libre</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="183"/>
+        <location line="+3"/>
         <source>Manual duration (unconstrained)</source>
         <translation>Durée saisie librement (sans contrainte)</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="187"/>
+        <location line="+4"/>
         <source>Beats</source>
         <translation>Temps</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="190"/>
+        <location line="+3"/>
         <source>Duration as a multiple of the sample&apos;s beat duration</source>
         <translation>Durée multiple de la durée d&apos;un temps de l&apos;extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="194"/>
-        <location filename="../qml/SampleWidget.qml" line="334"/>
-        <location filename="../qml/SampleWidget.qml" line="432"/>
+        <location line="+4"/>
+        <location line="+140"/>
+        <location line="+98"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="197"/>
+        <location line="-235"/>
         <source>Duration by adjusting BPM</source>
         <translation>Durée réglée par le BPM</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="222"/>
-        <location filename="../qml/SampleWidget.qml" line="265"/>
-        <location filename="../qml/SampleWidget.qml" line="365"/>
+        <location line="+25"/>
+        <location line="+43"/>
+        <location line="+100"/>
         <source>Duration</source>
         <translation>Durée</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="282"/>
-        <location filename="../qml/SampleWidget.qml" line="382"/>
+        <location line="-83"/>
+        <location line="+100"/>
         <source>Beats in Sample</source>
         <translation>Temps dans l&apos;extrait</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="295"/>
-        <location filename="../qml/SampleWidget.qml" line="395"/>
+        <location line="-87"/>
+        <location line="+100"/>
         <source>Beats per Minute</source>
         <translation>Battements par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="315"/>
-        <location filename="../qml/SampleWidget.qml" line="414"/>
+        <location line="-80"/>
+        <location line="+99"/>
         <source>Samples per Minute</source>
         <translation>Extraits par minute</translation>
     </message>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="340"/>
-        <location filename="../qml/SampleWidget.qml" line="438"/>
+        <location line="-74"/>
+        <location line="+98"/>
         <source>🔬 BPM</source>
         <translation>🔬 BPM</translation>
     </message>
@@ -1054,52 +1069,52 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="52"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="+52"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="54"/>
+        <location line="+2"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="60"/>
+        <location line="+6"/>
         <source>Integer BPM</source>
         <translation>BPM entier</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="67"/>
+        <location line="+7"/>
         <source>Input file name (without extension)</source>
         <translation>Nom du fichier d&apos;entrée (sans extension)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="72"/>
+        <location line="+5"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="77"/>
+        <location line="+5"/>
         <source>duration (format mm:ss.xxx)</source>
         <translation>Durée (format mm:ss.xxx)</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="329"/>
+        <location line="+252"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="340"/>
+        <location line="+11"/>
         <source>Several samples would be written to the same file %1: %2</source>
         <translation>Plusieurs échantillons seraient écrits dans le même fichier %1 : %2</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="459"/>
+        <location line="+119"/>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="462"/>
+        <location line="+3"/>
         <source>Resampling failed: %1</source>
         <translation>Échec du rééchantillonnage : %1</translation>
     </message>
@@ -1107,48 +1122,48 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SessionManager</name>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="55"/>
+        <location filename="../src/session/SessionManager.cpp" line="+55"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="72"/>
+        <location line="+17"/>
         <source>Invalid save path.</source>
         <translation>Chemin de sauvegarde invalide.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="76"/>
+        <location line="+4"/>
         <source>The selected path is a directory.</source>
         <translation>Le chemin sélectionné est un répertoire.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="95"/>
-        <location filename="../src/session/SessionManager.cpp" line="99"/>
+        <location line="+19"/>
+        <location line="+4"/>
         <source>Failed to commit file to disk.</source>
         <translation>Impossible d&apos;écrire le fichier sur le disque.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="116"/>
+        <location line="+17"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
         <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="121"/>
+        <location line="+5"/>
         <source>%1 is too large to be a session file: at most %2 MB can be read.</source>
         <translation>%1 est trop gros pour être un fichier de session : %2 Mo au plus peuvent être lus.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="130"/>
+        <location line="+9"/>
         <source>Failed to open file.</source>
         <translation>Impossible d&apos;ouvrir le fichier.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="143"/>
+        <location line="+13"/>
         <source>Invalid session file.</source>
         <translation>Fichier de session invalide.</translation>
     </message>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="150"/>
+        <location line="+7"/>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
     </message>

@@ -19,12 +19,8 @@ ApplicationWindow {
 
     readonly property bool audioLoaded: c_audioModel.audioLoaded
 
-    // The region panels, the export and the preferences windows are optional documents:
-    // the window must still open, with placeholders, while one of them is missing.
-    readonly property Component sampleListComponent: optionalComponent("SampleListWidget.qml")
-    readonly property Component sampleEditorComponent: optionalComponent("SampleWidget.qml")
-    property var preferencesWindow: null
-    property var exportWindow: null
+    readonly property PreferencesWindow preferencesWindow: preferencesTool
+    readonly property ExportWindow exportWindow: exportTool
 
     width: 900
     height: 550
@@ -33,24 +29,6 @@ ApplicationWindow {
     visible: true
     title: (isDirty ? "* " : "") + qsTr("Ondrelle")
            + (filename === "" ? "" : qsTr(" (%1)").arg(filename))
-
-    function optionalComponent(fileName) {
-        const component = Qt.createComponent(fileName);
-        if (component.status === Component.Ready)
-            return component;
-        // A document that exists but does not build is a real fault and must be heard.
-        if (component.status === Component.Error
-                && component.errorString().indexOf("No such file") < 0)
-            console.warn(component.errorString());
-        return null;
-    }
-
-    function createOptionalWindow(fileName, properties) {
-        const component = optionalComponent(fileName);
-        if (component === null)
-            return null;
-        return component.createObject(window, properties);
-    }
 
     function localFolderUrl(path) {
         if (path === undefined || path === null || path === "")
@@ -71,8 +49,30 @@ ApplicationWindow {
         errorDialog.open();
     }
 
-    function stepPlayhead(frames) {
-        c_playerModel.position = c_playerModel.position + frames;
+    function requestQuit() {
+        if (c_windowManager.hasUnsavedSessions())
+            quitDialog.open();
+        else
+            c_windowManager.quitApplication();
+    }
+
+    function saveSession() {
+        if (c_sessionManager.currentSessionPath === "")
+            saveDialog.open();
+        else
+            c_sessionManager.saveSession();
+    }
+
+    function saveSessionAs() {
+        saveDialog.open();
+    }
+
+    function openSession() {
+        openDialog.open();
+    }
+
+    function showAbout() {
+        aboutDialog.open();
     }
 
     function importFromDialog(url) {
@@ -122,278 +122,32 @@ ApplicationWindow {
     }
     onVisibilityChanged: enabledActions = true
 
-    Component.onCompleted: {
-        preferencesWindow = createOptionalWindow("PreferencesWindow.qml", {
-            main: window,
-            samplesExporter: c_samplesExporter,
-            visible: false,
-            modality: Qt.ApplicationModal
-        });
-        exportWindow = createOptionalWindow("ExportWindow.qml", {
-            main: window,
-            sampleListModel: c_sampleListModel,
-            samplesExporter: c_samplesExporter,
-            visible: false,
-            modality: Qt.ApplicationModal
-        });
+    MainActions {
+        id: mainActions
+        mainWindow: window
+        zoomView: audioView
+        addSample: sampleList.addSampleAction
     }
 
-    // ---- Actions -------------------------------------------------------------------------
-
-    Action {
-        id: newSessionAction
-        text: qsTr("New Session")
-        shortcut: StandardKey.New
-        onTriggered: c_windowManager.createNewWindow()
-    }
-    Action {
-        id: importAudioAction
-        text: qsTr("Import audio...")
-        shortcut: "Ctrl+I"
-        enabled: window.enabledActions
-        onTriggered: window.requestAudioImport()
-    }
-    Action {
-        id: preferencesAction
-        text: qsTr("Preferences...")
-        shortcut: StandardKey.Preferences
-        enabled: window.enabledActions
-        onTriggered: window.showToolWindow(window.preferencesWindow)
-    }
-    Action {
-        id: quitAction
-        text: qsTr("Quit")
-        shortcut: StandardKey.Quit
-        onTriggered: {
-            if (c_windowManager.hasUnsavedSessions())
-                quitDialog.open();
-            else
-                c_windowManager.quitApplication();
-        }
-    }
-    Action {
-        id: closeSessionAction
-        text: qsTr("Close Session")
-        shortcut: "Ctrl+W"
-        onTriggered: window.close()
-    }
-    Action {
-        id: saveSessionAction
-        text: qsTr("Save Session")
-        shortcut: StandardKey.Save
-        enabled: window.enabledActions && !c_sessionManager.isEmpty
-        onTriggered: {
-            if (c_sessionManager.currentSessionPath === "")
-                saveDialog.open();
-            else
-                c_sessionManager.saveSession();
-        }
-    }
-    Action {
-        id: saveSessionAsAction
-        text: qsTr("Save Session As...")
-        shortcut: "Ctrl+Shift+S"
-        enabled: saveSessionAction.enabled
-        onTriggered: saveDialog.open()
-    }
-    Action {
-        id: openSessionAction
-        text: qsTr("Open Session...")
-        shortcut: StandardKey.Open
-        onTriggered: openDialog.open()
-    }
-    Action {
-        id: exportAction
-        text: qsTr("Export...")
-        enabled: window.enabledActions && window.audioLoaded && !c_sampleListModel.empty
-        onTriggered: window.showToolWindow(window.exportWindow)
-    }
-    Action {
-        id: zoomInAction
-        text: qsTr("Zoom In")
-        shortcut: "Ctrl++"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: c_viewportCtrl.zoomIn(audioView.width)
-    }
-    Action {
-        id: zoomOutAction
-        text: qsTr("Zoom Out")
-        shortcut: "Ctrl+-"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: c_viewportCtrl.zoomOut(audioView.width)
-    }
-    Action {
-        id: goToStartAction
-        text: qsTr("Go to start")
-        shortcut: "Home"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: c_viewportCtrl.scrollToPosition(0)
-    }
-    Action {
-        id: goToSelectedSampleAction
-        text: qsTr("Go to selected sample")
-        shortcut: "S"
-        enabled: window.enabledActions && c_sampleListModel.hasSelectedSample && window.audioLoaded
-        onTriggered: c_sampleListModel.focusOnSelectedSample()
-    }
-    Action {
-        id: goToPlayheadAction
-        text: qsTr("Go to playhead")
-        shortcut: "H"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: c_viewportCtrl.scrollToPosition(c_playerModel.position)
-    }
-    Action {
-        id: playPauseAction
-        text: qsTr("Play / Pause")
-        shortcut: "Space"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: {
-            if (c_playerModel.playing)
-                c_playerModel.pause();
-            else
-                c_playerModel.play();
-        }
-    }
-    Action {
-        id: stepBackAction
-        text: qsTr("Step Back")
-        shortcut: "Left"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: window.stepPlayhead(-Math.floor(c_audioModel.sampleRate / 2))
-    }
-    Action {
-        id: stepForwardAction
-        text: qsTr("Step Forward")
-        shortcut: "Right"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: window.stepPlayhead(Math.floor(c_audioModel.sampleRate / 2))
-    }
-    Action {
-        id: longStepBackAction
-        text: qsTr("Long Step Back")
-        shortcut: "Ctrl+Left"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: window.stepPlayhead(-2 * c_audioModel.sampleRate)
-    }
-    Action {
-        id: longStepForwardAction
-        text: qsTr("Long Step Forward")
-        shortcut: "Ctrl+Right"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: window.stepPlayhead(2 * c_audioModel.sampleRate)
-    }
-    Action {
-        id: loopAction
-        text: qsTr("Loop")
-        shortcut: "L"
-        enabled: window.enabledActions && window.audioLoaded
-        onTriggered: c_playerModel.toggleLoop()
-    }
-    // The region list panel owns "Add sample"; this stand-in serves only while that panel
-    // is missing, and gives up its shortcut so the two never make "A" ambiguous.
-    Action {
-        id: fallbackAddSampleAction
-        text: qsTr("Add sample")
-        shortcut: sampleListLoader.item ? "" : "A"
-        enabled: window.audioLoaded && !sampleListLoader.item
-        onTriggered: c_sampleListModel.addSample(c_playerModel.position)
-    }
-    readonly property Action addSampleAction: sampleListLoader.item && sampleListLoader.item.addSampleAction
-                                              ? sampleListLoader.item.addSampleAction
-                                              : fallbackAddSampleAction
-    // The texts name the step ("Undo Move Sample 2"); a region's "&" is no mnemonic.
-    Action {
-        id: undoAction
-        text: c_sampleHistory.undoText.replace(/&/g, "&&")
-        shortcut: StandardKey.Undo
-        enabled: window.enabledActions && c_sampleHistory.canUndo
-        onTriggered: c_sampleHistory.undo()
-    }
-    Action {
-        id: redoAction
-        text: c_sampleHistory.redoText.replace(/&/g, "&&")
-        shortcut: "Ctrl+Shift+Z"
-        enabled: window.enabledActions && c_sampleHistory.canRedo
-        onTriggered: c_sampleHistory.redo()
-    }
-    Shortcut {
-        sequence: "Ctrl+Y"
-        enabled: redoAction.enabled
-        onActivated: redoAction.trigger()
+    menuBar: MainMenuBar {
+        actions: mainActions
     }
 
-    // ---- Menus ---------------------------------------------------------------------------
+    PreferencesWindow {
+        id: preferencesTool
+        main: window
+        samplesExporter: c_samplesExporter
+        visible: false
+        modality: Qt.ApplicationModal
+    }
 
-    menuBar: MenuBar {
-        // A menu disabled as a whole must also grey out its title in the bar.
-        delegate: MenuBarItem {
-            enabled: menu ? menu.enabled : true
-        }
-
-        Menu {
-            objectName: "fileMenu"
-            title: qsTr("&File")
-            MenuItem { action: saveSessionAction }
-            MenuItem { action: saveSessionAsAction }
-            MenuSeparator {}
-            MenuItem { action: openSessionAction }
-            MenuItem { action: importAudioAction }
-            MenuSeparator {}
-            MenuItem { action: exportAction }
-            MenuSeparator {}
-            MenuItem { action: preferencesAction }
-            MenuSeparator {}
-            MenuItem { action: closeSessionAction }
-            MenuItem { action: newSessionAction }
-            MenuSeparator {}
-            MenuItem { action: quitAction }
-        }
-        Menu {
-            objectName: "editMenu"
-            title: qsTr("&Edit")
-            MenuItem { action: undoAction }
-            MenuItem { action: redoAction }
-        }
-        Menu {
-            objectName: "playbackMenu"
-            title: qsTr("&Playback")
-            enabled: window.audioLoaded
-            MenuItem { action: playPauseAction }
-            MenuSeparator {}
-            MenuItem { action: loopAction }
-            MenuSeparator {}
-            MenuItem { action: stepBackAction }
-            MenuItem { action: stepForwardAction }
-            MenuSeparator {}
-            MenuItem { action: longStepBackAction }
-            MenuItem { action: longStepForwardAction }
-        }
-        Menu {
-            objectName: "sampleMenu"
-            title: qsTr("&Sample")
-            enabled: window.audioLoaded
-            MenuItem { action: window.addSampleAction }
-        }
-        Menu {
-            objectName: "viewMenu"
-            title: qsTr("&View")
-            enabled: window.audioLoaded
-            MenuItem { action: zoomInAction }
-            MenuItem { action: zoomOutAction }
-            MenuSeparator {}
-            MenuItem { action: goToStartAction }
-            MenuItem { action: goToSelectedSampleAction }
-            MenuItem { action: goToPlayheadAction }
-        }
-        Menu {
-            objectName: "helpMenu"
-            title: qsTr("&Help")
-            MenuItem {
-                text: qsTr("&About")
-                onTriggered: aboutDialog.open()
-            }
-        }
+    ExportWindow {
+        id: exportTool
+        main: window
+        sampleListModel: c_sampleListModel
+        samplesExporter: c_samplesExporter
+        visible: false
+        modality: Qt.ApplicationModal
     }
 
     // ---- File dialogs --------------------------------------------------------------------
@@ -428,82 +182,31 @@ ApplicationWindow {
 
     // ---- Confirmations -------------------------------------------------------------------
 
-    Dialog {
+    ConfirmDialog {
         id: closeDialog
         objectName: "closeDialog"
         title: qsTr("Unsaved Changes")
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        contentWidth: 350
-
-        Label {
-            width: parent.width
-            wrapMode: Text.WordWrap
-            text: qsTr("You have unsaved changes. Do you really want to close this session?")
+        message: qsTr("You have unsaved changes. Do you really want to close this session?")
+        confirmText: qsTr("Discard")
+        saveText: qsTr("Save")
+        // Closes only once the save has succeeded; a failed or abandoned save keeps it open.
+        onSaveRequested: {
+            window.closeAfterSave = true;
+            window.saveSession();
         }
-
-        footer: DialogButtonBox {
-            // Closes only once the save has succeeded; a failed or abandoned save keeps it open.
-            Button {
-                text: qsTr("Save")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                onClicked: {
-                    closeDialog.close();
-                    window.closeAfterSave = true;
-                    if (c_sessionManager.currentSessionPath === "")
-                        saveDialog.open();
-                    else
-                        c_sessionManager.saveSession();
-                }
-            }
-            Button {
-                text: qsTr("Discard")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    closeDialog.close();
-                    window.forceClose = true;
-                    window.close();
-                }
-            }
-            Button {
-                text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
+        onConfirmed: {
+            window.forceClose = true;
+            window.close();
         }
     }
 
-    Dialog {
+    ConfirmDialog {
         id: quitDialog
         objectName: "quitDialog"
         title: qsTr("Unsaved Sessions")
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        closePolicy: Popup.CloseOnEscape
-        contentWidth: 350
-
-        Label {
-            width: parent.width
-            wrapMode: Text.WordWrap
-            text: qsTr("You have unsaved sessions. Do you really want to quit the application?")
-        }
-
-        footer: DialogButtonBox {
-            Button {
-                text: qsTr("Quit Application")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    c_windowManager.quitApplication();
-                    quitDialog.close();
-                }
-            }
-            Button {
-                text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
+        message: qsTr("You have unsaved sessions. Do you really want to quit the application?")
+        confirmText: qsTr("Quit Application")
+        onConfirmed: c_windowManager.quitApplication()
     }
 
     Dialog {
@@ -793,47 +496,31 @@ ApplicationWindow {
             Layout.fillWidth: true
             // The views take every spare pixel; the panel keeps the editor's own height.
             Layout.fillHeight: false
-            Layout.preferredHeight: sampleEditorLoader.implicitHeight + 4
+            Layout.preferredHeight: sampleEditor.implicitHeight + 4
 
-            Loader {
-                id: sampleListLoader
+            SampleListWidget {
+                id: sampleList
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.maximumHeight: sampleEditorLoader.implicitHeight
+                Layout.maximumHeight: sampleEditor.implicitHeight
                 Layout.margins: 2
-                sourceComponent: window.sampleListComponent ?? panelPlaceholder
-                onLoaded: {
-                    if (window.sampleListComponent === null)
-                        return;
-                    item.viewportModel = Qt.binding(() => c_viewportModel);
-                    item.sampleListModel = Qt.binding(() => c_sampleListModel);
-                    item.playerModel = Qt.binding(() => c_playerModel);
-                    item.player = Qt.binding(() => audioView);
-                    item.viewportCtrl = Qt.binding(() => c_viewportCtrl);
-                    item.audioModel = Qt.binding(() => c_audioModel);
-                }
+                viewportModel: c_viewportModel
+                sampleListModel: c_sampleListModel
+                playerModel: c_playerModel
+                player: audioView
+                viewportCtrl: c_viewportCtrl
+                audioModel: c_audioModel
             }
-            Loader {
-                id: sampleEditorLoader
+            SampleWidget {
+                id: sampleEditor
+                // A layout fills the row by default; the editor keeps its own width.
+                Layout.fillWidth: false
                 Layout.fillHeight: true
                 Layout.margins: 2
-                sourceComponent: window.sampleEditorComponent ?? panelPlaceholder
-                onLoaded: {
-                    if (window.sampleEditorComponent === null)
-                        return;
-                    item.sample = Qt.binding(() => c_sampleListModel.selectedSample);
-                    item.audioModel = Qt.binding(() => c_audioModel);
-                    item.history = c_sampleHistory;
-                }
+                sample: c_sampleListModel.selectedSample
+                audioModel: c_audioModel
+                history: c_sampleHistory
             }
-        }
-    }
-
-    Component {
-        id: panelPlaceholder
-        Frame {
-            implicitWidth: 420
-            implicitHeight: 240
         }
     }
 
