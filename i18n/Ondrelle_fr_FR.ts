@@ -90,7 +90,7 @@
 <context>
     <name>ConfirmDialog</name>
     <message>
-        <location filename="../qml/ConfirmDialog.qml" line="+40"/>
+        <location filename="../qml/ConfirmDialog.qml" line="+48"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -493,7 +493,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>MainActions</name>
     <message>
-        <location filename="../qml/MainActions.qml" line="+49"/>
+        <location filename="../qml/MainActions.qml" line="+50"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
@@ -553,7 +553,12 @@ Voulez-vous le remplacer ?</translation>
         <translation>Aller au début</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+10"/>
+        <source>Go to end</source>
+        <translation>Aller à la fin</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>Go to selected sample</source>
         <translation>Aller à l&apos;extrait sélectionné</translation>
     </message>
@@ -626,7 +631,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>&amp;Affichage</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>&amp;Help</source>
         <translation>Ai&amp;de</translation>
     </message>

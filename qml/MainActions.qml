@@ -28,6 +28,7 @@ Item {
     property alias zoomIn: zoomInAction
     property alias zoomOut: zoomOutAction
     property alias goToStart: goToStartAction
+    property alias goToEnd: goToEndAction
     property alias goToSelectedSample: goToSelectedSampleAction
     property alias goToPlayhead: goToPlayheadAction
     property alias playPause: playPauseAction
@@ -121,7 +122,20 @@ Item {
         text: qsTr("Go to start")
         shortcut: "Home"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: c_viewportCtrl.scrollToPosition(0)
+        onTriggered: {
+            c_playerModel.position = 0;
+            c_viewportCtrl.scrollToPosition(0);
+        }
+    }
+    Action {
+        id: goToEndAction
+        text: qsTr("Go to end")
+        shortcut: "End"
+        enabled: root.enabledActions && root.audioLoaded
+        onTriggered: {
+            c_playerModel.position = c_audioModel.duration;
+            c_viewportCtrl.scrollToPosition(c_audioModel.duration);
+        }
     }
     Action {
         id: goToSelectedSampleAction

@@ -65,6 +65,7 @@ MenuBar {
         MenuItem { action: root.actions.zoomOut }
         MenuSeparator {}
         MenuItem { action: root.actions.goToStart }
+        MenuItem { action: root.actions.goToEnd }
         MenuItem { action: root.actions.goToSelectedSample }
         MenuItem { action: root.actions.goToPlayhead }
     }

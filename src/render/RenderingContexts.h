@@ -22,6 +22,8 @@ struct ViewGeometry
     // The palette's base colour, taken on the GUI thread because drawings run on a worker
     // thread, where the application palette must not be read.
     QColor baseColor;
+    // The palette's highlight colour, for the playhead; taken on the GUI thread as well.
+    QColor highlightColor;
 };
 
 inline const QColor DefaultLayerColor { 0x00, 0x72, 0xB2 };

@@ -56,14 +56,19 @@ bool WaveformRendererInternal::isInsideX(int x, const ViewGeometry& g)
 }
 
 int WaveformRendererInternal::drawMarkerLine(
-    QPainter& painter, qint64 frame, const ViewGeometry& g, const QColor& color)
+    QPainter& painter, qint64 frame, const ViewGeometry& g, const QColor& color, int lineWidth)
 {
     const int x = sampleToX(frame, g);
     if (!isInsideX(x, g))
         return OffScreenX;
     painter.save();
-    painter.setPen(QPen(color, 1, Qt::SolidLine));
-    painter.drawLine(x, g.rect.top(), x, g.rect.bottom());
+    if (lineWidth <= 1) {
+        painter.setPen(QPen(color, 1, Qt::SolidLine));
+        painter.drawLine(x, g.rect.top(), x, g.rect.bottom());
+    } else {
+        // Whole pixels from the frame's column rightwards, never smeared across a half pixel.
+        painter.fillRect(QRect(x, g.rect.top(), lineWidth, g.rect.height()), color);
+    }
     painter.restore();
     return x;
 }
@@ -182,10 +187,10 @@ void WaveformRendererInternal::drawBeatGrid(QPainter& painter, const SampleRende
 void WaveformRendererInternal::drawPlayhead(
     QPainter& painter, const ViewGeometry& g, qint64 position, bool showEdgeArrow)
 {
-    // A dark text colour means a light theme, where plain yellow would vanish.
-    const QColor color
-        = g.textColor.lightness() <= 128 ? QColor(Qt::darkYellow) : QColor(Qt::yellow);
-    const int x = drawMarkerLine(painter, position, g, color);
+    // The theme's highlight, opaque and two pixels wide: it must not pass for a grid line.
+    QColor color = g.highlightColor.isValid() ? g.highlightColor : QColor(Qt::darkYellow);
+    color.setAlpha(255);
+    const int x = drawMarkerLine(painter, position, g, color, 2);
     if (isInsideX(x, g) || !showEdgeArrow)
         return;
 

@@ -24,8 +24,8 @@ public:
     static int sampleToX(qint64 frame, const ViewGeometry& g);
     static bool isInsideX(int x, const ViewGeometry& g);
     // Returns the line's x, or OffScreenX when nothing was drawn.
-    static int drawMarkerLine(
-        QPainter& painter, qint64 frame, const ViewGeometry& g, const QColor& color);
+    static int drawMarkerLine(QPainter& painter, qint64 frame, const ViewGeometry& g,
+        const QColor& color, int lineWidth = 1);
     static void drawCentreLine(QPainter& painter, const ViewGeometry& g);
     // One stroke per column and lane at 8 frames per pixel or more, a polyline through every
     // frame below that; only what the gate covers, with the gate's opacity.

@@ -115,6 +115,7 @@ ViewGeometry AudioItemBase::viewGeometry() const
     g.rect = QRect(0, 0, widthPx(), heightPx());
     g.textColor = textColor();
     g.baseColor = QGuiApplication::palette().color(QPalette::Base);
+    g.highlightColor = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
     if (m_viewportModel) {
         g.viewStart = m_viewportModel->viewStart();
         g.samplesPerPixel = m_viewportModel->samplesPerPixelRatio();

@@ -278,6 +278,23 @@ private slots:
             QCOMPARE(w.samples->selectedSample()->start(), key == Qt::Key_Return ? 100 : 0);
     }
 
+    // Home and End take the playhead, and the view with it, to either end of the audio.
+    void homeAndEndMoveThePlayhead()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        QVERIFY(viewport);
+        QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
+        QTest::keyClick(w.window, Qt::Key_End);
+        QTRY_VERIFY(w.player->position() >= w.audio->duration() - 1);
+        QTRY_VERIFY(viewport->viewStart() > 0);
+        QTest::keyClick(w.window, Qt::Key_Home);
+        QTRY_COMPARE(w.player->position(), qint64(0));
+        QTRY_COMPARE(viewport->viewStart(), qint64(0));
+    }
+
     void spaceTogglesPlayback()
     {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))

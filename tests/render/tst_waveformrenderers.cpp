@@ -473,6 +473,8 @@ void TestWaveformRenderers::playheadArrows()
 {
     ViewGeometry g;
     fillGeometry(g, 1 << 20, 0, 1000, Width);
+    g.highlightColor = QColor(0x30, 0x8c, 0xc6, 0x80);
+    const QRgb highlight = QColor(0x30, 0x8c, 0xc6).rgb();
     const int mid = 50;
     const auto draw = [&](qint64 position, bool arrow) {
         QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -483,28 +485,26 @@ void TestWaveformRenderers::playheadArrows()
     };
 
     const QImage left = draw(10, true);
-    QCOMPARE(left.pixel(10, mid), QColor(Qt::darkYellow).rgb());
+    QCOMPARE(left.pixel(10, mid), highlight);
     QCOMPARE(alphaAt(left, Width - 8, mid), 0);
     QCOMPARE(alphaAt(left, 10, 10), 0);
 
     const QImage right = draw(1000 + 5000, true);
-    QCOMPARE(right.pixel(Width - 1 - 8, mid), QColor(Qt::darkYellow).rgb());
+    QCOMPARE(right.pixel(Width - 1 - 8, mid), highlight);
     QCOMPARE(alphaAt(right, 10, mid), 0);
 
     const QImage none = draw(10, false);
     for (int x = 0; x < Width; x += 3)
         QCOMPARE(alphaAt(none, x, mid), 0);
 
-    // Inside: a line, no arrow.
+    // Inside: an opaque line of the highlight colour two pixels wide, no arrow.
     const QImage inside = draw(1400, true);
-    QVERIFY(alphaAt(inside, 400, 10) > 0);
+    QCOMPARE(inside.pixel(400, 10), highlight);
+    QCOMPARE(inside.pixel(401, 10), highlight);
+    QCOMPARE(alphaAt(inside, 399, 10), 0);
+    QCOMPARE(alphaAt(inside, 402, 10), 0);
     QCOMPARE(alphaAt(inside, 8, mid), 0);
     QCOMPARE(alphaAt(inside, Width - 9, mid), 0);
-
-    // On a dark theme (light text) the playhead is plain yellow.
-    g.textColor = QColor(230, 230, 230);
-    const QImage dark = draw(10, true);
-    QCOMPARE(dark.pixel(10, mid), QColor(Qt::yellow).rgb());
 }
 
 void TestWaveformRenderers::handles()

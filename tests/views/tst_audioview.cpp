@@ -13,6 +13,14 @@
 
 namespace {
 
+// The playhead is drawn in the theme's highlight colour, opaque.
+QRgb playheadColor()
+{
+    QColor c = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    c.setAlpha(255);
+    return c.rgb();
+}
+
 constexpr int Width = 1000;
 constexpr int Height = 101;
 // Rows of the upper lane well away from the lane centre (25) and the centre line (50).
@@ -332,8 +340,8 @@ void TestAudioView::beatGridAppearsAboveTenPixelsPerBeat()
     QCOMPARE(qRound(m_window->viewport.beatWidthInPixels()), int(duration / 100));
 
     const QImage image = paintItem(*m_view);
-    // Column 0 is left out: the playhead at frame 0 is drawn there.
-    const int lines = nonBaseColumns(image, LaneRow, 1, Width - 1);
+    // Columns 0 and 1 are left out: the playhead at frame 0 is drawn there.
+    const int lines = nonBaseColumns(image, LaneRow, 2, Width - 1);
     if (grid)
         QVERIFY2(lines >= Width / 11 - 1, qPrintable(QString::number(lines)));
     else
@@ -345,7 +353,7 @@ void TestAudioView::playheadArrowNeedsAPlayer()
     // The player is at frame 0, left of the view.
     showFile(QList<float>(100000, 0.0f), 5000, 0);
     const QImage withPlayer = paintItem(*m_view);
-    QCOMPARE(withPlayer.pixel(10, 47), QColor(Qt::darkYellow).rgb());
+    QCOMPARE(withPlayer.pixel(10, 47), playheadColor());
     QVERIFY(isBase(withPlayer, Width - 10, 47));
 
     m_view->setPlayerModel(nullptr);

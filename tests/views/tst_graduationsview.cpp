@@ -11,6 +11,14 @@
 
 namespace {
 
+// The playhead is drawn in the theme's highlight colour, opaque.
+QRgb playheadColor()
+{
+    QColor c = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    c.setAlpha(255);
+    return c.rgb();
+}
+
 constexpr int Width = 1000;
 constexpr int Height = 15;
 
@@ -113,13 +121,13 @@ void TestGraduationsView::playheadWithoutArrow()
     const QImage image = paintItem(*m_ruler);
     for (int x = 2; x <= 14; ++x) {
         for (int y = 0; y < Height - 1; ++y)
-            QVERIFY(image.pixel(x, y) != QColor(Qt::darkYellow).rgb());
+            QVERIFY(image.pixel(x, y) != playheadColor());
     }
     // In view: the line.
     m_window->viewport.setView(0, 0);
     m_window->player.setPosition(300);
     QTRY_COMPARE(m_window->player.position(), 300);
-    QCOMPARE(paintItem(*m_ruler).pixel(300, 3), QColor(Qt::darkYellow).rgb());
+    QCOMPARE(paintItem(*m_ruler).pixel(300, 3), playheadColor());
 }
 
 void TestGraduationsView::clickSeeksDragPansWheelZooms()
