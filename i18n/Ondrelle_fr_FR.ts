@@ -493,7 +493,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>MainActions</name>
     <message>
-        <location filename="../qml/MainActions.qml" line="+50"/>
+        <location filename="../qml/MainActions.qml" line="+51"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
@@ -546,6 +546,11 @@ Voulez-vous le remplacer ?</translation>
         <location line="+7"/>
         <source>Zoom Out</source>
         <translation>Zoom arrière</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Fit Whole File</source>
+        <translation>Afficher tout le fichier</translation>
     </message>
     <message>
         <location line="+7"/>
@@ -631,7 +636,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>&amp;Affichage</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>&amp;Help</source>
         <translation>Ai&amp;de</translation>
     </message>

@@ -27,6 +27,7 @@ Item {
     property alias exportSamples: exportAction
     property alias zoomIn: zoomInAction
     property alias zoomOut: zoomOutAction
+    property alias fitWhole: fitWholeAction
     property alias goToStart: goToStartAction
     property alias goToEnd: goToEndAction
     property alias goToSelectedSample: goToSelectedSampleAction
@@ -116,6 +117,19 @@ Item {
         shortcut: "Ctrl+-"
         enabled: root.enabledActions && root.audioLoaded
         onTriggered: c_viewportCtrl.zoomOut(root.zoomView.width)
+    }
+    // Ctrl++ needs Shift on most keyboards; the key that bears "+" works without it.
+    Shortcut {
+        sequence: "Ctrl+="
+        enabled: zoomInAction.enabled
+        onActivated: zoomInAction.trigger()
+    }
+    Action {
+        id: fitWholeAction
+        text: qsTr("Fit Whole File")
+        shortcut: "Ctrl+0"
+        enabled: root.enabledActions && root.audioLoaded
+        onTriggered: c_viewportCtrl.resetView(root.zoomView.width)
     }
     Action {
         id: goToStartAction

@@ -16,62 +16,63 @@ MenuBar {
     Menu {
         objectName: "fileMenu"
         title: qsTr("&File")
-        MenuItem { action: root.actions.saveSession }
-        MenuItem { action: root.actions.saveSessionAs }
+        ShortcutMenuItem { action: root.actions.saveSession }
+        ShortcutMenuItem { action: root.actions.saveSessionAs }
         MenuSeparator {}
-        MenuItem { action: root.actions.openSession }
-        MenuItem { action: root.actions.importAudio }
+        ShortcutMenuItem { action: root.actions.openSession }
+        ShortcutMenuItem { action: root.actions.importAudio }
         MenuSeparator {}
-        MenuItem { action: root.actions.exportSamples }
+        ShortcutMenuItem { action: root.actions.exportSamples }
         MenuSeparator {}
-        MenuItem { action: root.actions.preferences }
+        ShortcutMenuItem { action: root.actions.preferences }
         MenuSeparator {}
-        MenuItem { action: root.actions.closeSession }
-        MenuItem { action: root.actions.newSession }
+        ShortcutMenuItem { action: root.actions.closeSession }
+        ShortcutMenuItem { action: root.actions.newSession }
         MenuSeparator {}
-        MenuItem { action: root.actions.quit }
+        ShortcutMenuItem { action: root.actions.quit }
     }
     Menu {
         objectName: "editMenu"
         title: qsTr("&Edit")
-        MenuItem { action: root.actions.undo }
-        MenuItem { action: root.actions.redo }
+        ShortcutMenuItem { action: root.actions.undo }
+        ShortcutMenuItem { action: root.actions.redo }
     }
     Menu {
         objectName: "playbackMenu"
         title: qsTr("&Playback")
         enabled: root.audioLoaded
-        MenuItem { action: root.actions.playPause }
+        ShortcutMenuItem { action: root.actions.playPause }
         MenuSeparator {}
-        MenuItem { action: root.actions.loop }
+        ShortcutMenuItem { action: root.actions.loop }
         MenuSeparator {}
-        MenuItem { action: root.actions.stepBack }
-        MenuItem { action: root.actions.stepForward }
+        ShortcutMenuItem { action: root.actions.stepBack }
+        ShortcutMenuItem { action: root.actions.stepForward }
         MenuSeparator {}
-        MenuItem { action: root.actions.longStepBack }
-        MenuItem { action: root.actions.longStepForward }
+        ShortcutMenuItem { action: root.actions.longStepBack }
+        ShortcutMenuItem { action: root.actions.longStepForward }
     }
     Menu {
         objectName: "sampleMenu"
         title: qsTr("&Sample")
         enabled: root.audioLoaded
-        MenuItem { action: root.actions.addSample }
+        ShortcutMenuItem { action: root.actions.addSample }
     }
     Menu {
         objectName: "viewMenu"
         title: qsTr("&View")
         enabled: root.audioLoaded
-        MenuItem { action: root.actions.zoomIn }
-        MenuItem { action: root.actions.zoomOut }
+        ShortcutMenuItem { action: root.actions.zoomIn }
+        ShortcutMenuItem { action: root.actions.zoomOut }
+        ShortcutMenuItem { action: root.actions.fitWhole }
         MenuSeparator {}
-        MenuItem { action: root.actions.goToStart }
-        MenuItem { action: root.actions.goToEnd }
-        MenuItem { action: root.actions.goToSelectedSample }
-        MenuItem { action: root.actions.goToPlayhead }
+        ShortcutMenuItem { action: root.actions.goToStart }
+        ShortcutMenuItem { action: root.actions.goToEnd }
+        ShortcutMenuItem { action: root.actions.goToSelectedSample }
+        ShortcutMenuItem { action: root.actions.goToPlayhead }
     }
     Menu {
         objectName: "helpMenu"
         title: qsTr("&Help")
-        MenuItem { action: root.actions.about }
+        ShortcutMenuItem { action: root.actions.about }
     }
 }

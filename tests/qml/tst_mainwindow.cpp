@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLocale>
 #include <QMimeData>
 #include <QPointer>
@@ -293,6 +294,38 @@ private slots:
         QTest::keyClick(w.window, Qt::Key_Home);
         QTRY_COMPARE(w.player->position(), qint64(0));
         QTRY_COMPARE(viewport->viewStart(), qint64(0));
+    }
+
+    // The menus show the keys of their entries; the zoom keys work with and without Shift.
+    void menusShowShortcutsAndZoomKeysWork()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        QVERIFY(viewport);
+        const int whole = viewport->samplesPerPixelExp();
+        QTest::keyClick(w.window, Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_COMPARE(viewport->samplesPerPixelExp(), whole - 1);
+        QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_COMPARE(viewport->samplesPerPixelExp(), whole - 2);
+        QTest::keyClick(w.window, Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(viewport->samplesPerPixelExp(), whole - 1);
+        QTest::keyClick(w.window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_COMPARE(viewport->samplesPerPixelExp(), whole);
+
+        QObject* menu = w.child("viewMenu");
+        auto* bar = w.window->property("menuBar").value<QQuickItem*>();
+        QQuickItem* title = MainWindow::findItem(bar,
+            [menu](QQuickItem* item) { return item->property("menu").value<QObject*>() == menu; });
+        QVERIFY(w.click(title));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        auto* content = menu->property("contentItem").value<QQuickItem*>();
+        for (const char* keys : { "Ctrl++", "Ctrl+-", "Ctrl+0", "Home", "End" }) {
+            const QString shown
+                = QKeySequence(QLatin1String(keys)).toString(QKeySequence::NativeText);
+            QVERIFY2(MainWindow::findByText(content, shown), keys);
+        }
+        QTest::keyClick(w.window, Qt::Key_Escape);
     }
 
     void spaceTogglesPlayback()

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A menu entry that shows its action's shortcut at the right, as desktop menus do.
+MenuItem {
+    id: item
+
+    Shortcut {
+        id: keys
+        // Only read for its text; the action itself answers the keys.
+        enabled: false
+        // Written-out keys only: a standard key can stand for several sequences, which a
+        // single-sequence shortcut refuses with a warning.
+        sequence: item.action && typeof item.action.shortcut === "string" ? item.action.shortcut : ""
+    }
+
+    contentItem: RowLayout {
+        spacing: 24
+        Label {
+            Layout.fillWidth: true
+            text: item.text.replace("&", "")
+            color: item.enabled ? item.palette.windowText : item.palette.mid
+        }
+        Label {
+            objectName: "shortcutText"
+            text: keys.nativeText
+            visible: text !== ""
+            color: item.palette.mid
+        }
+    }
+}
