@@ -2,6 +2,8 @@
 
 #include "app/QmlRegistration.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QQmlContext>
@@ -32,8 +34,25 @@ Startup::Startup(int& argc, char** argv)
         QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
     root->setContextProperty(QStringLiteral("appVersion"), version());
     root->setContextProperty(QStringLiteral("c_windowManager"), &m_windowManager);
-    // Arguments are deliberately ignored: the first window always starts empty.
-    m_windowManager.createNewWindow(QUrl());
+    // Each file given opens in its own window, the first in the first; without one the first
+    // window starts empty.
+    const QList<QUrl> files
+        = filesToOpen(QCoreApplication::arguments().mid(1), QDir::currentPath());
+    if (files.isEmpty())
+        m_windowManager.createNewWindow(QUrl());
+    for (const QUrl& file : files)
+        m_windowManager.createNewWindow(file);
+}
+
+QList<QUrl> Startup::filesToOpen(const QStringList& arguments, const QString& workingFolder)
+{
+    QList<QUrl> files;
+    for (const QString& argument : arguments) {
+        const QUrl url = QUrl::fromUserInput(argument, workingFolder, QUrl::AssumeLocalFile);
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            files.append(QUrl::fromLocalFile(QFileInfo(url.toLocalFile()).absoluteFilePath()));
+    }
+    return files;
 }
 
 int Startup::exec() { return QApplication::exec(); }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QTranslator>
+#include <QUrl>
 
 // The process-wide pieces every window shares, built in start-up order; members are
 // declared so that they are destroyed in the reverse order.
@@ -21,6 +22,10 @@ public:
 
     // The project version of the build.
     static QString version();
+
+    // The files among the command-line arguments (paths, relative to the folder given, or
+    // file URLs, as a file manager passes them), in order; anything else is left out.
+    static QList<QUrl> filesToOpen(const QStringList& arguments, const QString& workingFolder);
 
 private:
     QApplication m_application;

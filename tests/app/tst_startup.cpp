@@ -1,4 +1,4 @@
-// Runs the real start-up with a file argument and checks, from inside the event loop, that one
+// Runs the real start-up with a missing file as argument and checks, from inside the event loop, that one
 // empty window opened with the translator the locale asks for, then closes it and expects a
 // clean exit code. Usage: tst_startup yes|no (whether the French catalogue must be installed).
 #include "app/Startup.h"
@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     }
     const bool expectFrench = std::strcmp(argv[1], "yes") == 0;
 
-    // The program is started as a user would start it with a file, which must be ignored.
+    // Started with a file that is not there: it is left out and the window starts empty.
     static char program[] = "ondrelle";
     static char file[] = "/nonexistent/take.wav";
     char* args[] = { program, file, nullptr };
