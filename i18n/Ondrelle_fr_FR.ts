@@ -78,6 +78,11 @@
         <source>%1 is truncated: its header announces %2 frames, but only %3 could be decoded.</source>
         <translation>%1 est tronqué : son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
+    <message>
+        <location line="+61"/>
+        <source>Could not open %1: %2</source>
+        <translation>Impossible d&apos;ouvrir %1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>ColorSettingRow</name>

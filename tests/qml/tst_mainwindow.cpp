@@ -653,6 +653,10 @@ private slots:
         QVERIFY(!w.isOpen("loadingDialog"));
         QCOMPARE(
             w.child("errorDialog")->property("text").toString(), failed.first().first().toString());
+        // The decoder's words come with the name of the file they are about.
+        QVERIFY2(failed.first().first().toString().startsWith(
+                     QStringLiteral("Could not open not-audio.wav: ")),
+            qPrintable(failed.first().first().toString()));
     }
 
     void escapeLeavesTheLoadingDialogOpen()

@@ -446,7 +446,11 @@ void AudioLoader::fail(const QString& message)
     m_leftSummary = {};
     m_rightSummary = {};
     qCDebug(lcAudioLoader) << "load failed:" << message;
-    emit errorOccurred(message);
+    // The decoder's own words do not say which file they are about.
+    const QString name = displayName(m_source);
+    emit errorOccurred(name.isEmpty() || message.contains(name)
+            ? message
+            : tr("Could not open %1: %2").arg(name, message));
 }
 
 void AudioLoader::releaseDecoder()
