@@ -14,6 +14,9 @@ ApplicationWindow {
     property bool forceClose: false
     // Set by the close confirmation's Save: the window closes when that save succeeds.
     property bool closeAfterSave: false
+    // Opened by the window manager for one file; cleared once audio has loaded.
+    property bool openedForFile: false
+    onAudioLoadedChanged: if (audioLoaded) openedForFile = false
     // False while the preferences or export window is open.
     property bool enabledActions: true
 
@@ -286,6 +289,14 @@ ApplicationWindow {
     ErrorDialog {
         id: errorDialog
         objectName: "errorDialog"
+        // A window opened only for a file that failed holds nothing: it goes once the error is
+        // read, unless it is the last window.
+        onClosed: {
+            if (window.openedForFile && c_sessionManager.isEmpty && c_windowManager.windowCount() > 1) {
+                window.forceClose = true;
+                window.close();
+            }
+        }
     }
 
     AboutDialog {

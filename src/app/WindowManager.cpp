@@ -37,6 +37,9 @@ void WindowManager::createNewWindow(const QUrl& url)
         return;
     }
 
+    // Such a window holds nothing but that file: if it fails, the window has no work to keep.
+    if (!url.isEmpty())
+        root->setProperty("openedForFile", true);
     context->setParent(root);
     project->setParent(root);
     QPointer<QQmlContext> guardedContext(context);

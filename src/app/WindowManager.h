@@ -17,6 +17,7 @@ public:
 
     Q_INVOKABLE void createNewWindow(const QUrl& url = QUrl());
     Q_INVOKABLE bool hasUnsavedSessions() const;
+    Q_INVOKABLE int windowCount() const { return int(m_projects.size()); }
     Q_INVOKABLE void quitApplication();
 
     // The live project contexts, in creation order.

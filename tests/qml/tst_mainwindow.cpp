@@ -659,6 +659,41 @@ private slots:
             qPrintable(failed.first().first().toString()));
     }
 
+    // A file that fails to open in a window of its own leaves no empty window behind once its
+    // error has been read; a window the user opened keeps standing.
+    void failedFileInANewWindowClosesIt()
+    {
+        const MainWindow first = openWindow();
+        QVERIFY(first.window);
+        const QString bogus = m_dir.filePath(QStringLiteral("broken.wav"));
+        QFile file(bogus);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+        file.close();
+
+        m_manager->createNewWindow(QUrl::fromLocalFile(bogus));
+        auto* window = qobject_cast<QQuickWindow*>(m_manager->projects().last()->parent());
+        QVERIFY(window && window != first.window);
+        QObject* error = window->findChild<QObject*>(QStringLiteral("errorDialog"));
+        QTRY_VERIFY_WITH_TIMEOUT(error->property("visible").toBool(), 20000);
+        QVERIFY(error->property("text").toString().contains(QStringLiteral("broken.wav")));
+        QVERIFY(window->isVisible());
+        window->requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MainWindow failed;
+        failed.window = window;
+        QVERIFY(failed.clickButton("errorDialog", QStringLiteral("OK")));
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(first.window->isVisible());
+
+        // The same failure in the window the user opened leaves it open.
+        first.loader->loadFile(QUrl::fromLocalFile(bogus));
+        QTRY_VERIFY_WITH_TIMEOUT(first.isOpen("errorDialog"), 20000);
+        QVERIFY(first.clickButton("errorDialog", QStringLiteral("OK")));
+        QTRY_VERIFY(!first.isOpen("errorDialog"));
+        QVERIFY(first.window->isVisible());
+    }
+
     void escapeLeavesTheLoadingDialogOpen()
     {
         const MainWindow w = openWindow();
