@@ -6,6 +6,7 @@
 #include "samples/SampleListModel.h"
 
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QTimer>
@@ -14,6 +15,18 @@
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcPlayback, "ondrelle.playback")
+
+namespace {
+// Holds stopped sinks and a source until their deferred deletion, and deletes them in the
+// order they were handed over. It leaves its parent before deleting them, so that a parent
+// deleted meanwhile, from the event loop a sink's destructor runs, cannot delete it again.
+class DiscardedAudio : public QObject
+{
+public:
+    using QObject::QObject;
+    ~DiscardedAudio() override { setParent(nullptr); }
+};
+} // namespace
 
 PlayerModel::PlayerModel(AudioModel* audioModel, SampleListModel* sampleListModel, QObject* parent)
     : QObject(parent)
@@ -43,11 +56,21 @@ PlayerModel::PlayerModel(AudioModel* audioModel, SampleListModel* sampleListMode
 
 PlayerModel::~PlayerModel()
 {
-    // The sink goes before the source it pulls from, and without reporting its last state
-    // change to a player that is going away.
+    // The sink goes without reporting its last state change to a player that is going away.
     if (m_sink)
         m_sink->disconnect(this);
     releaseAudio();
+    // Qt's PulseAudio output runs the event loop while a sink is deleted. A holder still
+    // queued for deferred deletion would be deleted a second time from there, so all of
+    // them leave the queue before the first goes; they go in the order they were filled,
+    // every sink before the source it read.
+    const QList<QPointer<QObject>> discarded = std::exchange(m_discarded, {});
+    for (const QPointer<QObject>& holder : discarded) {
+        if (holder)
+            QCoreApplication::removePostedEvents(holder, QEvent::DeferredDelete);
+    }
+    for (const QPointer<QObject>& holder : discarded)
+        delete holder.data();
 }
 
 double PlayerModel::volume() const { return m_sink ? m_sink->volume() : 1.0; }
@@ -290,9 +313,7 @@ void PlayerModel::replaceSink()
         return;
     m_sink->stop();
     m_sink->disconnect(this);
-    m_sink->deleteLater();
-    m_retiredSinks.removeIf([](const QPointer<QAudioSink>& sink) { return sink.isNull(); });
-    m_retiredSinks.append(m_sink);
+    discard({ std::exchange(m_sink, nullptr) });
     m_sink = createSink();
     applyLoop();
 }
@@ -311,21 +332,26 @@ void PlayerModel::releaseAudio()
 {
     m_positionTimer->stop();
     m_seekTimer->stop();
-    // Deleting a PulseAudio sink runs the event loop, so a timer or a seek can reach this
-    // player meanwhile: everything is taken out of the members before anything is deleted,
-    // so that nothing finds a half-deleted sink or replaces one that is going.
-    QAudioSink* sink = std::exchange(m_sink, nullptr);
-    const QList<QPointer<QAudioSink>> retiredSinks = std::exchange(m_retiredSinks, {});
-    LoopingAudioSource* source = std::exchange(m_source, nullptr);
-    if (sink) {
-        sink->stop();
-        delete sink;
+    if (m_sink) {
+        m_sink->stop();
+        m_sink->disconnect(this);
     }
-    // Sinks replaced by a seek may still wait for their deferred deletion; they must go now,
-    // before the source they were reading from, not after it.
-    for (const QPointer<QAudioSink>& retired : retiredSinks)
-        delete retired.data();
-    delete source;
+    // Deleting a sink runs the event loop (Qt's PulseAudio output does so in its destructor),
+    // which can call back into this player or delete it. So nothing is deleted here: the
+    // stopped sink, which no longer reads, and its source leave the player first.
+    discard({ std::exchange(m_sink, nullptr), std::exchange(m_source, nullptr) });
+}
+
+void PlayerModel::discard(std::initializer_list<QObject*> objects)
+{
+    auto* holder = new DiscardedAudio(this);
+    for (QObject* object : objects) {
+        if (object)
+            object->setParent(holder);
+    }
+    holder->deleteLater();
+    m_discarded.removeIf([](const QPointer<QObject>& held) { return held.isNull(); });
+    m_discarded.append(holder);
 }
 
 bool PlayerModel::sourceAtEnd() const { return !m_source || m_source->atEnd(); }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <initializer_list>
+
 class AudioModel;
 class LoopingAudioSource;
 class QAudioSink;
@@ -86,14 +88,17 @@ private:
     QAudioSink* createSink();
     void replaceSink();
     void applyLoop();
-    // Drops sink and source at once; the source must never outlive the array it reads.
+    // Stops the sink and lets go of it and its source at once; both are deleted later.
     void releaseAudio();
+    // Hands stopped, detached objects over to deferred deletion, deleted in the order given.
+    void discard(std::initializer_list<QObject*> objects);
     void setPlaying(bool playing);
     // True when a non-looping source has delivered its last byte.
     bool sourceAtEnd() const;
 
     QAudioSink* m_sink = nullptr;
-    QList<QPointer<QAudioSink>> m_retiredSinks;
+    // Holders from discard() still waiting for their deletion.
+    QList<QPointer<QObject>> m_discarded;
     LoopingAudioSource* m_source = nullptr;
     AudioModel* m_audioModel;
     SampleListModel* m_sampleListModel;

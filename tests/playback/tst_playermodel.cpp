@@ -178,6 +178,7 @@ private slots:
     void ratesTooLowToPlayAreRefused();
     void seekWhilePlayingKeepsPlaying();
     void destroyedRightAfterSeeks();
+    void closedWithSeeksDue();
     void starvedOutputIsNotTheEnd_data();
     void starvedOutputIsNotTheEnd();
     void loopedRegionPlaysWithoutGaps();
@@ -703,6 +704,34 @@ void TestPlayerModel::destroyedRightAfterSeeks()
     w.reset();
     QCOMPARE(destroyedBeforeSource, 3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Deleting an output runs the event loop inside Qt's PulseAudio backend, so whatever is due
+// then (a throttled seek, another window closing) happens while a player is going away.
+void TestPlayerModel::closedWithSeeksDue()
+{
+    REQUIRE_PULSE();
+    struct ClosingWindow : QObject
+    {
+        Window window;
+    };
+    for (int round = 0; round < 10; ++round) {
+        QList<QPointer<ClosingWindow>> windows;
+        for (int i = 0; i < 2; ++i) {
+            auto* w = new ClosingWindow;
+            w->window.player.setAudioDevice(m_sink.device());
+            loadAudio(w->window.audio, makePcm(4800), 48000);
+            w->window.player.setPendingPosition(2400);
+            windows.append(w);
+        }
+        // Both seeks fall due before the windows' deferred deletion runs.
+        QTest::qSleep(PlayerModel::seekIntervalMs * 2);
+        for (ClosingWindow* w : std::as_const(windows))
+            w->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (const QPointer<ClosingWindow>& w : std::as_const(windows))
+            QVERIFY(w.isNull());
+    }
 }
 
 void TestPlayerModel::starvedOutputIsNotTheEnd_data()
