@@ -301,7 +301,11 @@ QAudioSink* PlayerModel::createSink()
     const QAudioFormat format = m_audioModel->audioFormat();
     const QAudioDevice device
         = m_audioDevice.isNull() ? QMediaDevices::defaultAudioOutput() : m_audioDevice;
-    auto* sink = new QAudioSink(device, format, this);
+    // Made without a parent and adopted afterwards: Qt hands the parent a sink is made with
+    // on to the sink's platform object, which the player's deletion would then delete behind
+    // the sink's back, while a discarded sink may still be on its way out.
+    auto* sink = new QAudioSink(device, format);
+    sink->setParent(this);
     sink->setBufferSize(int(format.bytesForDuration(sinkBufferUs)));
     connect(sink, &QAudioSink::stateChanged, this, &PlayerModel::updatePlayingState);
     return sink;

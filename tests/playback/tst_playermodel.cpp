@@ -178,7 +178,8 @@ private slots:
     void ratesTooLowToPlayAreRefused();
     void seekWhilePlayingKeepsPlaying();
     void destroyedRightAfterSeeks();
-    void closedWithSeeksDue();
+    void closedRightAfterSeeks_data();
+    void closedRightAfterSeeks();
     void starvedOutputIsNotTheEnd_data();
     void starvedOutputIsNotTheEnd();
     void loopedRegionPlaysWithoutGaps();
@@ -706,11 +707,21 @@ void TestPlayerModel::destroyedRightAfterSeeks()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+void TestPlayerModel::closedRightAfterSeeks_data()
+{
+    QTest::addColumn<bool>("seekDone");
+
+    QTest::newRow("seek still due") << false;
+    QTest::newRow("seek done, old output not yet deleted") << true;
+}
+
 // Deleting an output runs the event loop inside Qt's PulseAudio backend, so whatever is due
-// then (a throttled seek, another window closing) happens while a player is going away.
-void TestPlayerModel::closedWithSeeksDue()
+// then (a throttled seek, another window closing, an old output's deletion) happens while a
+// player is going away.
+void TestPlayerModel::closedRightAfterSeeks()
 {
     REQUIRE_PULSE();
+    QFETCH(bool, seekDone);
     struct ClosingWindow : QObject
     {
         Window window;
@@ -721,11 +732,15 @@ void TestPlayerModel::closedWithSeeksDue()
             auto* w = new ClosingWindow;
             w->window.player.setAudioDevice(m_sink.device());
             loadAudio(w->window.audio, makePcm(4800), 48000);
-            w->window.player.setPendingPosition(2400);
+            if (seekDone)
+                w->window.player.setPosition(2400);
+            else
+                w->window.player.setPendingPosition(2400);
             windows.append(w);
         }
-        // Both seeks fall due before the windows' deferred deletion runs.
-        QTest::qSleep(PlayerModel::seekIntervalMs * 2);
+        // The seeks fall due before the windows' deferred deletion runs.
+        if (!seekDone)
+            QTest::qSleep(PlayerModel::seekIntervalMs * 2);
         for (ClosingWindow* w : std::as_const(windows))
             w->deleteLater();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
