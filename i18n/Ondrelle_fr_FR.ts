@@ -348,7 +348,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="+30"/>
+        <location filename="../qml/Main.qml" line="+38"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
@@ -358,17 +358,17 @@ Voulez-vous le remplacer ?</translation>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location line="+135"/>
+        <location line="+143"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location line="+199"/>
+        <location line="+211"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location line="-207"/>
+        <location line="-219"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
@@ -425,7 +425,12 @@ Voulez-vous le remplacer ?</translation>
         <translation>Sessions non enregistrées</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-75"/>
+        <source>%1 no longer exists; it was removed from the recent files.</source>
+        <translation>%1 n&apos;existe plus ; il a été retiré des fichiers récents.</translation>
+    </message>
+    <message>
+        <location line="+76"/>
         <source>You have unsaved sessions. Do you really want to quit the application?</source>
         <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application ?</translation>
     </message>
@@ -460,7 +465,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location line="+110"/>
+        <location line="+122"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
@@ -616,12 +621,17 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>MainMenuBar</name>
     <message>
-        <location filename="../qml/MainMenuBar.qml" line="+18"/>
+        <location filename="../qml/MainMenuBar.qml" line="+22"/>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+8"/>
+        <source>Open Recent</source>
+        <translation>Fichiers récents</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>&amp;Edit</source>
         <translation>&amp;Édition</translation>
     </message>

@@ -16,7 +16,12 @@ ApplicationWindow {
     property bool closeAfterSave: false
     // Opened by the window manager for one file; cleared once audio has loaded.
     property bool openedForFile: false
-    onAudioLoadedChanged: if (audioLoaded) openedForFile = false
+    onAudioLoadedChanged: {
+        if (!audioLoaded)
+            return;
+        openedForFile = false;
+        RecentFiles.add(RecentFiles.urlOf(c_audioModel.filename));
+    }
     // False while the preferences or export window is open.
     property bool enabledActions: true
 
@@ -134,6 +139,14 @@ ApplicationWindow {
 
     menuBar: MainMenuBar {
         actions: mainActions
+        onRecentFileChosen: (path) => {
+            if (RecentFiles.exists(path)) {
+                window.importDropped(RecentFiles.urlOf(path).toString());
+            } else {
+                RecentFiles.remove(path);
+                window.showError(qsTr("%1 no longer exists; it was removed from the recent files.").arg(path));
+            }
+        }
     }
 
     PreferencesWindow {
@@ -339,6 +352,10 @@ ApplicationWindow {
     // A failed save must never pass in silence: the user would believe the work is safe.
     Connections {
         target: c_sessionManager
+        function onCurrentSessionPathChanged() {
+            if (c_sessionManager.currentSessionPath !== "")
+                RecentFiles.add(RecentFiles.urlOf(c_sessionManager.currentSessionPath));
+        }
         function onError(message) {
             window.closeAfterSave = false;
             window.showError(message);

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrelle 1.0
 
 // The menus of one main window, over the commands of its MainActions.
 MenuBar {
@@ -7,6 +8,9 @@ MenuBar {
 
     required property MainActions actions
     readonly property bool audioLoaded: actions.audioLoaded
+
+    // A recent file was chosen from the File menu.
+    signal recentFileChosen(string path)
 
     // A menu disabled as a whole must also grey out its title in the bar.
     delegate: MenuBarItem {
@@ -20,6 +24,22 @@ MenuBar {
         ShortcutMenuItem { action: root.actions.saveSessionAs }
         MenuSeparator {}
         ShortcutMenuItem { action: root.actions.openSession }
+        Menu {
+            id: recentMenu
+            objectName: "recentMenu"
+            title: qsTr("Open Recent")
+            enabled: RecentFiles.files.length > 0
+            Instantiator {
+                model: RecentFiles.files
+                delegate: MenuItem {
+                    required property string modelData
+                    text: modelData
+                    onTriggered: root.recentFileChosen(modelData)
+                }
+                onObjectAdded: (index, object) => recentMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => recentMenu.removeItem(object)
+            }
+        }
         ShortcutMenuItem { action: root.actions.importAudio }
         MenuSeparator {}
         ShortcutMenuItem { action: root.actions.exportSamples }

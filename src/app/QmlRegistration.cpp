@@ -8,6 +8,7 @@
 #include "export/ExportFormats.h"
 #include "export/SamplesExporter.h"
 #include "settings/OndrelleSettings.h"
+#include "settings/RecentFiles.h"
 #include "viewport/SampleController.h"
 #include "viewport/ViewportController.h"
 #include "views/AudioView.h"
@@ -39,4 +40,8 @@ void registerQmlTypes()
     // The engine must never delete the process-wide object it did not create.
     QJSEngine::setObjectOwnership(settings, QJSEngine::CppOwnership);
     qmlRegisterSingletonInstance(uri, 1, 0, "OndrelleSettings", settings);
+    // One list for every window, in the same store.
+    static RecentFiles recentFiles(settings->store());
+    QJSEngine::setObjectOwnership(&recentFiles, QJSEngine::CppOwnership);
+    qmlRegisterSingletonInstance(uri, 1, 0, "RecentFiles", &recentFiles);
 }

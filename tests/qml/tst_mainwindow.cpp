@@ -694,6 +694,44 @@ private slots:
         QVERIFY(first.window->isVisible());
     }
 
+    // Opened files join the File menu's recent files; one that has gone since is removed with
+    // a message when chosen.
+    void recentFilesOpenAndForgetMissingOnes()
+    {
+        const QString gone = m_dir.filePath(QStringLiteral("gone.wav"));
+        QCOMPARE(AudioFixtures::write(gone, AudioFixtures::sine(44100, 2, 4410, 220.0, 0.5f),
+                     SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+            QString());
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        w.loader->loadFile(QUrl::fromLocalFile(gone));
+        QTRY_VERIFY_WITH_TIMEOUT(w.audio->isAudioLoaded(), 20000);
+        QVERIFY(loadInto(w));
+        QObject* recent = w.child("recentMenu");
+        QVERIFY(recent);
+        QVERIFY(QFile::remove(gone));
+
+        // Newest first: the tone, then the file that has gone.
+        QVERIFY(w.clickMenuItem("fileMenu", QStringLiteral("Open Recent")));
+        QTRY_VERIFY(recent->property("opened").toBool());
+        auto* content = recent->property("contentItem").value<QQuickItem*>();
+        QTRY_VERIFY(MainWindow::findByText(content, gone));
+        QVERIFY(MainWindow::findByText(content, m_audioPath));
+        // Down to the second entry and Return, as in any submenu.
+        QTest::keyClick(w.window, Qt::Key_Down);
+        QTest::keyClick(w.window, Qt::Key_Down);
+        QTest::keyClick(w.window, Qt::Key_Return);
+        QTRY_VERIFY(w.isOpen("errorDialog"));
+        QVERIFY(w.child("errorDialog")->property("text").toString().contains(gone));
+        QCOMPARE(w.audio->filename(), m_audioPath);
+        const QStringList kept = OndrelleSettings::instance()
+                                     ->store()
+                                     ->value(QStringLiteral("history/recentFiles"))
+                                     .toStringList();
+        QCOMPARE(kept, QStringList { m_audioPath });
+        QVERIFY(w.clickButton("errorDialog", QStringLiteral("OK")));
+    }
+
     void escapeLeavesTheLoadingDialogOpen()
     {
         const MainWindow w = openWindow();
