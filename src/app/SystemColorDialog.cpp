@@ -1,21 +1,8 @@
 #include "app/SystemColorDialog.h"
 
-#include "app/DialogHost.h"
-
 #include <QColorDialog>
 
-SystemColorDialog::SystemColorDialog(QObject* parent) : QObject(parent) { }
-
-// The widget has no parent object, so it is this object's to delete.
-SystemColorDialog::~SystemColorDialog() { delete m_dialog.data(); }
-
-void SystemColorDialog::setTitle(const QString& title)
-{
-    if (m_title == title)
-        return;
-    m_title = title;
-    emit titleChanged();
-}
+SystemColorDialog::SystemColorDialog(QObject* parent) : SystemDialog(parent) { }
 
 void SystemColorDialog::setSelectedColor(const QColor& color)
 {
@@ -25,46 +12,23 @@ void SystemColorDialog::setSelectedColor(const QColor& color)
     emit selectedColorChanged();
 }
 
-QColorDialog* SystemColorDialog::dialog() const { return m_dialog.data(); }
-
-void SystemColorDialog::open()
+QColorDialog* SystemColorDialog::dialog() const
 {
-    if (m_dialog) {
-        m_dialog->raise();
-        m_dialog->activateWindow();
-        return;
-    }
+    return qobject_cast<QColorDialog*>(openDialog());
+}
+
+QDialog* SystemColorDialog::createDialog()
+{
     auto* dialog = new QColorDialog;
-    dialog->setWindowTitle(m_title);
     dialog->setOption(QColorDialog::ShowAlphaChannel);
     dialog->setCurrentColor(m_selectedColor);
-    attachDialogToHost(dialog, this);
-    connect(dialog, &QDialog::finished, this, &SystemColorDialog::finish);
-    m_dialog = dialog;
-    emit visibleChanged();
-    dialog->open();
+    return dialog;
 }
 
-void SystemColorDialog::close()
+bool SystemColorDialog::readAnswer(QDialog* dialog)
 {
-    if (m_dialog)
-        m_dialog->reject();
+    m_chosen = static_cast<QColorDialog*>(dialog)->selectedColor();
+    return m_chosen.isValid();
 }
 
-void SystemColorDialog::finish(int result)
-{
-    QColorDialog* dialog = m_dialog;
-    if (!dialog)
-        return;
-    const QColor chosen = dialog->selectedColor();
-    m_dialog = nullptr;
-    dialog->deleteLater();
-    reactivateHost(this);
-    emit visibleChanged();
-    if (result != QDialog::Accepted || !chosen.isValid()) {
-        emit rejected();
-        return;
-    }
-    setSelectedColor(chosen);
-    emit accepted();
-}
+void SystemColorDialog::applyAnswer() { setSelectedColor(m_chosen); }

@@ -1,23 +1,11 @@
 #include "app/SystemFileDialog.h"
 
 #include "app/ConfirmingFileDialog.h"
-#include "app/DialogHost.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-SystemFileDialog::SystemFileDialog(QObject* parent) : QObject(parent) { }
-
-// The widget has no parent object, so it is this object's to delete.
-SystemFileDialog::~SystemFileDialog() { delete m_dialog.data(); }
-
-void SystemFileDialog::setTitle(const QString& title)
-{
-    if (m_title == title)
-        return;
-    m_title = title;
-    emit titleChanged();
-}
+SystemFileDialog::SystemFileDialog(QObject* parent) : SystemDialog(parent) { }
 
 void SystemFileDialog::setFileMode(FileMode mode)
 {
@@ -51,17 +39,11 @@ void SystemFileDialog::setCurrentFolder(const QUrl& folder)
     emit currentFolderChanged();
 }
 
-QFileDialog* SystemFileDialog::dialog() const { return m_dialog.data(); }
+QFileDialog* SystemFileDialog::dialog() const { return qobject_cast<QFileDialog*>(openDialog()); }
 
-void SystemFileDialog::open()
+QDialog* SystemFileDialog::createDialog()
 {
-    if (m_dialog) {
-        m_dialog->raise();
-        m_dialog->activateWindow();
-        return;
-    }
     auto* dialog = new ConfirmingFileDialog;
-    dialog->setWindowTitle(m_title);
     switch (m_fileMode) {
     case OpenFile:
         dialog->setFileMode(QFileDialog::ExistingFile);
@@ -82,38 +64,20 @@ void SystemFileDialog::open()
     // Never the working folder: it means nothing to someone who started the program from a menu.
     const QString start = m_currentFolder.toLocalFile();
     dialog->setDirectory(!start.isEmpty() && QFileInfo(start).isDir() ? start : QDir::homePath());
-
-    attachDialogToHost(dialog, this);
-    connect(dialog, &QDialog::finished, this, &SystemFileDialog::finish);
-    m_dialog = dialog;
-    emit visibleChanged();
-    dialog->open();
+    return dialog;
 }
 
-void SystemFileDialog::close()
+bool SystemFileDialog::readAnswer(QDialog* dialog)
 {
-    if (m_dialog)
-        m_dialog->reject();
+    m_chosen = static_cast<ConfirmingFileDialog*>(dialog)->chosenPath();
+    return !m_chosen.isEmpty();
 }
 
-void SystemFileDialog::finish(int result)
+void SystemFileDialog::applyAnswer()
 {
-    ConfirmingFileDialog* dialog = m_dialog;
-    if (!dialog)
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(m_chosen).absoluteFilePath());
+    if (url == m_selectedUrl)
         return;
-    const QString chosen = dialog->chosenPath();
-    m_dialog = nullptr;
-    dialog->deleteLater();
-    reactivateHost(this);
-    emit visibleChanged();
-    if (result != QDialog::Accepted || chosen.isEmpty()) {
-        emit rejected();
-        return;
-    }
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(chosen).absoluteFilePath());
-    if (url != m_selectedUrl) {
-        m_selectedUrl = url;
-        emit selectedUrlChanged();
-    }
-    emit accepted();
+    m_selectedUrl = url;
+    emit selectedUrlChanged();
 }

@@ -1,20 +1,16 @@
 #pragma once
 
 #include "app/ConfirmingFileDialog.h"
+#include "app/SystemDialog.h"
 
-#include <QObject>
-#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
 // The file and folder dialog of the QML documents: the desktop's native dialog where the
-// platform offers one, else Qt Widgets' own. It opens over the window it is declared in,
-// blocks that window while open without blocking the event loop, and answers through
-// accepted() or rejected().
-class SystemFileDialog : public QObject
+// platform offers one, else Qt Widgets' own.
+class SystemFileDialog : public SystemDialog
 {
     Q_OBJECT
-    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(FileMode fileMode READ fileMode WRITE setFileMode NOTIFY fileModeChanged)
     Q_PROPERTY(
         QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
@@ -23,17 +19,13 @@ class SystemFileDialog : public QObject
     Q_PROPERTY(
         QUrl currentFolder READ currentFolder WRITE setCurrentFolder NOTIFY currentFolderChanged)
     Q_PROPERTY(QUrl selectedUrl READ selectedUrl NOTIFY selectedUrlChanged)
-    Q_PROPERTY(bool visible READ isVisible NOTIFY visibleChanged)
 
 public:
     enum FileMode { OpenFile, SaveFile, OpenFolder };
     Q_ENUM(FileMode)
 
     explicit SystemFileDialog(QObject* parent = nullptr);
-    ~SystemFileDialog() override;
 
-    QString title() const { return m_title; }
-    void setTitle(const QString& title);
     FileMode fileMode() const { return m_fileMode; }
     void setFileMode(FileMode mode);
     QStringList nameFilters() const { return m_nameFilters; }
@@ -46,33 +38,27 @@ public:
     void setCurrentFolder(const QUrl& folder);
     // The file or folder last accepted, as a local-file URL.
     QUrl selectedUrl() const { return m_selectedUrl; }
-    bool isVisible() const { return m_dialog != nullptr; }
 
     // The dialog while it is open, for whoever drives it.
     QFileDialog* dialog() const;
 
-    Q_INVOKABLE void open();
-    Q_INVOKABLE void close();
-
 signals:
-    void titleChanged();
     void fileModeChanged();
     void nameFiltersChanged();
     void defaultSuffixChanged();
     void currentFolderChanged();
     void selectedUrlChanged();
-    void visibleChanged();
-    void accepted();
-    void rejected();
+
+protected:
+    QDialog* createDialog() override;
+    bool readAnswer(QDialog* dialog) override;
+    void applyAnswer() override;
 
 private:
-    void finish(int result);
-
-    QString m_title;
     FileMode m_fileMode = OpenFile;
     QStringList m_nameFilters;
     QString m_defaultSuffix;
     QUrl m_currentFolder;
     QUrl m_selectedUrl;
-    QPointer<ConfirmingFileDialog> m_dialog;
+    QString m_chosen;
 };
