@@ -25,8 +25,8 @@ struct AudioMetadata
     int channelCount = 0;
     // Decoder milliseconds until the load has finished, frames afterwards.
     qint64 duration = 0;
-    // What the channel blocks were divided by to reach full scale; 1 when they were not
-    // scaled (silence). Multiplying by it gives the decoded level back.
+    // The decoded audio's largest finite magnitude: every reader divides the channel blocks by
+    // it to see the audio at full scale; 1 for silence. The blocks keep the decoded level.
     float peak = 1.0f;
 };
 
