@@ -94,6 +94,9 @@ void Graduations::drawGraduations(QPainter& painter, const ViewGeometry& g)
     const double last
         = std::max(static_cast<double>(end), (r.right() - r.left()) * spp) / sampleRate;
     const QFontMetrics metrics = painter.fontMetrics();
+    const double majorPx = major / secondsPerPixel;
+    // Right end of the last label drawn: minor ticks stop there instead of crossing its text.
+    int labelEnd = r.left() - 1;
 
     for (double t = std::ceil(start / (minor * sampleRate)) * minor; t <= last; t += minor) {
         const double x = r.left() + (t * sampleRate - start) / spp;
@@ -106,9 +109,13 @@ void Graduations::drawGraduations(QPainter& painter, const ViewGeometry& g)
             < 0.000002L) {
             painter.drawLine(X, r.top(), X, r.bottom());
             const QString label = tickLabel(t, major, sampleRate);
-            if (X + metrics.horizontalAdvance(label) + 5 < r.right())
+            const int advance = metrics.horizontalAdvance(label);
+            // A label that would reach the right edge or the next major tick is left out.
+            if (X + advance + 5 < r.right() && X + 3 + advance + 1 < x + majorPx) {
                 painter.drawText(X + 3, r.bottom() - 2, label);
-        } else {
+                labelEnd = X + 3 + advance;
+            }
+        } else if (X > labelEnd) {
             painter.drawLine(X, r.bottom() - (r.bottom() - r.top()) / 4, X, r.bottom());
         }
     }

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 constexpr int Width = 1000;
@@ -58,6 +60,8 @@ private slots:
     void tickLabel();
     void ticksAtOneFramePerPixel();
     void labelTouchingTheRightEdgeIsLeftOut();
+    void ticksStayOutOfTheLabels_data();
+    void ticksStayOutOfTheLabels();
     void noAudioDrawsTheThreeMinuteScale();
     void nothingOnARulerWithoutWidth();
 };
@@ -160,6 +164,72 @@ void TestGraduations::labelTouchingTheRightEdgeIsLeftOut()
     const QImage cut = draw(ruler(44100, 122, 1.0, 122 + Width));
     QVERIFY(painted(cut, 980, 0));
     QVERIFY(!anyPainted(cut, QRect(982, 0, Width - 982, Height - 5)));
+}
+
+void TestGraduations::ticksStayOutOfTheLabels_data()
+{
+    QTest::addColumn<qint64>("viewStart");
+    QTest::addColumn<double>("samplesPerPixel");
+    QTest::addColumn<int>("height");
+
+    // Sub-second labels (the widest) with minors every 44 px, whole seconds, minutes, and a
+    // ruler tall enough for the minor ticks to reach the text's height.
+    QTest::newRow("milliseconds") << qint64(0) << 1.0 << Height;
+    QTest::newRow("milliseconds, scrolled") << qint64(777) << 0.5 << Height;
+    QTest::newRow("seconds") << qint64(0) << 200.0 << Height;
+    QTest::newRow("minutes") << qint64(44100 * 50) << 4096.0 << Height;
+    QTest::newRow("tall ruler") << qint64(0) << 1.0 << 40;
+}
+
+void TestGraduations::ticksStayOutOfTheLabels()
+{
+    QFETCH(qint64, viewStart);
+    QFETCH(double, samplesPerPixel);
+    QFETCH(int, height);
+
+    ViewGeometry g = ruler(44100, viewStart, samplesPerPixel, viewStart + 100000000);
+    g.rect = QRect(0, 0, Width, height);
+    const QImage ruled = draw(g);
+
+    // The same labels drawn alone, where the ruler puts them, tell text pixels from tick pixels.
+    QImage textOnly(g.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    textOnly.fill(Qt::transparent);
+    QList<QRect> boxes;
+    {
+        QPainter painter(&textOnly);
+        painter.setPen(Qt::black);
+        const QFontMetrics metrics = painter.fontMetrics();
+        const double secondsPerPixel = samplesPerPixel / 44100;
+        const double major = Graduations::majorTickStep(secondsPerPixel * 200);
+        const int bottom = height - 1;
+        for (double t = std::ceil(viewStart / (major * 44100)) * major;; t += major) {
+            int x = static_cast<int>((t * 44100 - viewStart) / samplesPerPixel);
+            if (x > Width - 1)
+                break;
+            // The ruler sums its steps, so a tick may land one pixel left of the exact time.
+            if (x > 0 && !painted(ruled, x, 0))
+                --x;
+            const QString label = Graduations::tickLabel(t, major, 44100);
+            const QRect box(x + 3, bottom - 2 - metrics.ascent(), metrics.horizontalAdvance(label),
+                metrics.ascent() + metrics.descent());
+            if (!anyPainted(ruled, box.intersected(QRect(0, 0, Width, bottom))))
+                continue; // left out at the right edge
+            painter.drawText(x + 3, bottom - 2, label);
+            boxes.append(box);
+        }
+    }
+    QVERIFY(boxes.size() >= 2);
+
+    // The bottom line runs under everything; any other pixel in a label's box is text.
+    for (const QRect& box : std::as_const(boxes)) {
+        const QRect above = box.intersected(QRect(0, 0, Width, height - 1));
+        for (int y = above.top(); y <= above.bottom(); ++y) {
+            for (int x = above.left(); x <= above.right(); ++x) {
+                QVERIFY2(ruled.pixel(x, y) == textOnly.pixel(x, y),
+                    qPrintable(QStringLiteral("tick pixel at %1,%2").arg(x).arg(y)));
+            }
+        }
+    }
 }
 
 void TestGraduations::noAudioDrawsTheThreeMinuteScale()
