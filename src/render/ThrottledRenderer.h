@@ -42,8 +42,10 @@ public:
         // timer firing a few percent early would break.
         m_throttleTimer.setTimerType(Qt::PreciseTimer);
         m_throttleTimer.setInterval(m_throttleIntervalMs);
-        QObject::connect(
-            &m_throttleTimer, &QTimer::timeout, &m_throttleTimer, [this] { scheduleJob(); });
+        QObject::connect(&m_throttleTimer, &QTimer::timeout, &m_throttleTimer, [this] {
+            if (std::exchange(m_requestWaiting, false))
+                scheduleJob();
+        });
     }
 
     ThrottledRenderer(const ThrottledRenderer&) = delete;
@@ -68,8 +70,26 @@ public:
             QMutexLocker locker(&m_mutex);
             m_pendingContext = context;
         }
+        m_requestWaiting = true;
         if (!m_throttleTimer.isActive())
             m_throttleTimer.start();
+    }
+
+    // For a request the user waits on (a new size): drawn at once when no period is running,
+    // which it then starts; within a period it is drawn at the period's end like any other.
+    void requestRenderNow(const Context& context)
+    {
+        if (m_throttleTimer.isActive()) {
+            requestRender(context);
+            return;
+        }
+        {
+            QMutexLocker locker(&m_mutex);
+            m_pendingContext = context;
+        }
+        m_requestWaiting = false;
+        scheduleJob();
+        m_throttleTimer.start();
     }
 
     void setTarget(IRenderTarget* target)
@@ -198,6 +218,8 @@ private:
     QObject* m_targetObject = nullptr;
     QTimer m_throttleTimer;
     int m_throttleIntervalMs = 100;
+    // Owner thread only: a request arrived since the last drawing was scheduled.
+    bool m_requestWaiting = false;
 
     mutable QMutex m_mutex;
     Context m_pendingContext;

@@ -181,7 +181,16 @@ void AudioView::refreshAll()
 
 void AudioView::refreshOnModelChange() { refreshAll(); }
 
-void AudioView::refreshOnSizeChange() { refreshAll(); }
+// The old images show at their own size until replaced, so the new size is drawn at once
+// rather than after a throttle period.
+void AudioView::refreshOnSizeChange()
+{
+    if (viewportModel() && audioModel())
+        m_waveformRenderer.requestRenderNow(waveformRequest());
+    if (m_sampleListModel && audioModel())
+        m_sampleRenderer.requestRenderNow(sampleRequest());
+    update();
+}
 
 void AudioView::onRequestFitRange(qint64 start, qint64 end)
 {

@@ -119,6 +119,7 @@ private slots:
     void nothingStoredBeforeTheFirstDrawing();
     void burstIsDrawnOnceFromTheNewestRequest();
     void requestAfterTheTimeoutStartsANewPeriod();
+    void urgentRequestSkipsTheWaitButNotAPeriod();
     void undrawableRequestInvalidatesWithoutNotice();
     void layerReadsImageAndContextTogether();
     void destroyedWhileDrawingDoesNotNotifyOrCrash();
@@ -188,6 +189,35 @@ void TestThrottledRenderer::requestAfterTheTimeoutStartsANewPeriod()
     QVERIFY2(journal.drawnAtMs.at(1) - secondRequestAt >= renderer.throttleInterval(),
         "the second request was drawn before its own period ended");
     QCOMPARE(renderer.imageViewStart(), 2);
+}
+
+void TestThrottledRenderer::urgentRequestSkipsTheWaitButNotAPeriod()
+{
+    Renderer renderer;
+    FakeTarget target;
+    renderer.setTarget(&target);
+    QSignalSpy finished(&target, &FakeTarget::finished);
+    // A period far longer than the wait below: only an undelayed drawing can arrive in time.
+    renderer.setThrottleInterval(60000);
+
+    renderer.requestRenderNow(drawable(1));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 10000);
+    QCOMPARE(renderer.imageViewStart(), 1);
+
+    // The drawing started a period: later requests, urgent or not, wait for its end.
+    renderer.requestRenderNow(drawable(2));
+    renderer.requestRender(drawable(3));
+    QTest::qWait(200);
+    QCOMPARE(journal.drawnCopy(), (QList<qint64> { 1 }));
+
+    Renderer quick;
+    quick.setTarget(&target);
+    quick.setThrottleInterval(1);
+    quick.requestRenderNow(drawable(4));
+    QTRY_COMPARE(finished.count(), 2);
+    // Its period ends with no request waiting: nothing more is drawn.
+    QTest::qWait(50);
+    QCOMPARE(journal.drawnCopy(), (QList<qint64> { 1, 4 }));
 }
 
 void TestThrottledRenderer::undrawableRequestInvalidatesWithoutNotice()

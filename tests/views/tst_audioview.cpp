@@ -78,6 +78,7 @@ private slots:
     void fitAndScrollRequestsComeBackWithTheWidth();
     void scrollShowsTheOldImageShiftedAtOnce();
     void zoomShowsTheOldImageUnshifted();
+    void resizeRedrawsBothLayersAtTheNewSize();
     void sampleOverlayFollowsAMovedSample();
     void sampleOverlayHalvesFollowTheirEdges();
     void beatGridAppearsAboveTenPixelsPerBeat_data();
@@ -276,6 +277,20 @@ void TestAudioView::zoomShowsTheOldImageUnshifted()
     // Frame 510 at two frames per pixel from 200: column 155.
     QVERIFY(!isBase(redrawn, 155, LaneRow));
     QVERIFY(isBase(redrawn, 410, LaneRow));
+}
+
+void TestAudioView::resizeRedrawsBothLayersAtTheNewSize()
+{
+    showFile(burst(100000, 0, 100000));
+    m_window->addSample(3000, 4000, 400.0);
+    QTRY_VERIFY(layersCurrent());
+
+    for (const QSize size : { QSize(Width + 300, Height), QSize(Width / 2, Height + 40) }) {
+        m_view->setSize(size);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->waveformLayer().image().size() == size
+                && m_view->sampleLayer().snapshot().image.size() == size,
+            2000);
+    }
 }
 
 void TestAudioView::sampleOverlayFollowsAMovedSample()
