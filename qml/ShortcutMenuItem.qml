@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ondrelle 1.0
 
 // A menu entry that shows its action's shortcut at the right, as desktop menus do.
 MenuItem {
@@ -11,7 +12,7 @@ MenuItem {
         // Only read for its text; the action itself answers the keys.
         enabled: false
         // Written-out keys only: a standard key can stand for several sequences, which a
-        // single-sequence shortcut refuses with a warning.
+        // single-sequence shortcut refuses with a warning; the platform writes those.
         sequence: item.action && typeof item.action.shortcut === "string" ? item.action.shortcut : ""
     }
 
@@ -24,7 +25,8 @@ MenuItem {
         }
         Label {
             objectName: "shortcutText"
-            text: keys.nativeText
+            text: item.action && typeof item.action.shortcut === "number"
+                  ? StandardKeys.nativeText(item.action.shortcut) : keys.nativeText
             visible: text !== ""
             color: item.palette.mid
         }

@@ -1,5 +1,6 @@
 #include "app/QmlRegistration.h"
 
+#include "app/StandardKeys.h"
 #include "app/SystemColorDialog.h"
 #include "app/SystemFileDialog.h"
 
@@ -35,6 +36,8 @@ void registerQmlTypes()
     qmlRegisterType<SystemColorDialog>(uri, 1, 0, "SystemColorDialog");
     qmlRegisterSingletonType<ExportFormats>(uri, 1, 0, "ExportFormats",
         [](QQmlEngine*, QJSEngine*) -> QObject* { return new ExportFormats; });
+    qmlRegisterSingletonType<StandardKeys>(uri, 1, 0, "StandardKeys",
+        [](QQmlEngine*, QJSEngine*) -> QObject* { return new StandardKeys; });
 
     OndrelleSettings* settings = OndrelleSettings::instance();
     // The engine must never delete the process-wide object it did not create.

@@ -1,6 +1,7 @@
 #include "AudioFixtures.h"
 #include "DialogDriver.h"
 #include "DrumLoops.h"
+#include "LayoutCheck.h"
 #include "LoadedAudio.h"
 #include "QuickDriver.h"
 #include "app/ProjectContext.h"
@@ -326,6 +327,120 @@ private slots:
             QVERIFY2(MainWindow::findByText(content, shown), keys);
         }
         QTest::keyClick(w.window, Qt::Key_Escape);
+    }
+
+    // Every entry with keys shows them, the platform's standard keys (New, Open, Save, Quit,
+    // Undo...) as the platform writes them, which a QML Shortcut cannot tell.
+    void fileAndEditMenusShowEveryEntrysKeys_data()
+    {
+        QTest::addColumn<QString>("menuName");
+        QTest::addColumn<QList<int>>("standardKeys");
+        QTest::addColumn<QStringList>("writtenKeys");
+        QTest::newRow("file") << QStringLiteral("fileMenu")
+                              << QList<int> { QKeySequence::New, QKeySequence::Open,
+                                     QKeySequence::Save, QKeySequence::Quit }
+                              << QStringList { QStringLiteral("Ctrl+I") };
+        QTest::newRow("edit") << QStringLiteral("editMenu") << QList<int> { QKeySequence::Undo }
+                              << QStringList { QStringLiteral("Ctrl+Shift+Z") };
+    }
+
+    void fileAndEditMenusShowEveryEntrysKeys()
+    {
+        QFETCH(QString, menuName);
+        QFETCH(QList<int>, standardKeys);
+        QFETCH(QStringList, writtenKeys);
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QObject* menu = w.child(menuName.toLatin1().constData());
+        QVERIFY(menu);
+        auto* bar = w.window->property("menuBar").value<QQuickItem*>();
+        QQuickItem* title = MainWindow::findItem(bar,
+            [menu](QQuickItem* item) { return item->property("menu").value<QObject*>() == menu; });
+        QVERIFY(w.click(title));
+        QTRY_VERIFY(menu->property("opened").toBool());
+
+        QStringList shown;
+        int withKeys = 0;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QVERIFY(QMetaObject::invokeMethod(
+                menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i)));
+            auto* action = entry ? entry->property("action").value<QObject*>() : nullptr;
+            if (!action)
+                continue;
+            const QVariant keys = action->property("shortcut");
+            QStringList expected;
+            if (keys.typeId() == QMetaType::QString) {
+                if (!keys.toString().isEmpty())
+                    expected << QKeySequence(keys.toString()).toString(QKeySequence::NativeText);
+            } else if (keys.isValid() && !keys.isNull()) {
+                const auto bindings = QKeySequence::keyBindings(
+                    static_cast<QKeySequence::StandardKey>(keys.toInt()));
+                for (const QKeySequence& binding : bindings)
+                    expected << binding.toString(QKeySequence::NativeText);
+            }
+            const QString label = action->property("text").toString();
+            QQuickItem* text = QuickDriver::findItem(entry, QStringLiteral("shortcutText"));
+            if (expected.isEmpty()) {
+                QVERIFY2(!text || !text->isVisible(), qPrintable(label));
+                continue;
+            }
+            ++withKeys;
+            QVERIFY2(text && text->isVisible(), qPrintable(label));
+            const QString keyText = text->property("text").toString();
+            QVERIFY2(
+                expected.contains(keyText), qPrintable(label + QStringLiteral(": ") + keyText));
+            shown << keyText;
+        }
+        // The entries named here are among them, whenever the platform binds the key at all.
+        QStringList mustShow;
+        for (const QString& keys : writtenKeys)
+            mustShow << QKeySequence(keys).toString(QKeySequence::NativeText);
+        for (int key : standardKeys) {
+            const auto bindings
+                = QKeySequence::keyBindings(static_cast<QKeySequence::StandardKey>(key));
+            if (!bindings.isEmpty())
+                mustShow << bindings.first().toString(QKeySequence::NativeText);
+        }
+        QVERIFY(withKeys >= mustShow.size());
+        for (const QString& keys : mustShow)
+            QVERIFY2(shown.contains(keys), qPrintable(keys));
+        QTest::keyClick(w.window, Qt::Key_Escape);
+    }
+
+    // At its default size, with a region selected so the editor panel shows, the window and
+    // each of its dialogs show everything whole, in the language of the system.
+    void windowAndDialogsFitAtTheDefaultSize_data()
+    {
+        QTest::addColumn<QString>("popupName");
+        QTest::newRow("window") << QString();
+        for (const char* popup : { "aboutDialog", "errorDialog", "closeDialog", "quitDialog",
+                 "importDialog", "loadingDialog" })
+            QTest::newRow(popup) << QString::fromLatin1(popup);
+    }
+
+    void windowAndDialogsFitAtTheDefaultSize()
+    {
+        QFETCH(QString, popupName);
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QVERIFY(w.samples->selectedSample());
+        QTRY_VERIFY(QuickDriver::findItem(w.window, "nameField")
+            && QuickDriver::findItem(w.window, "nameField")->isVisible());
+        if (!popupName.isEmpty()) {
+            QObject* popup = w.child(popupName.toLatin1().constData());
+            QVERIFY(popup);
+            if (popupName == QLatin1String("errorDialog"))
+                popup->setProperty("text",
+                    QStringLiteral("Could not open tone.wav: the file is not an audio file."));
+            QVERIFY(QMetaObject::invokeMethod(popup, "open"));
+            QTRY_VERIFY(popup->property("opened").toBool());
+        }
+        QTest::qWait(50);
+        const QStringList problems = LayoutCheck::problems(w.window);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
     }
 
     void spaceTogglesPlayback()
