@@ -33,14 +33,15 @@ inline std::unique_ptr<QTemporaryDir> workingDir()
     return nullptr;
 }
 
-// Writes minutes of stereo music-like audio at 44.1 kHz in the given libsndfile format,
-// chunk by chunk so the whole signal is never held. Empty string on failure.
-inline QString writeLongFile(const QString& path, double minutes, int format)
+// Writes minutes of music-like audio at 44.1 kHz in the given libsndfile format, stereo
+// unless channels is 1, chunk by chunk so the whole signal is never held. Empty string on
+// failure.
+inline QString writeLongFile(const QString& path, double minutes, int format, int channels = 2)
 {
     constexpr int rate = 44100;
     SF_INFO info {};
     info.samplerate = rate;
-    info.channels = 2;
+    info.channels = channels == 1 ? 1 : 2;
     info.format = format;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file) {
@@ -58,8 +59,12 @@ inline QString writeLongFile(const QString& path, double minutes, int format)
             const double beat = std::exp(-8.0 * std::fmod(t, 0.5));
             const float l = float(0.4 * std::sin(2.0 * M_PI * 220.0 * t) * (0.5 + 0.5 * beat));
             const float r = float(0.3 * std::sin(2.0 * M_PI * 330.0 * t) * (0.5 + 0.5 * beat));
-            data[2 * i] = l;
-            data[2 * i + 1] = r;
+            if (info.channels == 1) {
+                data[i] = l;
+            } else {
+                data[2 * i] = l;
+                data[2 * i + 1] = r;
+            }
         }
         ok = sf_writef_float(file, data.data(), n) == n;
     }

@@ -1,6 +1,7 @@
 // Loads a generated 10-minute stereo 44.1 kHz WAV into an audio model, connected as a
 // window connects them, and prints the peak resident memory the load added per frame, and
-// whether the model's blocks are the loader's own (handed over without a copy).
+// whether the model's blocks are the loader's own (handed over without a copy). Then does
+// the same with a 10-minute mono WAV, whose silent right channel should cost nothing.
 #include "BenchSupport.h"
 
 #include "core/data/AudioModel.h"
@@ -39,7 +40,9 @@ int main(int argc, char** argv)
         return 1;
     const QString path = BenchSupport::writeLongFile(
         dir->filePath(QStringLiteral("ten.wav")), 10.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    if (path.isEmpty())
+    const QString monoPath = BenchSupport::writeLongFile(
+        dir->filePath(QStringLiteral("mono.wav")), 10.0, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1);
+    if (path.isEmpty() || monoPath.isEmpty())
         return 1;
 
     SampleListModel samples;
@@ -87,5 +90,27 @@ int main(int argc, char** argv)
         "load.resident_bytes_per_frame: %.2f (target <= 8.5; held after the load, %lld frames)\n",
         double(after - before) / frames, frames);
     std::printf("load.blocks_shared: %d (target == 1)\n", shared ? 1 : 0);
+
+    // The mono file, measured from an empty model again: the small file first takes the
+    // place of the stereo blocks the loader still holds.
+    loader.loadFile(QUrl::fromLocalFile(warmUp));
+    if (loop.exec() != 0)
+        return 1;
+    model.clear();
+    if (!resetPeak())
+        return 1;
+    const qint64 monoBefore = statusBytes("VmRSS");
+    loader.loadFile(QUrl::fromLocalFile(monoPath));
+    if (loop.exec() != 0)
+        return 1;
+    const qint64 monoPeak = statusBytes("VmHWM");
+    const qint64 monoAfter = statusBytes("VmRSS");
+    const qint64 monoFrames = model.duration();
+    if (monoBefore < 0 || monoPeak < 0 || monoFrames <= 0)
+        return 1;
+    std::printf(
+        "load.mono.peak_bytes_per_frame: %.2f\n", double(monoPeak - monoBefore) / monoFrames);
+    std::printf("load.mono.resident_bytes_per_frame: %.2f (held after the load, %lld frames)\n",
+        double(monoAfter - monoBefore) / monoFrames, monoFrames);
     return 0;
 }

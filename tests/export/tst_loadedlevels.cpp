@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 using AudioFixtures::Signal;
@@ -110,6 +112,7 @@ private slots:
     void everyReaderSeesTheSameLevels_data();
     void everyReaderSeesTheSameLevels();
     void nonFiniteSamplesReadAsSilence();
+    void monoRightChannelIsSharedSilence();
 
 private:
     // Loads path into window; the error message, or empty on success.
@@ -297,6 +300,41 @@ void tst_LoadedLevels::nonFiniteSamplesReadAsSilence()
 
     const Signal back = exportRegion(window, dir.filePath(u"out"_qs), 44100, 0, 4000);
     QCOMPARE(back.interleaved, expected);
+}
+
+void tst_LoadedLevels::monoRightChannelIsSharedSilence()
+{
+    // A mono file's right channel reads as +0 on every frame, yet owns no memory: the blocks
+    // of two loads are views of the same never-written pages, and outlive a later load.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString shortPath = dir.filePath(u"short.wav"_qs);
+    const QString longPath = dir.filePath(u"long.flac"_qs);
+    QCOMPARE(AudioFixtures::write(shortPath, AudioFixtures::sine(44100, 1, 5000, 440.0, 0.5f),
+                 SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+        QString());
+    QCOMPARE(AudioFixtures::write(longPath, AudioFixtures::sine(48000, 1, 300000, 220.0, 0.7f),
+                 SF_FORMAT_FLAC | SF_FORMAT_PCM_24),
+        QString());
+
+    Window first;
+    Window second;
+    QCOMPARE(load(first, shortPath), QString());
+    QCOMPARE(load(second, longPath), QString());
+    const auto shortRight = first.audio.rightWaveform();
+    const auto longRight = second.audio.rightWaveform();
+    QCOMPARE(shortRight->size(), first.audio.leftWaveform()->size());
+    QCOMPARE(longRight->size(), second.audio.leftWaveform()->size());
+    QCOMPARE(shortRight->capacity(), 0);
+    QCOMPARE(longRight->capacity(), 0);
+    QCOMPARE(shortRight->constData(), longRight->constData());
+    QCOMPARE(load(first, longPath), QString());
+    const QList<float> zeros(shortRight->size(), 0.0f);
+    QCOMPARE(std::memcmp(
+                 shortRight->constData(), zeros.constData(), size_t(zeros.size()) * sizeof(float)),
+        0);
+    QVERIFY(std::all_of(longRight->cbegin(), longRight->cend(),
+        [](float v) { return v == 0.0f && !std::signbit(v); }));
 }
 
 QTEST_GUILESS_MAIN(tst_LoadedLevels)

@@ -1,6 +1,9 @@
 #include "core/data/AudioConversion.h"
 
 #include <QAudioBuffer>
+#include <QMutex>
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +129,34 @@ MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype en
         hi = std::max(hi, values[i]);
     }
     return { lo, hi };
+}
+
+QList<float> silentBlock(qsizetype frames)
+{
+    if (frames <= 0)
+        return {};
+    // Private anonymous pages that are only ever read all map the kernel's one zero page:
+    // they take address space, not memory. A larger request maps a larger range (doubling,
+    // so all ranges together stay under twice the largest); the smaller ones stay mapped,
+    // since lists handed out earlier may still read them.
+    static QMutex mutex;
+    static const float* zeros = nullptr;
+    static qsizetype zeroFrames = 0;
+    const QMutexLocker lock(&mutex);
+    if (frames > zeroFrames) {
+        qsizetype size = std::max<qsizetype>(zeroFrames * 2, qsizetype(1) << 20);
+        while (size < frames)
+            size *= 2;
+        void* pages = mmap(nullptr, size_t(size) * sizeof(float), PROT_READ,
+            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (pages == MAP_FAILED)
+            return {};
+        zeros = static_cast<const float*>(pages);
+        zeroFrames = size;
+    }
+    // A list over data it does not own (as a list literal is): copies share the pointer, and
+    // anything that would write to one detaches it into a list of its own first.
+    return QList<float>(QArrayDataPointer<float>::fromRawData(zeros, frames));
 }
 
 } // namespace AudioConversion

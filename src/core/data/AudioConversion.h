@@ -23,6 +23,12 @@ void appendFrames(
 void appendFloatFrames(const float* in, qsizetype frames, int channels, QList<float>& left,
     QList<float>& right, float& maxAmplitude);
 
+// A block of frames zeros that costs no memory per frame: a read-only view of pages that are
+// never written, shared by every block this returns and kept for the life of the process (so
+// a copy of the list can never outlive its data). Reading it gives +0.0f everywhere, as a
+// block filled with zeros would. Empty when frames <= 0 or the pages cannot be mapped.
+QList<float> silentBlock(qsizetype frames);
+
 // What the blocks are divided by to bring them to full scale: their largest |value|, or 1
 // for audio so quiet (at most 10^-6) that it is kept as it is.
 float normalisationPeak(float maxAmplitude);

@@ -151,7 +151,9 @@ void AudioLoader::startSndfileDecoding(const QString& path, qint64 reserve)
         const float peak = AudioConversion::normalisationPeak(result->maxAmplitude);
         AudioConversion::divideSummary(result->leftSummary, peak);
         AudioConversion::divideSummary(result->rightSummary, peak);
-        job->post([result](AudioLoader* loader) { loader->handleSndfileResult(*result); });
+        // Moved, so that the blocks' last owner is the loader, not this thread as well.
+        job->post([result = std::move(result)](
+                      AudioLoader* loader) { loader->handleSndfileResult(*result); });
     });
 }
 
@@ -418,6 +420,13 @@ void AudioLoader::finishLoading()
     // another load ends this one's signals there.
     AudioMetadata meta = m_metadata;
     meta.peak = AudioConversion::normalisationPeak(m_maxAmplitude);
+    // A mono file's right channel is all zeros: the decoded ones give way to zeros that take
+    // no memory per frame (kept when those cannot be had).
+    if (m_metadata.channelCount == 1) {
+        QList<float> silence = AudioConversion::silentBlock(m_rightBlock.size());
+        if (!silence.isEmpty())
+            m_rightBlock = silence;
+    }
     const QList<float> left = m_leftBlock;
     const QList<float> right = m_rightBlock;
     const QList<MinMaxPair> lSummary = m_leftSummary;
