@@ -14,6 +14,8 @@ ApplicationWindow {
     property bool forceClose: false
     // Set by the close confirmation's Save: the window closes when that save succeeds.
     property bool closeAfterSave: false
+    // Set by the quit confirmation's Save: this window's save answers the window manager.
+    property bool quitAfterSave: false
     // Opened by the window manager for one file; cleared once audio has loaded.
     property bool openedForFile: false
     onAudioLoadedChanged: {
@@ -69,6 +71,13 @@ ApplicationWindow {
             saveDialog.open();
         else
             c_sessionManager.saveSession();
+    }
+
+    function endSaveForQuit(saved) {
+        if (!quitAfterSave)
+            return;
+        quitAfterSave = false;
+        c_windowManager.saveForQuitFinished(saved);
     }
 
     function saveSessionAs() {
@@ -185,7 +194,10 @@ ApplicationWindow {
         nameFilters: [qsTr("Ondrelle Sessions (*.odr)")]
         defaultSuffix: "odr"
         onAccepted: c_sessionManager.saveSession(selectedUrl)
-        onRejected: window.closeAfterSave = false
+        onRejected: {
+            window.closeAfterSave = false;
+            window.endSaveForQuit(false);
+        }
     }
     SystemFileDialog {
         id: openDialog
@@ -222,6 +234,9 @@ ApplicationWindow {
         title: qsTr("Unsaved Sessions")
         message: qsTr("You have unsaved sessions. Do you really want to quit the application?")
         confirmText: qsTr("Quit Application")
+        saveText: qsTr("Save")
+        // Every window with unsaved work saves; the application quits only if all succeeded.
+        onSaveRequested: c_windowManager.saveAllAndQuit()
         onConfirmed: c_windowManager.quitApplication()
     }
 
@@ -325,6 +340,12 @@ ApplicationWindow {
             window.forceClose = true;
             window.close();
         }
+        function onSaveForQuitRequested() {
+            if (!c_windowManager.holdsUnsavedWork(c_sessionManager))
+                return;
+            window.quitAfterSave = true;
+            window.saveSession();
+        }
     }
 
     Connections {
@@ -358,9 +379,11 @@ ApplicationWindow {
         }
         function onError(message) {
             window.closeAfterSave = false;
+            window.endSaveForQuit(false);
             window.showError(message);
         }
         function onSessionSaved() {
+            window.endSaveForQuit(true);
             if (!window.closeAfterSave)
                 return;
             window.closeAfterSave = false;

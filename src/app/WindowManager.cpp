@@ -68,3 +68,41 @@ bool WindowManager::hasUnsavedSessions() const
 }
 
 void WindowManager::quitApplication() { emit appForceQuitting(); }
+
+void WindowManager::saveAllAndQuit()
+{
+    m_quitAfterSaves = true;
+    emit saveForQuitRequested();
+    // Saves of files already named may have finished within the signal.
+    saveForQuitFinished(true);
+}
+
+bool WindowManager::holdsUnsavedWork(const QObject* sessionManager) const
+{
+    for (ProjectContext* project : m_projects) {
+        if (project->sessionManager() == sessionManager)
+            return project->hasUnsavedSamples();
+    }
+    return false;
+}
+
+void WindowManager::saveForQuitFinished(bool saved)
+{
+    if (!m_quitAfterSaves)
+        return;
+    if (!saved) {
+        m_quitAfterSaves = false;
+        return;
+    }
+    // A window hears of its save before its models have marked their work saved: the count
+    // of unsaved work is read once they have.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_quitAfterSaves || hasUnsavedSessions())
+                return;
+            m_quitAfterSaves = false;
+            quitApplication();
+        },
+        Qt::QueuedConnection);
+}

@@ -525,6 +525,53 @@ private slots:
         QTRY_VERIFY(!dirty.window->isVisible());
     }
 
+    // Save in the quit confirmation saves every window with unsaved work, a window never
+    // saved through its own save dialog, and quits only once all of them succeeded.
+    void quitConfirmationSavesEveryWindowFirst()
+    {
+        const MainWindow named = openLoadedWindow();
+        QVERIFY(named.window);
+        const QString namedPath = m_dir.filePath(QStringLiteral("named.odr"));
+        named.samples->addSample(0);
+        named.session->saveSession(QUrl::fromLocalFile(namedPath));
+        QTRY_VERIFY(!named.session->isDirty());
+        named.samples->addSample(2000);
+        QTRY_VERIFY(named.session->isDirty());
+        const MainWindow fresh = openLoadedWindow();
+        QVERIFY(fresh.window);
+        fresh.samples->addSample(0);
+        QSignalSpy quitting(m_manager.get(), &WindowManager::appForceQuitting);
+
+        // Abandoning the second window's save dialog calls the quit off; the first is saved.
+        QVERIFY(fresh.clickMenuItem("fileMenu", QStringLiteral("Quit")));
+        QTRY_VERIFY(fresh.isOpen("quitDialog"));
+        QVERIFY(fresh.clickButton("quitDialog", QStringLiteral("Save")));
+        QFileDialog* dialog = DialogDriver::shownFileDialog(fresh.child("saveDialog"));
+        QVERIFY(dialog);
+        QVERIFY(!named.session->isDirty());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QVERIFY(DialogDriver::waitUntilClosed(fresh.child("saveDialog")));
+        QCOMPARE(quitting.count(), 0);
+        QVERIFY(fresh.window->isVisible());
+        QVERIFY(named.window->isVisible());
+        QVERIFY(fresh.session->isDirty());
+
+        QVERIFY(fresh.clickMenuItem("fileMenu", QStringLiteral("Quit")));
+        QTRY_VERIFY(fresh.isOpen("quitDialog"));
+        QVERIFY(fresh.clickButton("quitDialog", QStringLiteral("Save")));
+        dialog = DialogDriver::shownFileDialog(fresh.child("saveDialog"));
+        QVERIFY(DialogDriver::typeName(dialog, QStringLiteral("quitting")));
+        QVERIFY(DialogDriver::clickAccept(dialog));
+        QTRY_COMPARE(quitting.count(), 1);
+        QTRY_VERIFY(!fresh.window->isVisible());
+        QTRY_VERIFY(!named.window->isVisible());
+        QVERIFY(!fresh.session->isDirty());
+        const QString freshPath = m_dir.filePath(QStringLiteral("quitting.odr"));
+        QVERIFY(QFile::exists(freshPath));
+        QVERIFY(QFile::remove(freshPath));
+        QVERIFY(QFile::remove(namedPath));
+    }
+
     // Quitting while an export runs asks in the export window, stops the export, waits for
     // its end and then quits: the files already written stay, nothing half-written is left.
     void quitDuringAnExportStopsItFirst()
