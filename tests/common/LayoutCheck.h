@@ -44,4 +44,12 @@ inline QStringList problems(const QQuickWindow* window)
     return found;
 }
 
+// The same for what a scrolling view holds, against the part of the window it shows.
+inline QStringList problems(const QQuickItem* content, const QQuickItem* view)
+{
+    QStringList found;
+    collect(content, view->mapRectToScene(QRectF(0, 0, view->width(), view->height())), found);
+    return found;
+}
+
 } // namespace LayoutCheck

@@ -123,9 +123,47 @@ private slots:
         QQuickWindow* w = showWindow();
         QVERIFY(w);
         QTest::qWait(50);
-        const QStringList problems = LayoutCheck::problems(w);
+        QStringList problems = LayoutCheck::problems(w);
+        // The groups scroll in a shorter window; at the default size all of them show.
+        QQuickItem* scroller = findItem(w, "preferencesScroller");
+        QVERIFY(scroller);
+        problems << LayoutCheck::problems(findItem(w, "preferencesContent"), scroller);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
         QVERIFY(findItem(w, "closeButton"));
+    }
+
+    // A window shorter than its content (a small screen) scrolls the groups, Close stays in
+    // sight, and scrolling reaches the last setting.
+    void shorterWindowScrollsAndKeepsClose()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        const int full = w->height();
+        w->resize(w->width(), w->minimumHeight());
+        QTRY_COMPARE(w->height(), w->minimumHeight());
+        QVERIFY(w->height() < full);
+        QQuickItem* scroller = findItem(w, "preferencesScroller");
+        QVERIFY(scroller);
+        QTRY_VERIFY(scroller->height() < w->height());
+        const QStringList problems = LayoutCheck::problems(w);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QQuickItem* close = findItem(w, "closeButton");
+        QVERIFY(close && close->isVisible());
+
+        auto* flickable = scroller->property("contentItem").value<QQuickItem*>();
+        QVERIFY(flickable && flickable->inherits("QQuickFlickable"));
+        QVERIFY(flickable->property("contentHeight").toReal() > flickable->height());
+        QQuickItem* last = findItem(w, "keepLevelBox");
+        const auto shown = [&] {
+            const QRectF box = last->mapRectToScene(QRectF(0, 0, last->width(), last->height()));
+            return scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()))
+                .contains(box);
+        };
+        QVERIFY(!shown());
+        // Scrolled to the end, as its scroll bar does.
+        flickable->setProperty(
+            "contentY", flickable->property("contentHeight").toReal() - flickable->height());
+        QTRY_VERIFY(shown());
     }
 
     void colourButtonFollowsTheAutoBox()
@@ -253,9 +291,7 @@ private slots:
     {
         QQuickWindow* w = showWindow();
         QVERIFY(w);
-        QVERIFY(w->height() > 0);
-        QCOMPARE(w->minimumHeight(), w->height());
-        QCOMPARE(w->maximumHeight(), w->height());
+        QVERIFY(w->height() > w->minimumHeight());
 
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!w->isVisible());
