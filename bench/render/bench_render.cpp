@@ -6,7 +6,8 @@
 // - render.drag.*: a region dragged continuously on the audio view (a move every 5 ms for 2 s)
 //   with the view painted after every move, as the scene graph would; the longest paint and the
 //   drawings per second of each layer show whether painting ever waits on a drawing and whether
-//   the throttle holds.
+//   the throttle holds. render.drag1000.* is the same drag among 1,000 other named regions, every
+//   one of which the waveform layer draws.
 #include "core/data/AudioModel.h"
 #include "playback/PlayerModel.h"
 #include "render/WaveformRenderer.h"
@@ -127,7 +128,7 @@ void sendMouse(QObject* target, QEvent::Type type, QPointF pos)
     QCoreApplication::sendEvent(target, &event);
 }
 
-void dragInteraction()
+void dragInteraction(int otherRegions, const char* prefix)
 {
     SampleListModel samples;
     AudioModel audio(&samples);
@@ -158,6 +159,14 @@ void dragInteraction()
     audio.setSummary(summary, summary);
     audio.loadingFinished();
 
+    // Half-second regions every 0.6 s from the start, the dragged one added over them last.
+    for (int i = 0; i < otherRegions; ++i) {
+        samples.addSample(qint64(SampleRate) * 6 * i / 10);
+        Sample* other = samples.selectedSample();
+        other->setDurationMode(Sample::FreeDuration);
+        other->setDuration(qint64(SampleRate) / 2);
+    }
+
     // A four-second region, shown as the focus request would, with its loop preview drawn.
     samples.addSample(qint64(SampleRate) * 120);
     Sample* sample = samples.selectedSample();
@@ -186,7 +195,7 @@ void dragInteraction()
     const int pressX = viewport.sampleToPixel(start + SampleRate * 2);
     sendMouse(&view, QEvent::MouseButtonPress, QPointF(pressX, ViewHeight / 2));
     if (sampleCtrl.mode() != SampleController::DragSample) {
-        std::printf("render.drag.max_paint_ms: skipped (the press did not grab the region)\n");
+        std::printf("%s.max_paint_ms: skipped (the press did not grab the region)\n", prefix);
         return;
     }
 
@@ -217,10 +226,10 @@ void dragInteraction()
     const double waveformRate = (view.waveformLayer().drawingCount() - waveformBefore) / seconds;
     const double sampleRate = (view.sampleLayer().drawingCount() - sampleBefore) / seconds;
     std::printf(
-        "render.drag.max_paint_ms: %.2f (target < 8; %d moves painted)\n", longestPaint, moves);
-    std::printf("render.drag.drawings_per_s: %.1f (target <= 10; waveform layer %.1f, sample "
+        "%s.max_paint_ms: %.2f (target < 8; %d moves painted)\n", prefix, longestPaint, moves);
+    std::printf("%s.drawings_per_s: %.1f (target <= 10; waveform layer %.1f, sample "
                 "layer %.1f)\n",
-        std::max(waveformRate, sampleRate), waveformRate, sampleRate);
+        prefix, std::max(waveformRate, sampleRate), waveformRate, sampleRate);
 }
 
 } // namespace
@@ -229,6 +238,7 @@ int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     lengthRatio();
-    dragInteraction();
+    dragInteraction(0, "render.drag");
+    dragInteraction(1000, "render.drag1000");
     return 0;
 }

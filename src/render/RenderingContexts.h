@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRect>
 #include <QSharedPointer>
+#include <QString>
 
 // What every request and drawing primitive knows about the view.
 struct ViewGeometry
@@ -28,10 +29,22 @@ struct ViewGeometry
 
 inline const QColor DefaultLayerColor { 0x00, 0x72, 0xB2 };
 
+// One region as the waveform layer draws it, copied on the GUI thread.
+struct RegionExtent
+{
+    qint64 start = 0;
+    qint64 end = 0;
+    QString name;
+};
+
 // A request for the full-waveform layer. The blocks and summaries share ownership with the
 // audio model, so a waiting or running request keeps its data alive and unchanged.
 struct WaveformRenderingContext : ViewGeometry
 {
+    // Every region in list order (later ones on top), except the one at selectedRow, which the
+    // sample layer draws. Shared, so that a request copies a reference, not the list.
+    QList<RegionExtent> regions;
+    int selectedRow = -1;
     QSharedPointer<const QList<float>> leftBlock;
     QSharedPointer<const QList<float>> rightBlock;
     QSharedPointer<const QList<MinMaxPair>> leftSummary;

@@ -19,6 +19,8 @@ QImage WaveformRenderer::render(const WaveformRenderingContext& ctx)
     image.fill(ctx.baseColor);
 
     QPainter painter(&image);
+    // Under the waveform, the names over it, where loud audio cannot hide them.
+    drawRegionTints(painter, ctx);
     painter.setRenderHint(QPainter::Antialiasing, true);
     drawCentreLine(painter, ctx);
 
@@ -28,5 +30,6 @@ QImage WaveformRenderer::render(const WaveformRenderingContext& ctx)
     const FullRenderGate gate(
         ctx.rightBlock->size(), ctx.viewStart, ctx.viewEnd, ctx.samplesPerPixel);
     drawGatedWaveform(painter, pcm, optimizer, gate, ctx, ctx.waveformColor);
+    drawRegionNames(painter, ctx);
     return image;
 }

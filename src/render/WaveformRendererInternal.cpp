@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -34,6 +35,32 @@ struct Lanes
     float lowerCentre;
     float amplitude;
 };
+
+// A name needs some room to be read; narrower regions are only tinted.
+constexpr int MinNameWidthPx = 16;
+constexpr int NameInsetPx = 3;
+
+// Calls draw(row, columns) for each region but the selected one that shows in the view.
+template <typename Draw> void forEachVisibleRegion(const WaveformRenderingContext& ctx, Draw draw)
+{
+    const QRect& r = ctx.rect;
+    if (ctx.samplesPerPixel <= 0.0 || r.isEmpty())
+        return;
+    const auto columnOf = [&](qint64 frame) {
+        const double x = static_cast<double>(frame - ctx.viewStart) / ctx.samplesPerPixel;
+        // Clamped before the conversion: a frame far outside a close zoom does not fit an int.
+        return static_cast<int>(std::clamp(std::round(x), -1.0, r.right() + 1.0));
+    };
+    for (int row = 0; row < ctx.regions.size(); ++row) {
+        const RegionExtent& region = ctx.regions.at(row);
+        if (row == ctx.selectedRow || region.end <= ctx.viewStart || region.start >= ctx.viewEnd)
+            continue;
+        const int left = std::max(columnOf(region.start), r.left());
+        const int right = std::min(columnOf(region.end), r.right());
+        if (right >= left)
+            draw(row, QRect(left, r.top(), right - left + 1, r.height()));
+    }
+}
 
 int midRow(const ViewGeometry& g) { return g.rect.top() + (g.rect.bottom() - g.rect.top()) / 2; }
 
@@ -163,6 +190,35 @@ ZoomOptimizer WaveformRendererInternal::optimizerOf(
     optimizer.framesPerPixel = static_cast<int>(ctx.samplesPerPixel);
     optimizer.firstFrame = static_cast<int>(ctx.viewStart);
     return optimizer;
+}
+
+QColor WaveformRendererInternal::regionTint(int row)
+{
+    // Neighbours in the list get hues far apart (the golden angle), so adjacent regions differ.
+    return QColor::fromHsv((row * 137) % 360, 110, 255, 72);
+}
+
+void WaveformRendererInternal::drawRegionTints(
+    QPainter& painter, const WaveformRenderingContext& ctx)
+{
+    forEachVisibleRegion(
+        ctx, [&](int row, const QRect& columns) { painter.fillRect(columns, regionTint(row)); });
+}
+
+void WaveformRendererInternal::drawRegionNames(
+    QPainter& painter, const WaveformRenderingContext& ctx)
+{
+    painter.save();
+    painter.setPen(ctx.textColor);
+    forEachVisibleRegion(ctx, [&](int row, const QRect& columns) {
+        const QString& name = ctx.regions.at(row).name;
+        if (columns.width() < MinNameWidthPx || name.isEmpty())
+            return;
+        // Clipped to the region: a long name never runs over the next one.
+        painter.drawText(columns.adjusted(NameInsetPx, NameInsetPx - 1, -NameInsetPx, 0),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
+    });
+    painter.restore();
 }
 
 void WaveformRendererInternal::drawBeatGrid(QPainter& painter, const SampleRenderingContext& ctx)

@@ -37,6 +37,12 @@ public:
     static PcmView pcmViewOf(const WaveformRenderingContext& ctx, bool looping = false,
         qint64 loopStart = 0, qint64 loopEnd = 0);
     static ZoomOptimizer optimizerOf(const PcmView& pcm, const WaveformRenderingContext& ctx);
+    // The tint of the region at a row of the list while it is not the selected one.
+    static QColor regionTint(int row);
+    // Each region of the request but the selected one: its tint over its columns, or its name
+    // at its top-left, clipped to it.
+    static void drawRegionTints(QPainter& painter, const WaveformRenderingContext& ctx);
+    static void drawRegionNames(QPainter& painter, const WaveformRenderingContext& ctx);
     static void drawBeatGrid(QPainter& painter, const SampleRenderingContext& ctx);
     static void drawPlayhead(
         QPainter& painter, const ViewGeometry& g, qint64 position, bool showEdgeArrow);

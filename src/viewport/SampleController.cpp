@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -68,6 +69,37 @@ SampleController::HitTestResult SampleController::hitTest(int pixelX) const
     if (sx - NarrowGrabMarginPx <= x && x <= ex + NarrowGrabMarginPx)
         return { DragSample, 0 };
     return {};
+}
+
+int SampleController::regionAt(int pixelX) const
+{
+    if (!m_sampleListModel)
+        return -1;
+    const qint64 x = pixelX;
+    for (int row = m_sampleListModel->rowCount() - 1; row >= 0; --row) {
+        const Sample* sample = m_sampleListModel->sampleAt(row);
+        const qint64 sx = m_viewportModel->sampleToPixel(sample->start());
+        const qint64 ex = m_viewportModel->sampleToPixel(sample->start() + sample->duration());
+        // A region narrower than a pixel still owns its column.
+        if (sx <= x && x < std::max(ex, sx + 1))
+            return row;
+    }
+    return -1;
+}
+
+SampleController::HitTestResult SampleController::pressTarget(int pixelX)
+{
+    const HitTestResult hit = hitTest(pixelX);
+    if (hit.mode != None || m_moving)
+        return hit;
+    const int row = regionAt(pixelX);
+    if (row < 0 || row == m_sampleListModel->selectedIndex())
+        return hit;
+    m_sampleListModel->setSelectedIndex(row);
+    const HitTestResult grabbed = hitTest(pixelX);
+    // The hover over the previous selection chose no repetition line of this one.
+    m_tailIndex = grabbed.tailIndex;
+    return grabbed;
 }
 
 SampleController::HitTestResult SampleController::tailSearch(const Sample& sample, int pixelX) const

@@ -15,7 +15,7 @@ class ViewportModel;
 // quantisation) decide what each drag finally does.
 //
 // How the audio view drives it:
-// - press: r = hitTest(x rounded to nearest); when r.mode is not None, handleMousePress(event,
+// - press: r = pressTarget(x rounded to nearest); when r.mode is not None, handleMousePress(event,
 //   r.mode) and nothing else, otherwise the viewport controller gets the press;
 // - move: handleMouseMove(event) while mode() is not None, otherwise the viewport controller;
 // - release: handleMouseRelease(event) while mode() is not None and moving() is true, otherwise
@@ -61,6 +61,11 @@ public:
 
     // The interaction the selected sample offers at a pixel column of the audio view.
     HitTestResult hitTest(int pixelX) const;
+    // The row of the topmost region (the latest in the list) covering a pixel column, or -1.
+    int regionAt(int pixelX) const;
+    // What a press at a pixel column grabs: the selected sample's interaction there, or else
+    // the topmost region there, which becomes the selection, and what it then offers.
+    HitTestResult pressTarget(int pixelX);
 
     // The hover mode while no button is down, the active interaction while dragging.
     InteractionMode mode() const { return m_mode; }

@@ -49,9 +49,31 @@ void AudioView::setSampleListModel(SampleListModel* model)
     if (m_sampleListModel) {
         connect(m_sampleListModel, &SampleListModel::selectedSampleChanged, this,
             &AudioView::startCacheSampleRender);
+        // The previously selected region is drawn among the others again, from fresh extents.
+        connect(m_sampleListModel, &SampleListModel::selectedSampleChanged, this,
+            &AudioView::invalidateRegions);
+        connect(m_sampleListModel, &QAbstractItemModel::rowsInserted, this,
+            &AudioView::invalidateRegions);
+        connect(m_sampleListModel, &QAbstractItemModel::rowsRemoved, this,
+            &AudioView::invalidateRegions);
+        connect(
+            m_sampleListModel, &QAbstractItemModel::rowsMoved, this, &AudioView::invalidateRegions);
+        connect(m_sampleListModel, &QAbstractItemModel::modelReset, this,
+            &AudioView::invalidateRegions);
+        connect(m_sampleListModel, &QAbstractItemModel::layoutChanged, this,
+            &AudioView::invalidateRegions);
+        connect(m_sampleListModel, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                const int selected = m_sampleListModel->selectedIndex();
+                // The selection's own changes come with selectedSampleDataChanged.
+                if (first.row() == selected && last.row() == selected)
+                    return;
+                invalidateRegions();
+            });
         connect(m_sampleListModel, &SampleListModel::selectedSampleDataChanged, this,
             &AudioView::startCacheSampleRender);
     }
+    m_regionsValid = false;
     emit sampleListModelChanged();
     refreshAll();
 }
@@ -118,6 +140,30 @@ Sample* AudioView::selectedSample() const
     return m_sampleListModel ? m_sampleListModel->selectedSample() : nullptr;
 }
 
+const QList<RegionExtent>& AudioView::regionExtents() const
+{
+    if (m_regionsValid)
+        return m_regions;
+    m_regions.clear();
+    if (m_sampleListModel) {
+        const int count = m_sampleListModel->rowCount();
+        m_regions.reserve(count);
+        for (int row = 0; row < count; ++row) {
+            const Sample* sample = m_sampleListModel->sampleAt(row);
+            m_regions.append(
+                { sample->start(), sample->start() + sample->duration(), sample->name() });
+        }
+    }
+    m_regionsValid = true;
+    return m_regions;
+}
+
+void AudioView::invalidateRegions()
+{
+    m_regionsValid = false;
+    startCacheRender();
+}
+
 WaveformRenderingContext AudioView::waveformRequest() const
 {
     WaveformRenderingContext ctx;
@@ -130,6 +176,8 @@ WaveformRenderingContext AudioView::waveformRequest() const
     ctx.rightSummary = audioModel()->rightSummary();
     ctx.peak = audioModel()->peak();
     ctx.waveformColor = OndrelleSettings::instance()->display()->effectiveWaveformColor();
+    ctx.regions = regionExtents();
+    ctx.selectedRow = m_sampleListModel ? m_sampleListModel->selectedIndex() : -1;
     return ctx;
 }
 
@@ -338,7 +386,7 @@ void AudioView::paint(QPainter* painter)
 void AudioView::mousePressEvent(QMouseEvent* event)
 {
     if (m_sampleCtrl) {
-        const auto hit = m_sampleCtrl->hitTest(PixelMath::roundToInt(event->position().x()));
+        const auto hit = m_sampleCtrl->pressTarget(PixelMath::roundToInt(event->position().x()));
         if (hit.mode != SampleController::None) {
             m_sampleCtrl->handleMousePress(event, hit.mode);
             // Accepted, so that the moves and the release of this press come here.

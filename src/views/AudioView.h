@@ -8,10 +8,10 @@
 #include "viewport/SampleController.h"
 #include "views/ViewportItemBase.h"
 
-// The main waveform area. The two costly layers (the full waveform and the selected sample's
-// overlay) come from background renderers; the paint handler composes their last images,
-// shifted to the current view, and draws the light decorations on top. Input goes first to the
-// sample controller and otherwise to the viewport controller.
+// The main waveform area. The two costly layers (the full waveform with the other regions, and
+// the selected sample's overlay) come from background renderers; the paint handler composes their
+// last images, shifted to the current view, and draws the light decorations on top. Input goes
+// first to the sample controller and otherwise to the viewport controller.
 class AudioView : public ViewportItemBase, public IRenderTarget
 {
     Q_OBJECT
@@ -80,6 +80,10 @@ private slots:
 private:
     void refreshAll();
     Sample* selectedSample() const;
+    // The regions' extents and names, rebuilt only after the list or a region other than the
+    // selected one changed: a drag of the selection re-sends the same shared list.
+    const QList<RegionExtent>& regionExtents() const;
+    void invalidateRegions();
     // Places a layer image drawn for an older view: shifted by the view's movement since, cut at
     // column split when its two halves move differently, and with the strip a shift uncovers
     // filled by repeating the image's edge column.
@@ -88,6 +92,8 @@ private:
 
     SampleListModel* m_sampleListModel = nullptr;
     SampleController* m_sampleCtrl = nullptr;
+    mutable QList<RegionExtent> m_regions;
+    mutable bool m_regionsValid = false;
     // Declared in this order so that the sample layer is torn down first.
     ThrottledRenderer<WaveformRenderer, WaveformRenderingContext> m_waveformRenderer;
     ThrottledRenderer<SampleWaveformRenderer, SampleRenderingContext> m_sampleRenderer;

@@ -127,6 +127,7 @@ private slots:
     void silenceDrawsOnlyTheLaneCentres();
     void pointModeAtExponentTwoColumnModeAtThree();
     void summaryTailDrawsNoFullHeightStroke();
+    void otherRegionsAreTintedAndNamed();
     void noSelectionGivesATransparentLayer();
     void shadingOutsideTheSample_data();
     void shadingOutsideTheSample();
@@ -244,6 +245,77 @@ void TestWaveformRenderers::summaryTailDrawsNoFullHeightStroke()
     QVERIFY(!isBase(image, 8, 5));
     QVERIFY(isBase(image, 10, 5));
     QVERIFY(isBase(image, 11, 5));
+}
+
+namespace {
+
+// The base colour with the tints of the given rows laid over it, as the layer lays them.
+QRgb tinted(std::initializer_list<int> rows)
+{
+    QImage pixel(1, 1, QImage::Format_ARGB32_Premultiplied);
+    pixel.fill(Base);
+    QPainter painter(&pixel);
+    for (int row : rows)
+        painter.fillRect(pixel.rect(), WaveformRendererInternal::regionTint(row));
+    painter.end();
+    return pixel.pixel(0, 0);
+}
+
+// Pixels of a text-coloured glyph in columns [x0, x1] of the rows where names are drawn.
+int namePixels(const QImage& image, int x0, int x1)
+{
+    int count = 0;
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = 0; y < 20; ++y)
+            count += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+void TestWaveformRenderers::otherRegionsAreTintedAndNamed()
+{
+    WaveformRenderingContext ctx = waveformContext(silence(Width), silence(Width), 0);
+    ctx.regions = {
+        { 100, 300, QStringLiteral("Kick") },
+        { 250, 400, QStringLiteral("Snare") },
+        { 600, 800, QStringLiteral("Selected") },
+        { 450, 480, QStringLiteral("A name far longer than its region") },
+        { 900, 910, QStringLiteral("Tiny") },
+        { 5000, 6000, QStringLiteral("Outside") },
+    };
+    ctx.selectedRow = 2;
+    WaveformRenderer renderer;
+    const QImage image = renderer.render(ctx);
+    // Row 60 lies between the centre line and the lower lane's centre line of silence.
+    const int y = 60;
+    QVERIFY(tinted({ 0 }) != tinted({ 1 }));
+    QCOMPARE(image.pixel(99, y), Base.rgb());
+    QCOMPARE(image.pixel(100, y), tinted({ 0 }));
+    QCOMPARE(image.pixel(200, y), tinted({ 0 }));
+    QCOMPARE(image.pixel(270, y), tinted({ 0, 1 }));
+    QCOMPARE(image.pixel(350, y), tinted({ 1 }));
+    QCOMPARE(image.pixel(420, y), Base.rgb());
+    // The selection is the sample layer's to draw.
+    QCOMPARE(image.pixel(700, y), Base.rgb());
+    QCOMPARE(image.pixel(905, y), tinted({ 4 }));
+
+    // Each name starts at its region's top-left and stays inside it.
+    QVERIFY(namePixels(image, 100, 140) > 20);
+    QCOMPARE(namePixels(image, 0, 99), 0);
+    QVERIFY(namePixels(image, 250, 290) > 20);
+    QVERIFY(namePixels(image, 450, 480) > 10);
+    QCOMPARE(namePixels(image, 481, 599), 0);
+    QCOMPARE(namePixels(image, 600, 800), 0);
+    // Too narrow to be read: tinted only.
+    QCOMPARE(namePixels(image, 890, 999), 0);
+
+    // Without regions, the same columns are the plain waveform.
+    ctx.regions.clear();
+    const QImage plain = renderer.render(ctx);
+    QCOMPARE(plain.pixel(200, y), Base.rgb());
+    QCOMPARE(namePixels(plain, 0, Width - 1), 0);
 }
 
 void TestWaveformRenderers::noSelectionGivesATransparentLayer()

@@ -19,11 +19,11 @@ struct SampleWindow : ViewportTestWindow
 
     SampleWindow() { loadAudio(10000000); }
 
-    // What the audio view does on a press: the hit test at the rounded x decides whether the
-    // controller takes the press at all.
+    // What the audio view does on a press: the press target at the rounded x decides whether
+    // the controller takes the press at all.
     Mode pressAt(double x)
     {
-        const Hit hit = controller.hitTest(static_cast<int>(std::lround(x)));
+        const Hit hit = controller.pressTarget(static_cast<int>(std::lround(x)));
         if (hit.mode != SampleController::None) {
             auto event = mousePress(x);
             controller.handleMousePress(event.get(), hit.mode);
@@ -485,6 +485,53 @@ private slots:
         w.controller.updateHoverMode(1300);
         QCOMPARE(w.controller.mode(), SampleController::DragSample);
         QCOMPARE(hover.count(), 1);
+    }
+
+    void aClickInsideARegionSelectsIt_data()
+    {
+        QTest::addColumn<int>("selectedBefore");
+        QTest::addColumn<double>("pressX");
+        QTest::addColumn<int>("selectedAfter");
+        QTest::addColumn<Mode>("mode");
+
+        // Rows: 0 at pixels 1000..1500, 1 at 1250..2250 (over 0 where they overlap), 2 at
+        // 5000..5500.
+        QTest::newRow("only the first") << 2 << 1100.0 << 0 << SampleController::DragSample;
+        QTest::newRow("overlap: the topmost") << 2 << 1400.0 << 1 << SampleController::DragSample;
+        QTest::newRow("first column of a region")
+            << 2 << 1000.0 << 0 << SampleController::ResizeLeft;
+        QTest::newRow("between regions") << 2 << 3000.0 << 2 << SampleController::None;
+        QTest::newRow("inside the selection") << 2 << 5200.0 << 2 << SampleController::DragSample;
+        // The selection's own edge wins over the region under it.
+        QTest::newRow("selection's edge over another")
+            << 0 << 1500.0 << 0 << SampleController::ResizeRight;
+        QTest::newRow("under the selection, the selection")
+            << 0 << 1400.0 << 0 << SampleController::DragSample;
+    }
+    void aClickInsideARegionSelectsIt()
+    {
+        QFETCH(int, selectedBefore);
+        QFETCH(double, pressX);
+        QFETCH(int, selectedAfter);
+        QFETCH(Mode, mode);
+        SampleWindow w;
+        w.viewport.setView(2, 0);
+        w.addSample(4000, 2000);
+        w.addSample(5000, 4000);
+        w.addSample(20000, 2000);
+        w.samples.setSelectedIndex(selectedBefore);
+        // The hover last saw the other selection: no repetition line is carried over.
+        w.controller.updateHoverMode(static_cast<int>(pressX));
+        QCOMPARE(w.pressAt(pressX), mode);
+        QCOMPARE(w.samples.selectedIndex(), selectedAfter);
+        if (mode != SampleController::DragSample)
+            return;
+        // The press that selected also grabs: the region follows the pointer.
+        Sample* grabbed = w.samples.sampleAt(selectedAfter);
+        const qint64 start = grabbed->start();
+        w.moveTo(pressX + 30);
+        QCOMPARE(grabbed->start(), start + 120);
+        w.releaseAt(pressX + 30);
     }
 
     void aPressStartsAFreshDrag()
