@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -161,7 +162,17 @@ const QList<RegionExtent>& AudioView::regionExtents() const
 void AudioView::invalidateRegions()
 {
     m_regionsValid = false;
-    startCacheRender();
+    // One drawing for a whole burst of changes: a session's regions arrive one row at a time,
+    // and a request per row would copy the growing list each time.
+    if (std::exchange(m_regionsRenderQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_regionsRenderQueued = false;
+            startCacheRender();
+        },
+        Qt::QueuedConnection);
 }
 
 WaveformRenderingContext AudioView::waveformRequest() const

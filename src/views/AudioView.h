@@ -94,6 +94,7 @@ private:
     SampleController* m_sampleCtrl = nullptr;
     mutable QList<RegionExtent> m_regions;
     mutable bool m_regionsValid = false;
+    bool m_regionsRenderQueued = false;
     // Declared in this order so that the sample layer is torn down first.
     ThrottledRenderer<WaveformRenderer, WaveformRenderingContext> m_waveformRenderer;
     ThrottledRenderer<SampleWaveformRenderer, SampleRenderingContext> m_sampleRenderer;
