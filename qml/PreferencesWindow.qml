@@ -179,7 +179,7 @@ ApplicationWindow {
                     readonly property real unit: (width - 2 * columnSpacing) / 8
 
                     Label {
-                        Layout.preferredWidth: exportGrid.unit * 2
+                        Layout.preferredWidth: Math.max(exportGrid.unit * 2, implicitWidth)
                         text: qsTr("Format")
                     }
                     ComboBox {
@@ -224,7 +224,7 @@ ApplicationWindow {
                     }
 
                     Label {
-                        Layout.preferredWidth: exportGrid.unit * 2
+                        Layout.preferredWidth: Math.max(exportGrid.unit * 2, implicitWidth)
                         text: qsTr("Sample rate (Hz)")
                     }
                     ComboBox {

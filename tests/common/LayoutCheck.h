@@ -28,6 +28,9 @@ inline void collect(const QQuickItem* item, const QRectF& window, QStringList& p
             problems << describe(item) + QStringLiteral(" lies outside the window");
         if (text && item->property("truncated").toBool())
             problems << describe(item) + QStringLiteral(" is cut short");
+        // A text neither elided nor wrapped runs on under whatever lies beside it.
+        else if (text && item->property("contentWidth").toReal() > item->width() + 0.5)
+            problems << describe(item) + QStringLiteral(" runs past its width");
     }
     // A popup's content lives elsewhere; a scrolling view may hold more than it shows.
     if (item->inherits("QQuickFlickable"))
