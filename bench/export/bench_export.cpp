@@ -80,6 +80,38 @@ qint64 framesIn(const QString& path)
     return info.frames;
 }
 
+// A 1 ms tick on the running event loop: the time between two ticks is how long the loop was
+// kept from its events.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { tick(); });
+    }
+
+    void start()
+    {
+        m_sinceTick.start();
+        m_tick.start();
+    }
+
+    void tick()
+    {
+        m_longest = std::max(m_longest, double(m_sinceTick.nsecsElapsed()) / 1e6);
+        m_sinceTick.restart();
+    }
+
+    double longest() const { return m_longest; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0.0;
+};
+
 double runSox(const QString& sox, const QString& source, const QString& outDir)
 {
     QElapsedTimer timer;
@@ -116,30 +148,18 @@ double runExport(SamplesExporter& exporter, int expected, double* longestStall =
                 loop.quit();
         },
         Qt::QueuedConnection);
-    // A 1 ms tick: the time between two ticks is how long the loop was kept from its events.
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QElapsedTimer sinceTick;
-    double stall = 0.0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
-
+    StallMeter stall;
     QElapsedTimer timer;
     timer.start();
-    sinceTick.start();
-    tick.start();
+    stall.start();
     exporter.exportSamples(true);
-    stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
-    sinceTick.restart();
+    stall.tick();
     loop.exec();
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     QObject::disconnect(success);
     QObject::disconnect(done);
     if (longestStall)
-        *longestStall = stall;
+        *longestStall = stall.longest();
     return written == expected ? elapsed : -1.0;
 }
 
@@ -147,20 +167,11 @@ double runExport(SamplesExporter& exporter, int expected, double* longestStall =
 double longestIdleStall(int ms)
 {
     QEventLoop loop;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QElapsedTimer sinceTick;
-    double stall = 0.0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
+    StallMeter stall;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    sinceTick.start();
-    tick.start();
+    stall.start();
     loop.exec();
-    return stall;
+    return stall.longest();
 }
 
 struct Pair
