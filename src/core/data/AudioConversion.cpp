@@ -22,15 +22,9 @@ namespace {
     }
 
     template <typename Sample, typename Convert>
-    void appendTyped(const Sample* in, qsizetype frames, int channels, QList<float>& left,
-        QList<float>& right, float& maxAmplitude, Convert convert)
+    void convertTyped(const Sample* in, qsizetype frames, int channels, float* l, float* r,
+        float& maxAmplitude, Convert convert)
     {
-        const qsizetype base = left.size();
-        // resize grows the blocks geometrically in place (realloc), without a copy.
-        left.resize(base + frames);
-        right.resize(base + frames);
-        float* l = left.data() + base;
-        float* r = right.data() + base;
         float peak = maxAmplitude;
         if (channels == 1) {
             for (qsizetype f = 0; f < frames; ++f)
@@ -54,6 +48,20 @@ namespace {
         }
         maxAmplitude = peak;
     }
+
+    template <typename Sample, typename Convert>
+    void appendTyped(const Sample* in, qsizetype frames, int channels, QList<float>& left,
+        QList<float>& right, float& maxAmplitude, Convert convert)
+    {
+        const qsizetype base = left.size();
+        // resize grows the blocks geometrically in place (realloc), without a copy.
+        left.resize(base + frames);
+        right.resize(base + frames);
+        convertTyped(
+            in, frames, channels, left.data() + base, right.data() + base, maxAmplitude, convert);
+    }
+
+    float finiteOrZero(float s) { return std::isfinite(s) ? s : 0.0f; }
 
 } // namespace
 
@@ -96,8 +104,15 @@ void appendFloatFrames(const float* in, qsizetype frames, int channels, QList<fl
 {
     if (frames <= 0)
         return;
-    appendTyped<float>(in, frames, channels, left, right, maxAmplitude,
-        [](float s) { return std::isfinite(s) ? s : 0.0f; });
+    appendTyped<float>(in, frames, channels, left, right, maxAmplitude, finiteOrZero);
+}
+
+void convertFloatFrames(
+    const float* in, qsizetype frames, int channels, float* left, float* right, float& maxAmplitude)
+{
+    if (frames <= 0)
+        return;
+    convertTyped<float>(in, frames, channels, left, right, maxAmplitude, finiteOrZero);
 }
 
 float normalisationPeak(float maxAmplitude)

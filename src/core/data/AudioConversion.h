@@ -23,6 +23,10 @@ void appendFrames(
 void appendFloatFrames(const float* in, qsizetype frames, int channels, QList<float>& left,
     QList<float>& right, float& maxAmplitude);
 
+// The same into frames values at left and at right that are already there, to be overwritten.
+void convertFloatFrames(const float* in, qsizetype frames, int channels, float* left, float* right,
+    float& maxAmplitude);
+
 // A block of frames zeros that costs no memory per frame: a read-only view of pages that are
 // never written, shared by every block this returns and kept for the life of the process (so
 // a copy of the list can never outlive its data). Reading it gives +0.0f everywhere, as a

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -23,6 +24,9 @@ namespace {
 constexpr int WatchdogIntervalMs = 1000;
 // Checks in a row with a stopped, silent decoder before the load is given up.
 constexpr int WatchdogSilentChecks = 3;
+// A long file is read by at most this many threads at once, so that the window, playback and
+// the rest of the machine keep CPUs of their own while it loads.
+constexpr int MaxDecodingThreads = 4;
 
 QString displayName(const QUrl& url)
 {
@@ -129,7 +133,9 @@ void AudioLoader::startSndfileDecoding(const QString& path, qint64 reserve)
     m_job = std::make_shared<DecodeJob>();
     m_job->receiver = this;
     m_job->load = m_generation;
-    QThreadPool::globalInstance()->start([job = m_job, path, reserve] {
+    SndfileDecoding::Split split;
+    split.threads = std::min(QThread::idealThreadCount(), MaxDecodingThreads);
+    QThreadPool::globalInstance()->start([job = m_job, path, reserve, split] {
         float lastProgress = 0.0f;
         // The decoding half of the bar, in the steps the platform decoder's reports take.
         const auto progress = [&job, &lastProgress](qint64 done, qint64 total) {
@@ -143,7 +149,7 @@ void AudioLoader::startSndfileDecoding(const QString& path, qint64 reserve)
             job->post([reported](AudioLoader* loader) { emit loader->progressChanged(reported); });
         };
         auto result = std::make_shared<SndfileDecoding::Result>(
-            SndfileDecoding::decode(path, MaxFrames, reserve, job->stop, progress));
+            SndfileDecoding::decode(path, MaxFrames, reserve, job->stop, progress, split));
         if (job->stop.load())
             return;
         // The summary is the one reader that gets its values divided here: it is 512 times
@@ -184,6 +190,7 @@ void AudioLoader::handleSndfileResult(const SndfileDecoding::Result& result)
         fail(result.message);
         return;
     }
+    qCDebug(lcAudioLoader) << "read" << m_source << "in" << result.stretches << "stretches";
     m_metadata.filename = m_source.toLocalFile();
     m_metadata.sampleRate = result.sampleRate;
     m_metadata.channelCount = result.channelCount;

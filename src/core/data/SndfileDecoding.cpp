@@ -1,8 +1,10 @@
 #include "core/data/SndfileDecoding.h"
 
 #include "core/data/AudioConversion.h"
+#include "core/data/ChunkQueue.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 #include <sndfile.h>
 
@@ -12,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace SndfileDecoding {
 
@@ -20,6 +24,15 @@ namespace {
     // Frames read per call: a few hundred KB of scratch, small enough to stay in cache and
     // to notice a stop request quickly.
     constexpr qint64 ChunkFrames = 16384;
+    // And at most this many values per chunk, for files of many channels.
+    constexpr qint64 ChunkSamples = 2 * ChunkFrames;
+    // How often a split decoding reports its progress while the caller waits for the rest.
+    constexpr int ProgressIntervalMs = 20;
+
+    qint64 chunkFramesFor(int channels)
+    {
+        return std::clamp<qint64>(ChunkSamples / channels, 1, ChunkFrames);
+    }
 
     struct SndfileCloser
     {
@@ -63,56 +76,310 @@ namespace {
         adviseHugePages(result.right);
     }
 
+    using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+    SndfileHandle openFile(const QString& path, SF_INFO& info)
+    {
+        info = {};
+        return SndfileHandle(sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+    }
+
+    // Sets the min/max of every whole bucket of the blocks that lies in [from, to), at the
+    // bucket's index; from is a bucket boundary.
+    void summarise(const QList<float>& left, const QList<float>& right, qsizetype from,
+        qsizetype to, MinMaxPair* leftSummary, MinMaxPair* rightSummary)
+    {
+        for (qsizetype start = from; start + SummaryBucketFrames <= to;
+             start += SummaryBucketFrames) {
+            const qsizetype bucket = start / SummaryBucketFrames;
+            leftSummary[bucket]
+                = AudioConversion::computeMinMax(left, start, start + SummaryBucketFrames);
+            rightSummary[bucket]
+                = AudioConversion::computeMinMax(right, start, start + SummaryBucketFrames);
+        }
+    }
+
+    // Appends chunk after chunk of queue to the blocks, with their summary, until the end.
+    void storeChunks(ChunkQueue& queue, int channels, qint64 maxFrames, Result& result,
+        std::atomic<qint64>& stored)
+    {
+        try {
+            qint64 frames = 0;
+            while (const float* chunk = queue.waitForFull(frames)) {
+                if (result.left.size() + frames > maxFrames) {
+                    result.failure = Failure::TooLong;
+                    queue.abandon();
+                    return;
+                }
+                AudioConversion::appendFloatFrames(
+                    chunk, frames, channels, result.left, result.right, result.maxAmplitude);
+                queue.release();
+                const qsizetype done = result.left.size();
+                const qsizetype summarised = result.leftSummary.size() * SummaryBucketFrames;
+                const qsizetype buckets = done / SummaryBucketFrames;
+                result.leftSummary.resize(buckets);
+                result.rightSummary.resize(buckets);
+                summarise(result.left, result.right, summarised, done, result.leftSummary.data(),
+                    result.rightSummary.data());
+                stored.store(done, std::memory_order_relaxed);
+            }
+        } catch (const std::bad_alloc&) {
+            result.failure = Failure::OutOfMemory;
+            queue.abandon();
+        }
+    }
+
+    // Reads the file from where it stands to its end. Decoding and storing overlap: this
+    // thread decodes while a second one writes the blocks (touching their pages for the
+    // first time, which costs as much as some decoders) and summarises them.
+    void decodeInOrder(SNDFILE* file, const SF_INFO& info, qint64 announced, qint64 maxFrames,
+        qint64 reserveFrames, const std::atomic<bool>& stop, const Progress& progress,
+        Result& result)
+    {
+        result.opened = true;
+        result.sampleRate = info.samplerate;
+        result.channelCount = info.channels;
+        const qint64 chunkFrames = chunkFramesFor(info.channels);
+        std::atomic<qint64> stored { 0 };
+        bool stopped = false;
+        try {
+            reserve(result, std::min(reserveFrames, maxFrames));
+            ChunkQueue queue(chunkFrames, info.channels);
+            QThreadPool storing;
+            storing.setMaxThreadCount(1);
+            storing.start([&] { storeChunks(queue, info.channels, maxFrames, result, stored); });
+            while (float* chunk = queue.waitForFree()) {
+                if (stop.load(std::memory_order_relaxed)) {
+                    stopped = true;
+                    queue.abandon();
+                    break;
+                }
+                const qint64 frames = sf_readf_float(file, chunk, chunkFrames);
+                if (frames <= 0)
+                    break;
+                queue.give(frames);
+                if (progress)
+                    progress(stored.load(std::memory_order_relaxed), announced);
+            }
+            queue.end();
+            storing.waitForDone();
+        } catch (const std::bad_alloc&) {
+            result.failure = Failure::OutOfMemory;
+            return;
+        }
+        if (stopped) {
+            result = {};
+            return;
+        }
+        if (result.failure == Failure::None && sf_error(file) != SF_ERR_NO_ERROR) {
+            result.failure = Failure::ReadError;
+            result.message = QString::fromUtf8(sf_strerror(file));
+        }
+    }
+
+    // Whether reading from any frame on gives the values a reading from the start gives
+    // there: no decoder state carries over from earlier frames, and seeking is exact.
+    bool decodesAnywhere(int format)
+    {
+        switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_W64:
+        case SF_FORMAT_AIFF:
+        case SF_FORMAT_FLAC:
+            break;
+        default:
+            return false;
+        }
+        switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // A block of frames values that are not set yet: every one is written before it is read,
+    // so filling it first would only touch every page once more.
+    QList<float> unfilledBlock(qsizetype frames)
+    {
+        QArrayDataPointer<float> data(QTypedArrayData<float>::allocate(frames), frames);
+        if (!data.data())
+            throw std::bad_alloc();
+        return QList<float>(std::move(data));
+    }
+
+    enum class Outcome { Complete, Stopped, Differs, OutOfMemory };
+
+    // Reads frames [begin, end) of file into the blocks, with the summary of its buckets
+    // (begin is a bucket boundary). Differs when the file does not hold exactly what was
+    // announced there, or, for the stretch at the end, holds more.
+    Outcome readStretch(SNDFILE* file, int channels, qint64 begin, qint64 end, bool last,
+        const Result& result, float* left, float* right, MinMaxPair* leftSummary,
+        MinMaxPair* rightSummary, float& peak, const std::atomic<bool>& stop,
+        const std::atomic<bool>& halt, std::atomic<qint64>& decoded, const Progress& progress,
+        qint64 announced)
+    {
+        try {
+            if (sf_seek(file, begin, SEEK_SET) != begin)
+                return Outcome::Differs;
+            const qint64 chunkFrames = chunkFramesFor(channels);
+            std::vector<float> scratch(size_t(chunkFrames) * size_t(channels));
+            for (qint64 at = begin; at < end;) {
+                if (stop.load(std::memory_order_relaxed) || halt.load(std::memory_order_relaxed))
+                    return Outcome::Stopped;
+                const qint64 frames
+                    = sf_readf_float(file, scratch.data(), std::min(chunkFrames, end - at));
+                if (frames <= 0)
+                    return Outcome::Differs;
+                AudioConversion::convertFloatFrames(
+                    scratch.data(), frames, channels, left + at, right + at, peak);
+                summarise(result.left, result.right,
+                    (at / SummaryBucketFrames) * SummaryBucketFrames, at + frames, leftSummary,
+                    rightSummary);
+                at += frames;
+                const qint64 done = decoded.fetch_add(frames) + frames;
+                if (progress)
+                    progress(done, announced);
+            }
+            if (last && sf_readf_float(file, scratch.data(), 1) > 0)
+                return Outcome::Differs;
+            return sf_error(file) == SF_ERR_NO_ERROR ? Outcome::Complete : Outcome::Differs;
+        } catch (const std::bad_alloc&) {
+            return Outcome::OutOfMemory;
+        }
+    }
+
+    // Decodes the announced frames in stretches, one per thread, each straight into its
+    // place in the blocks. Empty when the file turned out to differ from its header or a stop
+    // was asked for.
+    std::optional<Result> decodeSplit(const QString& path, SndfileHandle first, const SF_INFO& info,
+        int stretchesWanted, const std::atomic<bool>& stop, const Progress& progress)
+    {
+        const qint64 announced = info.frames;
+        Result result;
+        result.opened = true;
+        result.sampleRate = info.samplerate;
+        result.channelCount = info.channels;
+        try {
+            result.left = unfilledBlock(announced);
+            result.right = unfilledBlock(announced);
+            result.leftSummary.resize(announced / SummaryBucketFrames);
+            result.rightSummary.resize(announced / SummaryBucketFrames);
+        } catch (const std::bad_alloc&) {
+            result = {};
+            result.opened = true;
+            result.failure = Failure::OutOfMemory;
+            return result;
+        }
+        adviseHugePages(result.left);
+        adviseHugePages(result.right);
+        // Taken once, here: the threads write through them, and never touch the lists.
+        float* const left = result.left.data();
+        float* const right = result.right.data();
+        MinMaxPair* const leftSummary = result.leftSummary.data();
+        MinMaxPair* const rightSummary = result.rightSummary.data();
+
+        // Stretches of whole buckets, so that no bucket is summarised by two threads.
+        const qint64 buckets = (announced + SummaryBucketFrames - 1) / SummaryBucketFrames;
+        const qint64 stretchFrames
+            = (buckets + stretchesWanted - 1) / stretchesWanted * SummaryBucketFrames;
+        const int stretches = int((announced + stretchFrames - 1) / stretchFrames);
+        std::vector<float> peaks(size_t(stretches), 0.0f);
+        std::vector<Outcome> outcomes(size_t(stretches), Outcome::Complete);
+        std::atomic<qint64> decoded { 0 };
+        // Set as soon as one stretch cannot be used: the others need not go on.
+        std::atomic<bool> halt { false };
+        const auto run = [&](int index, SNDFILE* file) {
+            const qint64 begin = index * stretchFrames;
+            const qint64 end = std::min(announced, begin + stretchFrames);
+            const bool last = index == stretches - 1;
+            Outcome outcome = Outcome::Differs;
+            if (file) {
+                outcome = readStretch(file, info.channels, begin, end, last, result, left, right,
+                    leftSummary, rightSummary, peaks[size_t(index)], stop, halt, decoded,
+                    index == 0 ? progress : Progress(), announced);
+            }
+            outcomes[size_t(index)] = outcome;
+            if (outcome != Outcome::Complete)
+                halt.store(true);
+        };
+        {
+            QThreadPool pool;
+            pool.setMaxThreadCount(stretches - 1);
+            for (int index = 1; index < stretches; ++index) {
+                pool.start([&, index] {
+                    SF_INFO own {};
+                    const SndfileHandle file = openFile(path, own);
+                    const bool same = file && own.frames == info.frames
+                        && own.channels == info.channels && own.format == info.format;
+                    run(index, same ? file.get() : nullptr);
+                });
+            }
+            run(0, first.get());
+            while (!pool.waitForDone(ProgressIntervalMs)) {
+                if (progress)
+                    progress(decoded.load(), announced);
+            }
+        }
+        for (const Outcome outcome : outcomes) {
+            if (outcome == Outcome::OutOfMemory) {
+                result = {};
+                result.opened = true;
+                result.failure = Failure::OutOfMemory;
+                return result;
+            }
+            if (outcome != Outcome::Complete)
+                return std::nullopt;
+        }
+        if (stop.load(std::memory_order_relaxed))
+            return std::nullopt;
+        result.maxAmplitude = *std::max_element(peaks.begin(), peaks.end());
+        result.stretches = stretches;
+        return result;
+    }
+
 } // namespace
 
+int stretchCount(int format, qint64 announced, qint64 allocatable, const Split& split)
+{
+    if (split.threads <= 1 || announced <= 0 || announced > allocatable || !decodesAnywhere(format))
+        return 1;
+    const qint64 byLength = announced / std::max<qint64>(split.minFramesPerThread, 1);
+    return int(std::clamp<qint64>(byLength, 1, split.threads));
+}
+
 Result decode(const QString& path, qint64 maxFrames, qint64 reserveFrames,
-    const std::atomic<bool>& stop, const Progress& progress)
+    const std::atomic<bool>& stop, const Progress& progress, const Split& split)
 {
     Result result;
     SF_INFO info {};
-    const std::unique_ptr<SNDFILE, SndfileCloser> file(
-        sf_open(QFile::encodeName(path).constData(), SFM_READ, &info));
+    SndfileHandle file = openFile(path, info);
     if (!file || info.channels <= 0 || info.samplerate <= 0)
         return result;
-    result.opened = true;
-    result.sampleRate = info.samplerate;
-    result.channelCount = info.channels;
     const qint64 announced = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : 0;
-
-    try {
-        reserve(result, std::min(reserveFrames, maxFrames));
-        QList<float> scratch(ChunkFrames * info.channels);
-        for (;;) {
-            if (stop.load(std::memory_order_relaxed))
-                return {};
-            const qint64 frames = sf_readf_float(file.get(), scratch.data(), ChunkFrames);
-            if (frames <= 0)
-                break;
-            if (result.left.size() + frames > maxFrames) {
-                result.failure = Failure::TooLong;
-                return result;
-            }
-            AudioConversion::appendFloatFrames(scratch.constData(), frames, info.channels,
-                result.left, result.right, result.maxAmplitude);
-            const qsizetype done = result.left.size();
-            for (qsizetype start = result.leftSummary.size() * SummaryBucketFrames;
-                 start + SummaryBucketFrames <= done; start += SummaryBucketFrames) {
-                result.leftSummary.append(AudioConversion::computeMinMax(
-                    result.left, start, start + SummaryBucketFrames));
-                result.rightSummary.append(AudioConversion::computeMinMax(
-                    result.right, start, start + SummaryBucketFrames));
-            }
-            if (progress)
-                progress(done, announced);
-        }
-    } catch (const std::bad_alloc&) {
-        result.failure = Failure::OutOfMemory;
-        return result;
+    const int stretches
+        = stretchCount(info.format, announced, std::min(reserveFrames, maxFrames), split);
+    if (stretches > 1) {
+        if (std::optional<Result> whole
+            = decodeSplit(path, std::move(file), info, stretches, stop, progress))
+            return std::move(*whole);
+        if (stop.load(std::memory_order_relaxed))
+            return {};
+        // Something differed from what the header announced (a cut-off file, a failed seek):
+        // reading in order decides, and reports it as it always has.
+        file = openFile(path, info);
+        if (!file)
+            return result;
     }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        result.failure = Failure::ReadError;
-        result.message = QString::fromUtf8(sf_strerror(file.get()));
-    }
+    decodeInOrder(file.get(), info, announced, maxFrames, reserveFrames, stop, progress, result);
     return result;
 }
 

@@ -33,14 +33,33 @@ struct Result
     QList<MinMaxPair> leftSummary;
     QList<MinMaxPair> rightSummary;
     float maxAmplitude = 0.0f;
+    // How many stretches the file was read in at once: 1 when it was read in order, also
+    // after a split reading found the file different from its header.
+    int stretches = 1;
 };
 
-// Called now and then with the frames decoded so far and the frames the file announces.
+// Called now and then, always on the calling thread, with the frames decoded so far and the
+// frames the file announces.
 using Progress = std::function<void(qint64 framesDone, qint64 framesTotal)>;
 
+// How a long file may be shared out: formats whose every frame decodes the same wherever
+// reading starts (uncompressed PCM and float, FLAC) are read in up to threads stretches at
+// once, each at least minFramesPerThread long, when the file announces its exact length.
+struct Split
+{
+    int threads = 1;
+    qint64 minFramesPerThread = qint64(1) << 20;
+};
+
+// How many stretches decode reads a file of the libsndfile format (SF_INFO::format) in that
+// announces its length exactly, when allocatable frames can be allocated up front.
+int stretchCount(int format, qint64 announcedFrames, qint64 allocatableFrames, const Split& split);
+
 // Decodes path; stops early (with an empty result) once stop is set. maxFrames bounds what
-// is read; a longer file is an error. reserveFrames is how much to reserve up front.
+// is read; a longer file is an error. reserveFrames is how much to reserve up front; a split
+// decoding allocates the announced length only when it is no more than that. The result is
+// the same, to the bit, however the file is split.
 Result decode(const QString& path, qint64 maxFrames, qint64 reserveFrames,
-    const std::atomic<bool>& stop, const Progress& progress);
+    const std::atomic<bool>& stop, const Progress& progress, const Split& split = {});
 
 } // namespace SndfileDecoding

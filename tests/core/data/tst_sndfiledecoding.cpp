@@ -1,0 +1,267 @@
+#include "core/data/SndfileDecoding.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Noise with a slow swell, so that every FLAC frame codes differently, and, when asked
+// for, a few non-finite samples at stretch boundaries and inside stretches.
+bool writeFile(const QString& path, int format, int channels, qint64 frames, bool nonFinite)
+{
+    SF_INFO info {};
+    info.samplerate = 44100;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    QRandomGenerator random(7);
+    std::vector<float> data(size_t(frames * channels));
+    for (qint64 f = 0; f < frames; ++f) {
+        const double swell = 0.2 + 0.7 * std::fabs(std::sin(double(f) / 9000.0));
+        for (int c = 0; c < channels; ++c)
+            data[size_t(f * channels + c)] = float((random.generateDouble() * 2.0 - 1.0) * swell);
+    }
+    if (nonFinite) {
+        data[size_t(4096 * channels)] = std::numeric_limits<float>::infinity();
+        data[size_t(30001 * channels + channels - 1)] = std::numeric_limits<float>::quiet_NaN();
+        data[size_t((frames - 1) * channels)] = -std::numeric_limits<float>::infinity();
+        // The loudest sample sits in a channel beyond the second: it still sets the peak.
+        data[size_t(70000 * channels + channels - 1)] = 3.0f;
+    }
+    const bool ok = sf_writef_float(file, data.data(), frames) == frames;
+    sf_close(file);
+    return ok;
+}
+
+bool cutOff(const QString& path, qint64 bytesKept)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.resize(bytesKept);
+}
+
+int formatOf(const QString& path, qint64* frames)
+{
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return 0;
+    sf_close(file);
+    *frames = info.frames;
+    return info.format;
+}
+
+SndfileDecoding::Split fourWays()
+{
+    SndfileDecoding::Split split;
+    split.threads = 4;
+    split.minFramesPerThread = 4096;
+    return split;
+}
+
+SndfileDecoding::Result decodeWith(const QString& path, const SndfileDecoding::Split& split)
+{
+    const std::atomic<bool> stop { false };
+    return SndfileDecoding::decode(path, 1 << 30, 1 << 30, stop, {}, split);
+}
+
+// Bitwise, so that -0.0 against +0.0 or one rounding apart counts as different.
+bool sameBits(const QList<float>& a, const QList<float>& b)
+{
+    return a.size() == b.size()
+        && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(float)) == 0;
+}
+
+bool sameBits(const QList<MinMaxPair>& a, const QList<MinMaxPair>& b)
+{
+    return a.size() == b.size()
+        && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(MinMaxPair)) == 0;
+}
+
+} // namespace
+
+class tst_SndfileDecoding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void splitReadingEqualsReadingInOrder_data();
+    void splitReadingEqualsReadingInOrder();
+    void onlyExactFormatsAreSplit_data();
+    void onlyExactFormatsAreSplit();
+    void stopsReportsProgressAndRefusesTooLongFiles_data();
+    void stopsReportsProgressAndRefusesTooLongFiles();
+};
+
+void tst_SndfileDecoding::splitReadingEqualsReadingInOrder_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<bool>("nonFinite");
+    // Bytes cut off the end of the written file.
+    QTest::addColumn<qint64>("cut");
+    // The stretches the split reading ends with: 1 when it had to read in order after all.
+    QTest::addColumn<int>("stretches");
+
+    QTest::newRow("WAV 16-bit stereo, a part bucket at the end")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 2 << qint64(100003) << false << qint64(0) << 4;
+    QTest::newRow("WAV 24-bit mono")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 1 << qint64(90000) << false << qint64(0) << 4;
+    QTest::newRow("WAV float, non-finite samples, three channels")
+        << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 3 << qint64(80000) << true << qint64(0) << 4;
+    QTest::newRow("AIFF 8-bit") << (SF_FORMAT_AIFF | SF_FORMAT_PCM_S8) << 2 << qint64(65536)
+                                << false << qint64(0) << 4;
+    QTest::newRow("FLAC 16-bit stereo")
+        << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 2 << qint64(150001) << false << qint64(0) << 4;
+    QTest::newRow("FLAC 24-bit mono")
+        << (SF_FORMAT_FLAC | SF_FORMAT_PCM_24) << 1 << qint64(120000) << false << qint64(0) << 4;
+    // The header still announces every frame: the stretches at the end find fewer.
+    QTest::newRow("FLAC cut off") << (SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << 2 << qint64(150001)
+                                  << false << qint64(200000) << 1;
+    QTest::newRow("WAV cut off mid-frame")
+        << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 2 << qint64(100003) << false << qint64(3) << 4;
+}
+
+void tst_SndfileDecoding::splitReadingEqualsReadingInOrder()
+{
+    QFETCH(int, format);
+    QFETCH(int, channels);
+    QFETCH(qint64, frames);
+    QFETCH(bool, nonFinite);
+    QFETCH(qint64, cut);
+    QFETCH(int, stretches);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audio"));
+    QVERIFY(writeFile(path, format, channels, frames, nonFinite));
+    if (cut > 0)
+        QVERIFY(cutOff(path, QFileInfo(path).size() - cut));
+    qint64 announced = 0;
+    const int written = formatOf(path, &announced);
+    // Every row's format and length call for four stretches.
+    QCOMPARE(SndfileDecoding::stretchCount(written, announced, 1 << 30, fourWays()), 4);
+
+    const SndfileDecoding::Result inOrder = decodeWith(path, SndfileDecoding::Split());
+    const SndfileDecoding::Result splitUp = decodeWith(path, fourWays());
+    QCOMPARE(inOrder.stretches, 1);
+    QCOMPARE(splitUp.stretches, stretches);
+    QVERIFY(inOrder.opened);
+    QVERIFY(inOrder.left.size() > 60000);
+    QCOMPARE(splitUp.opened, inOrder.opened);
+    QCOMPARE(int(splitUp.failure), int(inOrder.failure));
+    QCOMPARE(splitUp.message, inOrder.message);
+    QCOMPARE(splitUp.sampleRate, inOrder.sampleRate);
+    QCOMPARE(splitUp.channelCount, inOrder.channelCount);
+    QVERIFY(sameBits(splitUp.left, inOrder.left));
+    QVERIFY(sameBits(splitUp.right, inOrder.right));
+    QVERIFY(sameBits(splitUp.leftSummary, inOrder.leftSummary));
+    QVERIFY(sameBits(splitUp.rightSummary, inOrder.rightSummary));
+    QVERIFY(splitUp.maxAmplitude == inOrder.maxAmplitude);
+    QCOMPARE(inOrder.leftSummary.size(), inOrder.left.size() / SummaryBucketFrames);
+    if (nonFinite) {
+        QCOMPARE(inOrder.maxAmplitude, 3.0f);
+        QCOMPARE(inOrder.left[4096], 0.0f);
+        QCOMPARE(inOrder.left.last(), 0.0f);
+    }
+}
+
+void tst_SndfileDecoding::onlyExactFormatsAreSplit_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<qint64>("allocatable");
+    QTest::addColumn<int>("stretches");
+
+    const int flac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+    QTest::newRow("FLAC, long") << flac << qint64(1 << 20) << qint64(1 << 30) << 4;
+    QTest::newRow("FLAC, two stretches' worth") << flac << qint64(8192) << qint64(1 << 30) << 2;
+    QTest::newRow("FLAC, shorter than one stretch") << flac << qint64(4095) << qint64(1 << 30) << 1;
+    QTest::newRow("FLAC, length unknown") << flac << qint64(0) << qint64(1 << 30) << 1;
+    QTest::newRow("FLAC, announcing more than may be allocated")
+        << flac << qint64(1 << 20) << qint64(1 << 19) << 1;
+    QTest::newRow("RF64 double") << (SF_FORMAT_RF64 | SF_FORMAT_DOUBLE) << qint64(1 << 20)
+                                 << qint64(1 << 30) << 4;
+    QTest::newRow("MP3") << (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) << qint64(1 << 20)
+                         << qint64(1 << 30) << 1;
+    QTest::newRow("WAV IMA ADPCM")
+        << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << qint64(1 << 20) << qint64(1 << 30) << 1;
+    QTest::newRow("Ogg Vorbis") << (SF_FORMAT_OGG | SF_FORMAT_VORBIS) << qint64(1 << 20)
+                                << qint64(1 << 30) << 1;
+}
+
+void tst_SndfileDecoding::onlyExactFormatsAreSplit()
+{
+    QFETCH(int, format);
+    QFETCH(qint64, announced);
+    QFETCH(qint64, allocatable);
+    QFETCH(int, stretches);
+    QCOMPARE(SndfileDecoding::stretchCount(format, announced, allocatable, fourWays()), stretches);
+    QCOMPARE(SndfileDecoding::stretchCount(format, announced, allocatable, {}), 1);
+}
+
+void tst_SndfileDecoding::stopsReportsProgressAndRefusesTooLongFiles_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("in stretches") << 4;
+    QTest::newRow("in order") << 1;
+}
+
+void tst_SndfileDecoding::stopsReportsProgressAndRefusesTooLongFiles()
+{
+    QFETCH(int, threads);
+    SndfileDecoding::Split split = fourWays();
+    split.threads = threads;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audio.flac"));
+    constexpr qint64 frames = 400000;
+    QVERIFY(writeFile(path, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, frames, false));
+
+    std::atomic<bool> stop { false };
+    QList<qint64> reports;
+    bool onCallingThread = true;
+    const QThread* caller = QThread::currentThread();
+    const auto record = [&](qint64 done, qint64 total) {
+        onCallingThread = onCallingThread && QThread::currentThread() == caller;
+        QCOMPARE(total, frames);
+        reports.append(done);
+    };
+    const SndfileDecoding::Result whole
+        = SndfileDecoding::decode(path, 1 << 30, 1 << 30, stop, record, split);
+    QCOMPARE(whole.left.size(), frames);
+    QCOMPARE(whole.stretches, threads);
+    QVERIFY(onCallingThread);
+    QVERIFY(!reports.isEmpty());
+    QVERIFY(std::is_sorted(reports.cbegin(), reports.cend()));
+    QVERIFY(reports.last() <= frames);
+
+    // Asked to stop from the first report on: nothing comes back.
+    const auto stopAtOnce = [&](qint64, qint64) { stop.store(true); };
+    const SndfileDecoding::Result stopped
+        = SndfileDecoding::decode(path, 1 << 30, 1 << 30, stop, stopAtOnce, split);
+    QVERIFY(!stopped.opened);
+    QVERIFY(stopped.left.isEmpty());
+
+    // More frames than may be loaded: an error, never a silently shortened file.
+    stop.store(false);
+    const SndfileDecoding::Result tooLong
+        = SndfileDecoding::decode(path, frames - 1, 1 << 30, stop, {}, split);
+    QVERIFY(tooLong.opened);
+    QCOMPARE(int(tooLong.failure), int(SndfileDecoding::Failure::TooLong));
+}
+
+QTEST_GUILESS_MAIN(tst_SndfileDecoding)
+#include "tst_sndfiledecoding.moc"
