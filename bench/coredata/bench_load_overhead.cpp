@@ -1,7 +1,9 @@
 // Loads a generated 10-minute stereo 44.1 kHz file, as 16-bit WAV, FLAC and MP3, through the
 // loader, and reads the same file with the bare decoder the loader uses for it (libsndfile)
-// into one planar float buffer, alternately, best of five rounds each. Prints the ratio of
-// the best times: what loading costs on top of having the audio in memory.
+// into one planar float buffer, alternately, best of nine rounds each (on a shared machine a
+// round can take twice as long as the next). Prints the ratio of the best times: what loading
+// costs on top of having the audio in memory. The loader may read a long WAV or FLAC file in
+// several threads at once; the bare decoder reads it in one.
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 
 namespace {
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 9;
 
 double bestRatio(const QString& path, const char* name)
 {
