@@ -29,7 +29,8 @@ namespace {
         if (channels == 1) {
             for (qsizetype f = 0; f < frames; ++f)
                 l[f] = convert(in[f]);
-            std::fill(r, r + frames, 0.0f);
+            if (r)
+                std::fill(r, r + frames, 0.0f);
             peak = peakOf(l, frames, peak);
         } else if (channels == 2) {
             for (qsizetype f = 0; f < frames; ++f) {
@@ -136,10 +137,14 @@ MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype en
         return { 0.0f, 0.0f };
     if (start >= end)
         return { list[start], list[start] };
-    const float* values = list.constData();
-    float lo = values[start];
-    float hi = values[start];
-    for (qsizetype i = start + 1; i < end; ++i) {
+    return computeMinMax(list.constData() + start, end - start);
+}
+
+MinMaxPair computeMinMax(const float* values, qsizetype count)
+{
+    float lo = values[0];
+    float hi = values[0];
+    for (qsizetype i = 1; i < count; ++i) {
         lo = std::min(lo, values[i]);
         hi = std::max(hi, values[i]);
     }

@@ -24,6 +24,7 @@ void appendFloatFrames(const float* in, qsizetype frames, int channels, QList<fl
     QList<float>& right, float& maxAmplitude);
 
 // The same into frames values at left and at right that are already there, to be overwritten.
+// For a mono file right may be null: it is then left alone.
 void convertFloatFrames(const float* in, qsizetype frames, int channels, float* left, float* right,
     float& maxAmplitude);
 
@@ -44,5 +45,8 @@ void divideSummary(QList<MinMaxPair>& summary, float peak);
 // (smallest, largest) of list[start .. end - 1], end first lowered to the list's size; a
 // start at or beyond the size gives (0, 0), start == end gives (list[start], list[start]).
 MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype end);
+
+// (smallest, largest) of values[0 .. count - 1]; count is at least 1.
+MinMaxPair computeMinMax(const float* values, qsizetype count);
 
 } // namespace AudioConversion

@@ -57,13 +57,18 @@ namespace {
 #endif
     }
 
+    // A mono file's right block is not stored while decoding: it is all zeros, and becomes
+    // shared silence at the end.
+    bool storesRight(int channels) { return channels > 1; }
+
     void reserve(Result& result, qint64 frames)
     {
         if (frames <= 0)
             return;
         try {
             result.left.reserve(frames);
-            result.right.reserve(frames);
+            if (storesRight(result.channelCount))
+                result.right.reserve(frames);
             result.leftSummary.reserve(frames / SummaryBucketFrames);
             result.rightSummary.reserve(frames / SummaryBucketFrames);
         } catch (const std::bad_alloc&) {
@@ -85,17 +90,17 @@ namespace {
     }
 
     // Sets the min/max of every whole bucket of the blocks that lies in [from, to), at the
-    // bucket's index; from is a bucket boundary.
-    void summarise(const QList<float>& left, const QList<float>& right, qsizetype from,
-        qsizetype to, MinMaxPair* leftSummary, MinMaxPair* rightSummary)
+    // bucket's index; from is a bucket boundary. A null right block is silence.
+    void summarise(const float* left, const float* right, qsizetype from, qsizetype to,
+        MinMaxPair* leftSummary, MinMaxPair* rightSummary)
     {
         for (qsizetype start = from; start + SummaryBucketFrames <= to;
              start += SummaryBucketFrames) {
             const qsizetype bucket = start / SummaryBucketFrames;
-            leftSummary[bucket]
-                = AudioConversion::computeMinMax(left, start, start + SummaryBucketFrames);
-            rightSummary[bucket]
-                = AudioConversion::computeMinMax(right, start, start + SummaryBucketFrames);
+            leftSummary[bucket] = AudioConversion::computeMinMax(left + start, SummaryBucketFrames);
+            rightSummary[bucket] = right
+                ? AudioConversion::computeMinMax(right + start, SummaryBucketFrames)
+                : MinMaxPair { 0.0f, 0.0f };
         }
     }
 
@@ -111,16 +116,24 @@ namespace {
                     queue.abandon();
                     return;
                 }
-                AudioConversion::appendFloatFrames(
-                    chunk, frames, channels, result.left, result.right, result.maxAmplitude);
+                const qsizetype base = result.left.size();
+                const qsizetype done = base + frames;
+                // resize grows the blocks geometrically in place (realloc), without a copy.
+                result.left.resize(done);
+                if (storesRight(channels))
+                    result.right.resize(done);
+                const float* const right
+                    = result.right.isEmpty() ? nullptr : result.right.constData();
+                AudioConversion::convertFloatFrames(chunk, frames, channels,
+                    result.left.data() + base, right ? result.right.data() + base : nullptr,
+                    result.maxAmplitude);
                 queue.release();
-                const qsizetype done = result.left.size();
                 const qsizetype summarised = result.leftSummary.size() * SummaryBucketFrames;
                 const qsizetype buckets = done / SummaryBucketFrames;
                 result.leftSummary.resize(buckets);
                 result.rightSummary.resize(buckets);
-                summarise(result.left, result.right, summarised, done, result.leftSummary.data(),
-                    result.rightSummary.data());
+                summarise(result.left.constData(), right, summarised, done,
+                    result.leftSummary.data(), result.rightSummary.data());
                 stored.store(done, std::memory_order_relaxed);
             }
         } catch (const std::bad_alloc&) {
@@ -177,6 +190,22 @@ namespace {
         }
     }
 
+    // The right block of a decoded mono file: zeros that take no memory per frame, or, when
+    // those cannot be mapped, zeros of its own.
+    void giveSilentRight(Result& result)
+    {
+        if (!result.opened || storesRight(result.channelCount) || result.failure != Failure::None)
+            return;
+        result.right = AudioConversion::silentBlock(result.left.size());
+        if (!result.right.isEmpty() || result.left.isEmpty())
+            return;
+        try {
+            result.right = QList<float>(result.left.size(), 0.0f);
+        } catch (const std::bad_alloc&) {
+            result.failure = Failure::OutOfMemory;
+        }
+    }
+
     // Whether reading from any frame on gives the values a reading from the start gives
     // there: no decoder state carries over from earlier frames, and seeking is exact.
     bool decodesAnywhere(int format)
@@ -222,10 +251,9 @@ namespace {
     // (begin is a bucket boundary). Differs when the file does not hold exactly what was
     // announced there, or, for the stretch at the end, holds more.
     Outcome readStretch(SNDFILE* file, int channels, qint64 begin, qint64 end, bool last,
-        const Result& result, float* left, float* right, MinMaxPair* leftSummary,
-        MinMaxPair* rightSummary, float& peak, const std::atomic<bool>& stop,
-        const std::atomic<bool>& halt, std::atomic<qint64>& decoded, const Progress& progress,
-        qint64 announced)
+        float* left, float* right, MinMaxPair* leftSummary, MinMaxPair* rightSummary, float& peak,
+        const std::atomic<bool>& stop, const std::atomic<bool>& halt, std::atomic<qint64>& decoded,
+        const Progress& progress, qint64 announced)
     {
         try {
             if (sf_seek(file, begin, SEEK_SET) != begin)
@@ -239,11 +267,10 @@ namespace {
                     = sf_readf_float(file, scratch.data(), std::min(chunkFrames, end - at));
                 if (frames <= 0)
                     return Outcome::Differs;
-                AudioConversion::convertFloatFrames(
-                    scratch.data(), frames, channels, left + at, right + at, peak);
-                summarise(result.left, result.right,
-                    (at / SummaryBucketFrames) * SummaryBucketFrames, at + frames, leftSummary,
-                    rightSummary);
+                AudioConversion::convertFloatFrames(scratch.data(), frames, channels, left + at,
+                    right ? right + at : nullptr, peak);
+                summarise(left, right, (at / SummaryBucketFrames) * SummaryBucketFrames,
+                    at + frames, leftSummary, rightSummary);
                 at += frames;
                 const qint64 done = decoded.fetch_add(frames) + frames;
                 if (progress)
@@ -270,7 +297,8 @@ namespace {
         result.channelCount = info.channels;
         try {
             result.left = unfilledBlock(announced);
-            result.right = unfilledBlock(announced);
+            if (storesRight(info.channels))
+                result.right = unfilledBlock(announced);
             result.leftSummary.resize(announced / SummaryBucketFrames);
             result.rightSummary.resize(announced / SummaryBucketFrames);
         } catch (const std::bad_alloc&) {
@@ -283,7 +311,7 @@ namespace {
         adviseHugePages(result.right);
         // Taken once, here: the threads write through them, and never touch the lists.
         float* const left = result.left.data();
-        float* const right = result.right.data();
+        float* const right = storesRight(info.channels) ? result.right.data() : nullptr;
         MinMaxPair* const leftSummary = result.leftSummary.data();
         MinMaxPair* const rightSummary = result.rightSummary.data();
 
@@ -303,7 +331,7 @@ namespace {
             const bool last = index == stretches - 1;
             Outcome outcome = Outcome::Differs;
             if (file) {
-                outcome = readStretch(file, info.channels, begin, end, last, result, left, right,
+                outcome = readStretch(file, info.channels, begin, end, last, left, right,
                     leftSummary, rightSummary, peaks[size_t(index)], stop, halt, decoded,
                     index == 0 ? progress : Progress(), announced);
             }
@@ -369,8 +397,10 @@ Result decode(const QString& path, qint64 maxFrames, qint64 reserveFrames,
         = stretchCount(info.format, announced, std::min(reserveFrames, maxFrames), split);
     if (stretches > 1) {
         if (std::optional<Result> whole
-            = decodeSplit(path, std::move(file), info, stretches, stop, progress))
+            = decodeSplit(path, std::move(file), info, stretches, stop, progress)) {
+            giveSilentRight(*whole);
             return std::move(*whole);
+        }
         if (stop.load(std::memory_order_relaxed))
             return {};
         // Something differed from what the header announced (a cut-off file, a failed seek):
@@ -380,6 +410,7 @@ Result decode(const QString& path, qint64 maxFrames, qint64 reserveFrames,
             return result;
     }
     decodeInOrder(file.get(), info, announced, maxFrames, reserveFrames, stop, progress, result);
+    giveSilentRight(result);
     return result;
 }
 

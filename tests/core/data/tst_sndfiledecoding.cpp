@@ -172,6 +172,8 @@ void tst_SndfileDecoding::splitReadingEqualsReadingInOrder()
     QVERIFY(sameBits(splitUp.rightSummary, inOrder.rightSummary));
     QVERIFY(splitUp.maxAmplitude == inOrder.maxAmplitude);
     QCOMPARE(inOrder.leftSummary.size(), inOrder.left.size() / SummaryBucketFrames);
+    if (channels == 1)
+        QVERIFY(sameBits(inOrder.right, QList<float>(inOrder.left.size(), 0.0f)));
     if (nonFinite) {
         QCOMPARE(inOrder.maxAmplitude, 3.0f);
         QCOMPARE(inOrder.left[4096], 0.0f);
