@@ -10,10 +10,9 @@
 
 // Reads a whole audio file with libsndfile into the loader's layout: one block per channel
 // (channel 0 and channel 1; a mono file's right block is AudioConversion::silentBlock, never
-// stored, not even while decoding), the min/max of every whole
-// 512-frame bucket and the peak over every channel, with the conversions of
-// AudioConversion::appendFrames (non-finite samples read as 0). Blocking; the loader runs it
-// on a worker thread.
+// stored, not even while decoding), the min/max of every whole 512-frame bucket and the peak
+// over every channel, with the conversions of AudioConversion::appendFrames (non-finite
+// samples read as 0). Blocking; the loader runs it on a worker thread.
 namespace SndfileDecoding {
 
 enum class Failure { None, TooLong, OutOfMemory, ReadError };
