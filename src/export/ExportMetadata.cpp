@@ -1,12 +1,13 @@
 #include "export/ExportMetadata.h"
 
+#include "export/CheckedTagStream.h"
+
 #include <QFile>
 #include <QtEndian>
 
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
-#include <taglib/tbytevectorstream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -161,26 +162,16 @@ bool saveTags(TagLib::IOStream& stream, int formatWord, const TagLib::PropertyMa
     }
 }
 
-// TagLib does not report a failed write (a full disk): it tags a copy of the file in memory,
-// and the result is written back here, every write checked.
 bool writeTags(int descriptor, int formatWord, const TagLib::PropertyMap& tags)
 {
+    // Unbuffered, so that a failed write shows at the very call that made it.
     QFile file;
-    if (!file.open(descriptor, QIODevice::ReadWrite, QFileDevice::DontCloseHandle) || !file.seek(0))
+    if (!file.open(
+            descriptor, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
+        || !file.seek(0))
         return false;
-    const QByteArray original = file.readAll();
-    if (original.size() != file.size()
-        || original.size() > qsizetype(std::numeric_limits<unsigned int>::max()))
-        return false;
-
-    TagLib::ByteVectorStream stream(
-        TagLib::ByteVector(original.constData(), static_cast<unsigned int>(original.size())));
-    if (!saveTags(stream, formatWord, tags))
-        return false;
-    const TagLib::ByteVector* tagged = stream.data();
-    const qint64 size = tagged->size();
-    return file.seek(0) && file.write(tagged->data(), size) == size && file.resize(size)
-        && file.flush();
+    CheckedTagStream stream(file);
+    return saveTags(stream, formatWord, tags) && !stream.failed() && file.flush();
 }
 
 } // namespace
