@@ -122,11 +122,9 @@ namespace {
                 result.left.resize(done);
                 if (storesRight(channels))
                     result.right.resize(done);
-                const float* const right
-                    = result.right.isEmpty() ? nullptr : result.right.constData();
+                float* const right = storesRight(channels) ? result.right.data() : nullptr;
                 AudioConversion::convertFloatFrames(chunk, frames, channels,
-                    result.left.data() + base, right ? result.right.data() + base : nullptr,
-                    result.maxAmplitude);
+                    result.left.data() + base, right ? right + base : nullptr, result.maxAmplitude);
                 queue.release();
                 const qsizetype summarised = result.leftSummary.size() * SummaryBucketFrames;
                 const qsizetype buckets = done / SummaryBucketFrames;

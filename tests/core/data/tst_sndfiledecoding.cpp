@@ -1,5 +1,7 @@
 #include "core/data/SndfileDecoding.h"
 
+#include "AudioFixtures.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,7 +15,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace {
 
@@ -21,30 +22,24 @@ namespace {
 // for, a few non-finite samples at stretch boundaries and inside stretches.
 bool writeFile(const QString& path, int format, int channels, qint64 frames, bool nonFinite)
 {
-    SF_INFO info {};
-    info.samplerate = 44100;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
+    AudioFixtures::Signal signal;
+    signal.channels = channels;
+    signal.interleaved.resize(frames * channels);
+    QList<float>& data = signal.interleaved;
     QRandomGenerator random(7);
-    std::vector<float> data(size_t(frames * channels));
     for (qint64 f = 0; f < frames; ++f) {
         const double swell = 0.2 + 0.7 * std::fabs(std::sin(double(f) / 9000.0));
         for (int c = 0; c < channels; ++c)
-            data[size_t(f * channels + c)] = float((random.generateDouble() * 2.0 - 1.0) * swell);
+            data[f * channels + c] = float((random.generateDouble() * 2.0 - 1.0) * swell);
     }
     if (nonFinite) {
-        data[size_t(4096 * channels)] = std::numeric_limits<float>::infinity();
-        data[size_t(30001 * channels + channels - 1)] = std::numeric_limits<float>::quiet_NaN();
-        data[size_t((frames - 1) * channels)] = -std::numeric_limits<float>::infinity();
+        data[4096 * channels] = std::numeric_limits<float>::infinity();
+        data[30001 * channels + channels - 1] = std::numeric_limits<float>::quiet_NaN();
+        data[(frames - 1) * channels] = -std::numeric_limits<float>::infinity();
         // The loudest sample sits in a channel beyond the second: it still sets the peak.
-        data[size_t(70000 * channels + channels - 1)] = 3.0f;
+        data[70000 * channels + channels - 1] = 3.0f;
     }
-    const bool ok = sf_writef_float(file, data.data(), frames) == frames;
-    sf_close(file);
-    return ok;
+    return AudioFixtures::write(path, signal, format).isEmpty();
 }
 
 bool cutOff(const QString& path, qint64 bytesKept)
