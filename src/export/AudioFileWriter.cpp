@@ -9,232 +9,352 @@
 
 #include <sndfile.h>
 
+#include "export/SampleQuantizer.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
 
-namespace AudioFileWriter {
-
 namespace {
 
-    // Closes the libsndfile handle on every early return; close() reports whether the final
-    // header update reached the disk.
-    class SoundFileHandle
+// Closes the libsndfile handle on every early return; close() reports whether the final
+// header update reached the disk.
+class SoundFileHandle
+{
+public:
+    explicit SoundFileHandle(SNDFILE* handle) : m_handle(handle) { }
+    ~SoundFileHandle()
     {
-    public:
-        explicit SoundFileHandle(SNDFILE* handle) : m_handle(handle) { }
-        ~SoundFileHandle()
-        {
-            if (m_handle)
-                sf_close(m_handle);
-        }
-        SoundFileHandle(const SoundFileHandle&) = delete;
-        SoundFileHandle& operator=(const SoundFileHandle&) = delete;
+        if (m_handle)
+            sf_close(m_handle);
+    }
+    SoundFileHandle(const SoundFileHandle&) = delete;
+    SoundFileHandle& operator=(const SoundFileHandle&) = delete;
 
-        SNDFILE* get() const { return m_handle; }
-        bool close()
-        {
-            const int code = sf_close(m_handle);
-            m_handle = nullptr;
-            return code == 0;
-        }
-
-    private:
-        SNDFILE* m_handle = nullptr;
-    };
-
-    // MP3 at the encoder's best: the highest constant bitrate. libsndfile's encoder also
-    // writes the delay and padding of a LAME info frame, so that gapless decoders give back
-    // exactly the frames written, as a loop needs.
-    void configureEncoder(SNDFILE* file, int formatWord)
+    SNDFILE* get() const { return m_handle; }
+    bool close()
     {
-        if ((formatWord & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
-            return;
-        int mode = SF_BITRATE_MODE_CONSTANT;
-        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-        double level = 0.0;
-        sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+        const int code = sf_close(m_handle);
+        m_handle = nullptr;
+        return code == 0;
     }
 
-    // libsndfile's own writes through the temporary file, counted. Some of its encoders (MP3)
-    // do not check their writes, so a full disk would otherwise pass for a finished file;
-    // here every short write is remembered, and the file device records the failure too, so
-    // that committing it fails.
-    class SaveFileStream
+private:
+    SNDFILE* m_handle = nullptr;
+};
+
+// MP3 at the encoder's best: the highest constant bitrate. libsndfile's encoder also
+// writes the delay and padding of a LAME info frame, so that gapless decoders give back
+// exactly the frames written, as a loop needs.
+void configureEncoder(SNDFILE* file, int formatWord)
+{
+    if ((formatWord & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
+        return;
+    int mode = SF_BITRATE_MODE_CONSTANT;
+    sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    double level = 0.0;
+    sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+}
+
+// libsndfile's own writes through the temporary file, counted. Some of its encoders (MP3)
+// do not check their writes, so a full disk would otherwise pass for a finished file;
+// here every short write is remembered, and the file device records the failure too, so
+// that committing it fails.
+class SaveFileStream
+{
+public:
+    explicit SaveFileStream(QSaveFile& file) : m_file(file) { }
+
+    SF_VIRTUAL_IO* io() { return &m_io; }
+    bool failed() const { return m_failed; }
+    // One past the last byte handed over for writing.
+    qint64 end() const { return m_end; }
+
+private:
+    static SaveFileStream& self(void* user) { return *static_cast<SaveFileStream*>(user); }
+
+    static sf_count_t length(void* user) { return self(user).m_file.size(); }
+
+    static sf_count_t seek(sf_count_t offset, int whence, void* user)
     {
-    public:
-        explicit SaveFileStream(QSaveFile& file) : m_file(file) { }
-
-        SF_VIRTUAL_IO* io() { return &m_io; }
-        bool failed() const { return m_failed; }
-        // One past the last byte handed over for writing.
-        qint64 end() const { return m_end; }
-
-    private:
-        static SaveFileStream& self(void* user) { return *static_cast<SaveFileStream*>(user); }
-
-        static sf_count_t length(void* user) { return self(user).m_file.size(); }
-
-        static sf_count_t seek(sf_count_t offset, int whence, void* user)
-        {
-            SaveFileStream& stream = self(user);
-            QSaveFile& file = stream.m_file;
-            const qint64 base = whence == SEEK_CUR ? file.pos()
-                : whence == SEEK_END               ? file.size()
-                                                   : 0;
-            // Seeking flushes what is buffered, which is where a full disk shows.
-            if (offset < -base || !file.seek(base + offset)) {
-                stream.m_failed = true;
-                return -1;
-            }
-            return file.pos();
+        SaveFileStream& stream = self(user);
+        QSaveFile& file = stream.m_file;
+        const qint64 base = whence == SEEK_CUR ? file.pos() : whence == SEEK_END ? file.size() : 0;
+        // Seeking flushes what is buffered, which is where a full disk shows.
+        if (offset < -base || !file.seek(base + offset)) {
+            stream.m_failed = true;
+            return -1;
         }
+        return file.pos();
+    }
 
-        // The file is only written, never read back while open.
-        static sf_count_t read(void*, sf_count_t, void*) { return 0; }
+    // The file is only written, never read back while open.
+    static sf_count_t read(void*, sf_count_t, void*) { return 0; }
 
-        static sf_count_t write(const void* data, sf_count_t count, void* user)
-        {
-            SaveFileStream& stream = self(user);
-            const qint64 written = stream.m_file.write(static_cast<const char*>(data), count);
-            if (written != count)
-                stream.m_failed = true;
-            if (written > 0)
-                stream.m_end = std::max(stream.m_end, stream.m_file.pos());
-            return std::max<qint64>(written, 0);
-        }
-
-        static sf_count_t tell(void* user) { return self(user).m_file.pos(); }
-
-        QSaveFile& m_file;
-        SF_VIRTUAL_IO m_io { &length, &seek, &read, &write, &tell };
-        bool m_failed = false;
-        qint64 m_end = 0;
-    };
-
-    // Reads the finished temporary file's header again: a file that does not open, or does
-    // not hold every frame in the layout asked for, must not replace the target.
-    bool readsBackWhole(QSaveFile& file, const SF_INFO& expected)
+    static sf_count_t write(const void* data, sf_count_t count, void* user)
     {
+        SaveFileStream& stream = self(user);
+        const qint64 written = stream.m_file.write(static_cast<const char*>(data), count);
+        if (written != count)
+            stream.m_failed = true;
+        if (written > 0)
+            stream.m_end = std::max(stream.m_end, stream.m_file.pos());
+        return std::max<qint64>(written, 0);
+    }
+
+    static sf_count_t tell(void* user) { return self(user).m_file.pos(); }
+
+    QSaveFile& m_file;
+    SF_VIRTUAL_IO m_io { &length, &seek, &read, &write, &tell };
+    bool m_failed = false;
+    qint64 m_end = 0;
+};
+
+// Reads the finished temporary file's header again: a file that does not open, or does
+// not hold every frame in the layout asked for, must not replace the target.
+bool readsBackWhole(QSaveFile& file, const SF_INFO& expected)
+{
 #ifdef Q_OS_UNIX
-        const int descriptor = ::dup(file.handle());
-        if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0) {
-            if (descriptor >= 0)
-                ::close(descriptor);
-            return false;
-        }
-        SF_INFO info {};
-        SoundFileHandle reopened(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE));
-        if (!reopened.get()) {
+    const int descriptor = ::dup(file.handle());
+    if (descriptor < 0 || ::lseek(descriptor, 0, SEEK_SET) != 0) {
+        if (descriptor >= 0)
             ::close(descriptor);
-            return false;
-        }
-        return info.frames == expected.frames && info.channels == expected.channels
-            && info.samplerate == expected.samplerate;
-#else
-        Q_UNUSED(file);
-        Q_UNUSED(expected);
-        return true;
-#endif
-    }
-
-    // QSaveFile writes through a symbolic link to the file it points to, which can be
-    // anywhere; the export replaces the link itself with a regular file instead.
-    bool removeSymbolicLink(const QString& path)
-    {
-        if (!QFileInfo(path).isSymLink())
-            return true;
-        if (QFile::remove(path))
-            return true;
-        qWarning() << "Cannot replace the symbolic link" << path;
         return false;
     }
+    SF_INFO info {};
+    SoundFileHandle reopened(sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE));
+    if (!reopened.get()) {
+        ::close(descriptor);
+        return false;
+    }
+    return info.frames == expected.frames && info.channels == expected.channels
+        && info.samplerate == expected.samplerate;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(expected);
+    return true;
+#endif
+}
+
+// QSaveFile writes through a symbolic link to the file it points to, which can be
+// anywhere; the export replaces the link itself with a regular file instead.
+bool removeSymbolicLink(const QString& path)
+{
+    if (!QFileInfo(path).isSymLink())
+        return true;
+    if (QFile::remove(path))
+        return true;
+    qWarning() << "Cannot replace the symbolic link" << path;
+    return false;
+}
+
+bool isAllocationMessage(const char* message) { return message && std::strstr(message, "malloc"); }
+
+// Frames converted to integers per libsndfile call.
+constexpr qint64 QuantizedBlockFrames = 4096;
 
 } // namespace
 
-bool writeStereo(const QString& path, const QList<float>& interleaved, int sampleRate,
-    int formatWord, const ExportMetadata* metadata, const WriteProgress& progress)
+struct AudioFileWriter::Private
 {
-    constexpr int channels = 2;
+    Private(const QString& path, Options options)
+        : path(path), options(std::move(options)), target(path), stream(target)
+    { }
 
-    if (!removeSymbolicLink(path))
-        return false;
-
-    // Without commit() the temporary file is removed when this object goes.
-    QSaveFile target(path);
-    if (!target.open(QIODevice::WriteOnly)) {
-        qWarning() << "Cannot open file for writing:" << path;
-        return false;
-    }
-
-    SF_INFO info {};
-    info.samplerate = sampleRate;
-    info.channels = channels;
-    info.format = formatWord;
-
-    SaveFileStream stream(target);
-    SoundFileHandle file(sf_open_virtual(stream.io(), SFM_WRITE, &info, &stream));
-    if (!file.get()) {
-        qWarning() << "Cannot open file for writing:" << path;
-        return false;
-    }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-        qWarning() << "libsndfile error on file:" << path << sf_strerror(file.get());
-        return false;
-    }
-
-    // Resampling can overshoot full scale slightly; integer formats must clip such values
-    // rather than wrap them round to the opposite sign, which would be heard as a click.
-    sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    configureEncoder(file.get(), formatWord);
-
-    const sf_count_t frames = interleaved.size() / channels;
-    if (metadata && !metadata->prepare(file.get(), formatWord, frames)) {
-        qWarning() << "Cannot write the loop points of" << path;
-        return false;
-    }
-    // In blocks, so that a long region can be stopped part-way.
-    constexpr sf_count_t blockFrames = sf_count_t(1) << 16;
-    for (sf_count_t done = 0; done < frames;) {
-        const sf_count_t block = std::min(blockFrames, frames - done);
-        const sf_count_t written
-            = sf_writef_float(file.get(), interleaved.constData() + channels * done, block);
-        if (written < block || stream.failed() || sf_error(file.get()) != SF_ERR_NO_ERROR) {
-            qWarning() << "Failed to write all frames to" << path;
-            return false;
+    // Logs the failure; a libsndfile message naming an allocation marks the writer as out of
+    // memory.
+    bool failed(const char* what, const char* libraryMessage = nullptr)
+    {
+        if (libraryMessage) {
+            qWarning() << what << path << libraryMessage;
+            outOfMemory = outOfMemory || isAllocationMessage(libraryMessage);
+        } else {
+            qWarning() << what << path;
         }
-        done += written;
-        if (progress && !progress(done))
-            return false;
-    }
-    if (!file.close()) {
-        qWarning() << "libsndfile error on file:" << path << sf_strerror(nullptr);
+        file.reset();
         return false;
     }
+
+    const QString path;
+    const Options options;
+    QSaveFile target;
+    SaveFileStream stream;
+    SF_INFO info {};
+    std::unique_ptr<SoundFileHandle> file;
+    std::unique_ptr<SampleQuantizer> quantizer;
+    std::vector<int> codes;
+    std::vector<float> scaled;
+    qint64 frames = 0;
+    qint64 written = 0;
+    bool finished = false;
+    bool outOfMemory = false;
+};
+
+AudioFileWriter::AudioFileWriter(const QString& path, Options options)
+    : d(std::make_unique<Private>(path, std::move(options)))
+{ }
+
+AudioFileWriter::~AudioFileWriter() = default;
+
+int AudioFileWriter::integerBits(int formatWord)
+{
+    const int major = formatWord & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_MPEG || major == SF_FORMAT_OGG)
+        return 0;
+    switch (formatWord & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 8;
+    case SF_FORMAT_PCM_16:
+        return 16;
+    case SF_FORMAT_PCM_24:
+        return 24;
+    case SF_FORMAT_PCM_32:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+bool AudioFileWriter::outOfMemory() const { return d->outOfMemory; }
+
+bool AudioFileWriter::open(qint64 frames)
+{
+    Private& p = *d;
+    p.frames = frames;
+    if (!removeSymbolicLink(p.path))
+        return false;
+    if (!p.target.open(QIODevice::WriteOnly))
+        return p.failed("Cannot open file for writing:");
+
+    p.info.samplerate = p.options.sampleRate;
+    p.info.channels = p.options.channels;
+    p.info.format = p.options.formatWord;
+    SNDFILE* handle = sf_open_virtual(p.stream.io(), SFM_WRITE, &p.info, &p.stream);
+    if (!handle) {
+        p.outOfMemory = isAllocationMessage(sf_strerror(nullptr));
+        return p.failed("Cannot open file for writing:");
+    }
+    p.file = std::make_unique<SoundFileHandle>(handle);
+    if (sf_error(handle) != SF_ERR_NO_ERROR)
+        return p.failed("libsndfile error on file:", sf_strerror(handle));
+
+    const int bits = integerBits(p.options.formatWord);
+    if (bits > 0) {
+        p.quantizer = std::make_unique<SampleQuantizer>(bits, p.options.gain, p.options.dither);
+        p.codes.resize(size_t(QuantizedBlockFrames * p.options.channels));
+    } else {
+        // Encoders get the values as they are; a value past full scale is theirs to handle.
+        sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        if (p.options.gain != 1.0)
+            p.scaled.resize(size_t(QuantizedBlockFrames * p.options.channels));
+    }
+    configureEncoder(handle, p.options.formatWord);
+    if (p.options.metadata && !p.options.metadata->prepare(handle, p.options.formatWord, frames))
+        return p.failed("Cannot write the loop points of");
+    return true;
+}
+
+bool AudioFileWriter::write(const float* interleaved, qint64 frames)
+{
+    Private& p = *d;
+    if (!p.file || p.written + frames > p.frames)
+        return false;
+    const int channels = p.options.channels;
+    for (qint64 done = 0; done < frames;) {
+        const qint64 block = p.quantizer || !p.scaled.empty()
+            ? std::min(QuantizedBlockFrames, frames - done)
+            : frames - done;
+        const float* values = interleaved + channels * done;
+        sf_count_t stored = 0;
+        if (p.quantizer) {
+            p.quantizer->quantize(values, p.codes.data(), block * channels);
+            stored = sf_writef_int(p.file->get(), p.codes.data(), block);
+        } else if (!p.scaled.empty()) {
+            const float gain = float(p.options.gain);
+            for (qint64 i = 0; i < block * channels; ++i)
+                p.scaled[size_t(i)] = values[i] * gain;
+            stored = sf_writef_float(p.file->get(), p.scaled.data(), block);
+        } else {
+            stored = sf_writef_float(p.file->get(), values, block);
+        }
+        if (stored < block || p.stream.failed() || sf_error(p.file->get()) != SF_ERR_NO_ERROR)
+            return p.failed("Failed to write all frames to", sf_strerror(p.file->get()));
+        done += block;
+    }
+    p.written += frames;
+    return true;
+}
+
+bool AudioFileWriter::finish()
+{
+    Private& p = *d;
+    if (!p.file || p.written != p.frames)
+        return false;
+    const bool closed = p.file->close();
+    p.file.reset();
+    if (!closed)
+        return p.failed("libsndfile error on file:", sf_strerror(nullptr));
     // Everything the encoder handed over must be on the disk, byte for byte, before anything
     // else writes to the file behind the stream's back.
-    if (stream.failed() || !target.flush() || target.size() != stream.end()) {
-        qWarning() << "Failed to write all frames to" << path << target.errorString();
+    if (p.stream.failed() || !p.target.flush() || p.target.size() != p.stream.end()) {
+        qWarning() << "Failed to write all frames to" << p.path << p.target.errorString();
         return false;
     }
-    if (metadata && !metadata->finish(target.handle(), formatWord, frames)) {
-        qWarning() << "Cannot write the loop points and tags of" << path;
+    if (p.options.metadata
+        && !p.options.metadata->finish(p.target.handle(), p.options.formatWord, p.frames)) {
+        qWarning() << "Cannot write the loop points and tags of" << p.path;
         return false;
     }
-    SF_INFO expected = info;
-    expected.frames = frames;
-    if (!readsBackWhole(target, expected)) {
-        qWarning() << "The written file does not read back whole:" << path;
+    SF_INFO expected = p.info;
+    expected.frames = p.frames;
+    if (!readsBackWhole(p.target, expected)) {
+        qWarning() << "The written file does not read back whole:" << p.path;
         return false;
     }
-    if (!target.commit()) {
-        qWarning() << "Failed to write all frames to" << path << target.errorString();
+    p.finished = true;
+    return true;
+}
+
+bool AudioFileWriter::commit()
+{
+    Private& p = *d;
+    if (!p.finished)
+        return false;
+    p.finished = false;
+    if (!p.target.commit()) {
+        qWarning() << "Failed to write all frames to" << p.path << p.target.errorString();
         return false;
     }
     return true;
 }
 
-} // namespace AudioFileWriter
+bool AudioFileWriter::writeStereo(const QString& path, const QList<float>& interleaved,
+    int sampleRate, int formatWord, const ExportMetadata* metadata, const WriteProgress& progress)
+{
+    Options options;
+    options.sampleRate = sampleRate;
+    options.formatWord = formatWord;
+    if (metadata)
+        options.metadata = *metadata;
+    AudioFileWriter writer(path, std::move(options));
+    const qint64 frames = interleaved.size() / 2;
+    if (!writer.open(frames))
+        return false;
+    // In blocks, so that a long region can be stopped part-way.
+    constexpr qint64 blockFrames = qint64(1) << 16;
+    for (qint64 done = 0; done < frames;) {
+        const qint64 block = std::min(blockFrames, frames - done);
+        if (!writer.write(interleaved.constData() + 2 * done, block))
+            return false;
+        done += block;
+        if (progress && !progress(done))
+            return false;
+    }
+    return writer.finish() && writer.commit();
+}

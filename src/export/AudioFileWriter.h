@@ -1,25 +1,67 @@
 #pragma once
 
+#include "export/ExportMetadata.h"
+
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
-struct ExportMetadata;
+// Writes one audio file with libsndfile, a block of interleaved float frames at a time. The
+// frames go to a temporary file in the target's folder, which replaces the target only on
+// commit(), once every frame, the header and the tags are written and the file reads back
+// whole: a failure part-way (a full disk, a removed folder) leaves an earlier file at the
+// target untouched instead of truncated, and a writer dropped before commit() leaves nothing.
+// Integer formats are rounded (and, when asked, dithered) here rather than by libsndfile,
+// which truncates.
+class AudioFileWriter
+{
+public:
+    struct Options
+    {
+        int sampleRate = 0;
+        int channels = 2;
+        // A libsndfile major format combined with its subtype; 0 is refused.
+        int formatWord = 0;
+        // Every value is multiplied by it on its way into the file.
+        double gain = 1.0;
+        // Triangular dither before rounding; integer formats only.
+        bool dither = false;
+        // Loop points and tags, written into the temporary file before it replaces the target.
+        std::optional<ExportMetadata> metadata;
+    };
 
-// Writes one stereo file of interleaved float frames with libsndfile. The frames go to a
-// temporary file in the target's folder that replaces the target only once every frame
-// and the header are written, so a failure part-way (a full disk, a removed folder) leaves
-// an earlier file at the target untouched instead of truncated.
-namespace AudioFileWriter {
+    AudioFileWriter(const QString& path, Options options);
+    ~AudioFileWriter();
+    AudioFileWriter(const AudioFileWriter&) = delete;
+    AudioFileWriter& operator=(const AudioFileWriter&) = delete;
 
-// formatWord is a libsndfile major format combined with its subtype; 0 is refused.
-// metadata, when given, goes into the temporary file too, before it replaces the target.
-// Failures are logged with the path and reported as false. progress, when given, is called
-// between blocks with the frames written so far; when it returns false the writing stops there
-// and false is returned without a warning, the target untouched and no temporary file left.
-using WriteProgress = std::function<bool(qint64 framesWritten)>;
-bool writeStereo(const QString& path, const QList<float>& interleaved, int sampleRate,
-    int formatWord, const ExportMetadata* metadata = nullptr, const WriteProgress& progress = {});
+    // The depth of the integer codes formatWord stores, 0 for float formats and encoders.
+    static int integerBits(int formatWord);
 
-} // namespace AudioFileWriter
+    // Each step returns false on a failure, which is logged with the path; the writer is then
+    // of no further use. open() takes the number of frames the file will hold.
+    bool open(qint64 frames);
+    bool write(const float* interleaved, qint64 frames);
+    // Closes the audio, adds the tags and checks the file reads back whole.
+    bool finish();
+    // Puts the finished file in place of the target.
+    bool commit();
+
+    // A library reported that it could not allocate its memory.
+    bool outOfMemory() const;
+
+    // The whole file at once: open, write, finish and commit. progress, when given, is called
+    // between blocks with the frames written so far; when it returns false the writing stops
+    // there and false is returned without a warning, the target untouched.
+    using WriteProgress = std::function<bool(qint64 framesWritten)>;
+    static bool writeStereo(const QString& path, const QList<float>& interleaved, int sampleRate,
+        int formatWord, const ExportMetadata* metadata = nullptr,
+        const WriteProgress& progress = {});
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

@@ -20,6 +20,8 @@ void OndrelleSettings::resetToDefaults()
     // Clearing the store changes these without their setters: announce it for the views.
     const bool loopMetadata = m_export.writeLoopMetadata();
     const bool sourceLevel = m_export.keepSourceLevel();
+    const bool dither16 = m_export.dither16();
+    const int seamCrossfade = m_export.seamCrossfadeMs();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
     m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
@@ -36,4 +38,8 @@ void OndrelleSettings::resetToDefaults()
         emit m_export.writeLoopMetadataChanged(m_export.writeLoopMetadata());
     if (sourceLevel != m_export.keepSourceLevel())
         emit m_export.keepSourceLevelChanged(m_export.keepSourceLevel());
+    if (dither16 != m_export.dither16())
+        emit m_export.dither16Changed(m_export.dither16());
+    if (seamCrossfade != m_export.seamCrossfadeMs())
+        emit m_export.seamCrossfadeMsChanged(m_export.seamCrossfadeMs());
 }
