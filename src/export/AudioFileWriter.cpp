@@ -317,6 +317,14 @@ bool AudioFileWriter::finish()
         qWarning() << "The written file does not read back whole:" << p.path;
         return false;
     }
+#ifdef Q_OS_UNIX
+    // On the disk now, on the thread that wrote it: committing, which files take in turn,
+    // then has nothing left to wait for.
+    if (::fsync(p.target.handle()) != 0) {
+        qWarning() << "Failed to write all frames to" << p.path << std::strerror(errno);
+        return false;
+    }
+#endif
     p.finished = true;
     return true;
 }

@@ -9,9 +9,10 @@
 
 namespace {
 
-// Frames read from the region per step: small enough to stop soon when asked and to stay in
-// the cache, large enough that the calls cost nothing next to the filtering.
-constexpr qint64 BlockFrames = qint64(1) << 14;
+// Frames read from the region per step: small enough to stay in the cache and below the size
+// the allocator maps on its own, large enough that the calls cost nothing next to the
+// filtering.
+constexpr qint64 BlockFrames = qint64(1) << 12;
 
 // How far the converter's filter reaches, in frames of the lower of the two rates: beyond it
 // the impulse response stays below -160 dB. Measured at about 410; kept well clear of it.

@@ -19,8 +19,10 @@
 
 namespace {
 
-// Output frames converted and written per step: what a cancel waits for at most.
-constexpr qint64 BlockFrames = qint64(1) << 14;
+// Output frames converted and written per step: what a cancel waits for at most. Every
+// buffer of a region stays below the size the allocator maps and unmaps on its own, which
+// costs the kernel more than the conversion when every core exports.
+constexpr qint64 BlockFrames = qint64(1) << 13;
 
 // Finished files waiting for an earlier region to be put in place, at most: each holds an open
 // temporary file, and none holds audio in memory.
