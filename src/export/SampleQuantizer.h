@@ -13,7 +13,7 @@ public:
     // bits from 8 to 32.
     SampleQuantizer(int bits, double gain, bool dither);
 
-    // The largest magnitude that comes out without reaching the range's end, with or without
+    // The largest magnitude that comes out below the range's last code, with or without
     // dither, full scale being 1.
     static double headroomLimit(int bits, bool dither);
 
