@@ -26,40 +26,40 @@
     <message>
         <location line="+8"/>
         <source>Author:</source>
-        <translation>Auteur :</translation>
+        <translation>Auteur&#xa0;:</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Version:</source>
-        <translation>Version :</translation>
+        <translation>Version&#xa0;:</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>License:</source>
-        <translation>Licence :</translation>
+        <translation>Licence&#xa0;:</translation>
     </message>
 </context>
 <context>
     <name>AudioLoader</name>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="+97"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="+101"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
-        <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
+        <translation>%1 ne peut pas être ouvert&#xa0;: c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>%1 is too long: it holds %2 frames, and at most %3 can be loaded.</source>
-        <translation>%1 est trop long : il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
+        <translation>%1 est trop long&#xa0;: il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location line="+69"/>
-        <location line="+113"/>
+        <location line="+73"/>
+        <location line="+114"/>
         <source>%1 is too long: at most %2 frames can be loaded.</source>
-        <translation>%1 est trop long : %2 trames au plus peuvent être chargées.</translation>
+        <translation>%1 est trop long&#xa0;: %2 trames au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location line="-108"/>
-        <location line="+116"/>
+        <location line="-109"/>
+        <location line="+117"/>
         <source>Not enough memory to load %1.</source>
         <translation>Mémoire insuffisante pour charger %1.</translation>
     </message>
@@ -76,12 +76,12 @@
     <message>
         <location line="+4"/>
         <source>%1 is truncated: its header announces %2 frames, but only %3 could be decoded.</source>
-        <translation>%1 est tronqué : son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
+        <translation>%1 est tronqué&#xa0;: son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="+68"/>
         <source>Could not open %1: %2</source>
-        <translation>Impossible d&apos;ouvrir %1 : %2</translation>
+        <translation>Impossible d&apos;ouvrir %1&#xa0;: %2</translation>
     </message>
 </context>
 <context>
@@ -107,7 +107,7 @@
         <source>%1 already exists.
 Do you want to replace it?</source>
         <translation>%1 existe déjà.
-Voulez-vous le remplacer ?</translation>
+Voulez-vous le remplacer&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -126,30 +126,30 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>ExportWindow</name>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="+37"/>
+        <location filename="../qml/ExportWindow.qml" line="+46"/>
         <source>These samples would be written to the same file:</source>
-        <translation>Ces échantillons seraient écrits dans le même fichier :</translation>
+        <translation>Ces échantillons seraient écrits dans le même fichier&#xa0;:</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>%1: %2</source>
-        <translation>%1 : %2</translation>
+        <translation>%1&#xa0;: %2</translation>
     </message>
     <message>
         <location line="+54"/>
-        <location line="+364"/>
+        <location line="+394"/>
         <source>Export</source>
         <translation>Exporter</translation>
     </message>
     <message>
-        <location line="-341"/>
-        <location line="+349"/>
+        <location line="-371"/>
+        <location line="+379"/>
         <location line="+51"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location line="-382"/>
+        <location line="-412"/>
         <source>Success</source>
         <translation>Succès</translation>
     </message>
@@ -184,7 +184,22 @@ Voulez-vous le remplacer ?</translation>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+19"/>
+        <source>Crossfade the loop seam</source>
+        <translation>Fondu enchaîné à la jointure de la boucle</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>ms (off)</source>
+        <translation>ms (désactivé)</translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>Filename template</source>
         <translation>Modèle de nom de fichier</translation>
     </message>
@@ -204,7 +219,12 @@ Voulez-vous le remplacer ?</translation>
         <translation>Enregistrer comme valeurs par défaut</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+51"/>
+        <source>no crossfade: starts too close to the beginning</source>
+        <translation>sans fondu : commence trop près du début</translation>
+    </message>
+    <message>
+        <location line="+86"/>
         <source>Select all</source>
         <translation>Tout sélectionner</translation>
     </message>
@@ -256,12 +276,12 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="-269"/>
         <source>Files to write: %1 (updating…)</source>
-        <translation>Fichiers à écrire : %1 (mise à jour…)</translation>
+        <translation>Fichiers à écrire&#xa0;: %1 (mise à jour…)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Files to write: %1</source>
-        <translation>Fichiers à écrire : %1</translation>
+        <translation>Fichiers à écrire&#xa0;: %1</translation>
     </message>
     <message>
         <location line="+42"/>
@@ -271,10 +291,10 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+1"/>
         <source>exists: replaced only if you confirm</source>
-        <translation>existe : remplacé seulement si vous confirmez</translation>
+        <translation>existe&#xa0;: remplacé seulement si vous confirmez</translation>
     </message>
     <message>
-        <location line="-215"/>
+        <location line="-245"/>
         <source>Export Cancelled</source>
         <translation>Exportation annulée</translation>
     </message>
@@ -289,7 +309,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>L&apos;exportation a été annulée. %1 extraits avaient été exportés.</translation>
     </message>
     <message>
-        <location line="+292"/>
+        <location line="+322"/>
         <source>Sample %1 of %2</source>
         <translation>Extrait %1 sur %2</translation>
     </message>
@@ -301,7 +321,7 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+10"/>
         <source>An export is running. Do you want to stop it? The samples already exported are kept.</source>
-        <translation>Une exportation est en cours. Voulez-vous l&apos;arrêter ? Les extraits déjà exportés sont conservés.</translation>
+        <translation>Une exportation est en cours. Voulez-vous l&apos;arrêter&#xa0;? Les extraits déjà exportés sont conservés.</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -348,7 +368,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="+38"/>
+        <location filename="../qml/Main.qml" line="+40"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
@@ -358,17 +378,17 @@ Voulez-vous le remplacer ?</translation>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location line="+143"/>
+        <location line="+150"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location line="+211"/>
+        <location line="+225"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location line="-219"/>
+        <location line="-233"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
@@ -384,7 +404,7 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Ondrelle Sessions (*.odr)</source>
         <translation>Sessions Ondrelle (*.odr)</translation>
     </message>
@@ -395,44 +415,45 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location line="+34"/>
+        <location line="+37"/>
         <source>Unsaved Changes</source>
         <translation>Modifications non enregistrées</translation>
     </message>
     <message>
-        <location line="-33"/>
+        <location line="-36"/>
         <source>You have unsaved changes. Do you really want to close this session?</source>
-        <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session ?</translation>
+        <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session&#xa0;?</translation>
     </message>
     <message>
         <location line="+2"/>
+        <location line="+18"/>
         <source>Save</source>
         <translation>Enregistrer</translation>
     </message>
     <message>
-        <location line="-1"/>
+        <location line="-19"/>
         <source>Discard</source>
         <translation>Ne pas enregistrer</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+87"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location line="-68"/>
+        <location line="-71"/>
         <source>Unsaved Sessions</source>
         <translation>Sessions non enregistrées</translation>
     </message>
     <message>
-        <location line="-75"/>
+        <location line="-78"/>
         <source>%1 no longer exists; it was removed from the recent files.</source>
-        <translation>%1 n&apos;existe plus ; il a été retiré des fichiers récents.</translation>
+        <translation>%1 n&apos;existe plus&#xa0;; il a été retiré des fichiers récents.</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+79"/>
         <source>You have unsaved sessions. Do you really want to quit the application?</source>
-        <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application ?</translation>
+        <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application&#xa0;?</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -440,7 +461,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Quitter l&apos;application</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+32"/>
         <source>The current session has unsaved changes. Opening this session file will replace everything.</source>
         <translation>La session en cours contient des modifications non enregistrées. Ouvrir ce fichier de session remplacera tout son contenu.</translation>
     </message>
@@ -452,7 +473,7 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+6"/>
         <source>What would you like to do?</source>
-        <translation>Que souhaitez-vous faire ?</translation>
+        <translation>Que souhaitez-vous faire&#xa0;?</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -465,7 +486,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location line="+122"/>
+        <location line="+130"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
@@ -664,13 +685,13 @@ Voulez-vous le remplacer ?</translation>
         <translation>Préférences</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <location line="+209"/>
+        <location line="+18"/>
+        <location line="+233"/>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
     <message>
-        <location line="-195"/>
+        <location line="-209"/>
         <source>Interaction</source>
         <translation>Interaction</translation>
     </message>
@@ -764,6 +785,11 @@ Voulez-vous le remplacer ?</translation>
         <source>Keep the source level</source>
         <translation>Garder le niveau de la source</translation>
     </message>
+    <message>
+        <location line="+9"/>
+        <source>Dither 16-bit exports</source>
+        <translation>Appliquer un dither aux exports 16 bits</translation>
+    </message>
 </context>
 <context>
     <name>SampleHistory</name>
@@ -791,7 +817,7 @@ Voulez-vous le remplacer ?</translation>
         <location line="+323"/>
         <location line="+49"/>
         <source>Edit %1</source>
-        <translation>la modification de « %1 »</translation>
+        <translation>la modification de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="-49"/>
@@ -801,112 +827,112 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+3"/>
         <source>Add %1</source>
-        <translation>l&apos;ajout de « %1 »</translation>
+        <translation>l&apos;ajout de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Duplicate %1</source>
-        <translation>la copie de « %1 »</translation>
+        <translation>la copie de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Remove %1</source>
-        <translation>la suppression de « %1 »</translation>
+        <translation>la suppression de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Rename %1</source>
-        <translation>le renommage de « %1 »</translation>
+        <translation>le renommage de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Move %1</source>
-        <translation>le déplacement de « %1 »</translation>
+        <translation>le déplacement de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Resize %1</source>
-        <translation>le redimensionnement de « %1 »</translation>
+        <translation>le redimensionnement de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Change Beats of %1</source>
-        <translation>le changement des temps de « %1 »</translation>
+        <translation>le changement des temps de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Change BPM of %1</source>
-        <translation>le changement du BPM de « %1 »</translation>
+        <translation>le changement du BPM de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Change Samples per Minute of %1</source>
-        <translation>le changement des extraits par minute de « %1 »</translation>
+        <translation>le changement des extraits par minute de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Change Duration Mode of %1</source>
-        <translation>le changement du mode de durée de « %1 »</translation>
+        <translation>le changement du mode de durée de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Integer BPM for %1</source>
-        <translation>le BPM entier pour « %1 »</translation>
+        <translation>le BPM entier pour «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Decimal BPM for %1</source>
-        <translation>le BPM décimal pour « %1 »</translation>
+        <translation>le BPM décimal pour «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Integer Samples per Minute for %1</source>
-        <translation>les extraits par minute entiers pour « %1 »</translation>
+        <translation>les extraits par minute entiers pour «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Decimal Samples per Minute for %1</source>
-        <translation>les extraits par minute décimaux pour « %1 »</translation>
+        <translation>les extraits par minute décimaux pour «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Lock Start of %1</source>
-        <translation>le verrouillage du début de « %1 »</translation>
+        <translation>le verrouillage du début de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Unlock Start of %1</source>
-        <translation>le déverrouillage du début de « %1 »</translation>
+        <translation>le déverrouillage du début de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Lock End of %1</source>
-        <translation>le verrouillage de la fin de « %1 »</translation>
+        <translation>le verrouillage de la fin de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Unlock End of %1</source>
-        <translation>le déverrouillage de la fin de « %1 »</translation>
+        <translation>le déverrouillage de la fin de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Lock Duration of %1</source>
-        <translation>le verrouillage de la durée de « %1 »</translation>
+        <translation>le verrouillage de la durée de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Unlock Duration of %1</source>
-        <translation>le déverrouillage de la durée de « %1 »</translation>
+        <translation>le déverrouillage de la durée de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Tick %1 for Export</source>
-        <translation>le choix de « %1 » pour l&apos;exportation</translation>
+        <translation>le choix de «&#xa0;%1&#xa0;» pour l&apos;exportation</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Untick %1 for Export</source>
-        <translation>le retrait de « %1 » de l&apos;exportation</translation>
+        <translation>le retrait de «&#xa0;%1&#xa0;» de l&apos;exportation</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -931,7 +957,7 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+2"/>
         <source>Estimate Tempo of %1</source>
-        <translation>l&apos;estimation du tempo de « %1 »</translation>
+        <translation>l&apos;estimation du tempo de «&#xa0;%1&#xa0;»</translation>
     </message>
 </context>
 <context>
@@ -1124,17 +1150,23 @@ Voulez-vous le remplacer ?</translation>
         <translation>Durée (format mm:ss.xxx)</translation>
     </message>
     <message>
-        <location line="+252"/>
+        <location line="+256"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Several samples would be written to the same file %1: %2</source>
-        <translation>Plusieurs échantillons seraient écrits dans le même fichier %1 : %2</translation>
+        <translation>Plusieurs échantillons seraient écrits dans le même fichier %1&#xa0;: %2</translation>
     </message>
     <message>
-        <location line="+119"/>
+        <location line="+68"/>
+        <location line="+71"/>
+        <source>Not enough memory to export %1</source>
+        <translation>Pas assez de mémoire pour exporter %1</translation>
+    </message>
+    <message>
+        <location line="-6"/>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
@@ -1170,12 +1202,12 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+17"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
-        <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
+        <translation>%1 ne peut pas être ouvert&#xa0;: c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>%1 is too large to be a session file: at most %2 MB can be read.</source>
-        <translation>%1 est trop gros pour être un fichier de session : %2 Mo au plus peuvent être lus.</translation>
+        <translation>%1 est trop gros pour être un fichier de session&#xa0;: %2 Mo au plus peuvent être lus.</translation>
     </message>
     <message>
         <location line="+9"/>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -17,6 +18,26 @@ constexpr qint64 BlockFrames = qint64(1) << 12;
 // How far the converter's filter reaches, in frames of the lower of the two rates: beyond it
 // the impulse response stays below -160 dB. Measured at about 410; kept well clear of it.
 constexpr double FilterReach = 640.0;
+
+// libsoxr does not check every allocation it makes while frames go through: short of memory
+// there, it would take the program down. A conversion starts only when four times what it
+// comes to need can be had: about 2 MB, and 256 bytes more for each output frame one input
+// frame becomes (measured: 12.7 MB from 1 Hz to 48 kHz).
+size_t converterReserve(int fromRate, int toRate)
+{
+    const double growth = std::max(1.0, double(toRate) / double(fromRate));
+    return size_t(4.0 * (double(size_t(2) << 20) + 256.0 * growth));
+}
+
+bool canAllocate(size_t bytes)
+{
+    // Through a volatile pointer, so that the compiler keeps the allocation it would otherwise
+    // see freed unused.
+    void* volatile block = std::malloc(bytes);
+    const bool allocated = block != nullptr;
+    std::free(block);
+    return allocated;
+}
 
 struct SoxrDeleter
 {
@@ -67,6 +88,10 @@ ChannelResampler::ChannelResampler(const Region& region, int fromRate, int toRat
     m_right.resize(size_t(BlockFrames));
     if (fromRate == toRate)
         return;
+    if (!canAllocate(converterReserve(fromRate, toRate))) {
+        fail("out of memory");
+        return;
+    }
 
     // Separate channels in, interleaved out; one thread per conversion, since the exporter
     // converts several regions at once.
@@ -93,6 +118,9 @@ ChannelResampler::ChannelResampler(const Region& region, int fromRate, int toRat
     m_converter->inputEnd = region.frames + m_converter->runIn;
     m_converter->toDiscard = periods * outputPeriod;
     m_converter->discarded.resize(size_t(2 * BlockFrames));
+    // The run-in goes through now, while the memory it needs is known to be there: the
+    // library sets its buffers up on the first frames.
+    convert(nullptr, 0);
 }
 
 ChannelResampler::~ChannelResampler() = default;
@@ -158,7 +186,7 @@ qint64 ChannelResampler::convert(float* out, qint64 maxFrames)
 {
     Converter& c = *m_converter;
     qint64 given = 0;
-    while (given < maxFrames && m_delivered < m_total) {
+    while ((given < maxFrames || c.toDiscard > 0) && m_delivered < m_total) {
         if (c.blockUsed == c.blockLength && c.inputPosition < c.inputEnd) {
             c.blockLength = std::min(BlockFrames, c.inputEnd - c.inputPosition);
             c.blockUsed = 0;
@@ -190,6 +218,7 @@ qint64 ChannelResampler::convert(float* out, qint64 maxFrames)
         if (ended && made == 0) {
             // Flushed early, which the run-out makes impossible in practice: the length is
             // fixed all the same, and the rest stays silent.
+            c.toDiscard = 0;
             const qint64 rest = std::min(maxFrames - given, m_total - m_delivered);
             std::fill(out + 2 * given, out + 2 * (given + rest), 0.0f);
             given += rest;
