@@ -683,10 +683,15 @@ void tst_Acceptance::exportEveryRegionAt48k()
             // The blocks keep the source level; the export is at full scale.
             const double wantedLevel = rms(source, s->start(), s->duration()) / w.audio()->peak();
             const double gotLevel = rms(back.interleaved, 2, channel);
-            const qint64 wantedChanges
-                = signChanges(source.constData() + s->start(), s->duration(), 1);
+            // Inside the region: converted as a loop, its edges ring where the glide's end
+            // jumps back to its start, as the loop does when it wraps.
+            const qint64 margin = 256;
+            const qint64 outputMargin = margin * exportRate / audioRate;
+            const qint64 wantedChanges = signChanges(
+                source.constData() + s->start() + margin, s->duration() - 2 * margin, 1);
             const qint64 gotChanges
-                = signChanges(back.interleaved.constData() + channel, back.frames(), 2);
+                = signChanges(back.interleaved.constData() + channel + 2 * outputMargin,
+                    back.frames() - 2 * outputMargin, 2);
             QVERIFY2(close(gotLevel, wantedLevel) && close(gotChanges, wantedChanges),
                 qPrintable(QStringLiteral("%1, channel %2: level %3 and %4 sign changes, wanted %5 "
                                           "and %6")
