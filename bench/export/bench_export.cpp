@@ -88,6 +88,38 @@ qint64 framesIn(const QString& path)
     return info.frames;
 }
 
+// The blocks as a float WAV file, for sox to read.
+bool writeSource(const QString& path, const QList<float>& left, const QList<float>& right)
+{
+    QList<float> interleaved(2 * left.size());
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        interleaved[2 * i] = left[i];
+        interleaved[2 * i + 1] = right[i];
+    }
+    if (AudioFileWriter::writeStereo(
+            path, interleaved, SourceRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// Whether both sides produced the same number of frames for each of the count files named
+// prefix0.wav, prefix1.wav...
+bool sameLengths(const QString& ourDir, const QString& soxDir, const QString& prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString name = prefix + QString::number(i) + QStringLiteral(".wav");
+        const qint64 a = framesIn(QDir(ourDir).filePath(name));
+        const qint64 b = framesIn(QDir(soxDir).filePath(name));
+        if (a < 0 || b < 0 || std::abs(a - b) > 2) {
+            std::fprintf(stderr, "%s: %lld frames here, %lld from sox\n", qPrintable(name),
+                static_cast<long long>(a), static_cast<long long>(b));
+            return false;
+        }
+    }
+    return true;
+}
+
 // A 1 ms tick on the running event loop: the time between two ticks is how long the loop was
 // kept from its events.
 class StallMeter
@@ -304,17 +336,9 @@ int main(int argc, char** argv)
     QList<float> left;
     QList<float> right;
     makeSource(sourceFrames, left, right);
-    QList<float> interleaved(2 * sourceFrames);
-    for (qint64 i = 0; i < sourceFrames; ++i) {
-        interleaved[2 * i] = left[i];
-        interleaved[2 * i + 1] = right[i];
-    }
     const QString source = work.filePath(QStringLiteral("source.wav"));
-    if (!AudioFileWriter::writeStereo(
-            source, interleaved, SourceRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
-        std::fprintf(stderr, "cannot write the source file\n");
+    if (!writeSource(source, left, right))
         return 1;
-    }
 
     OndrelleSettings::instance()->store()->clear();
     SampleListModel list;
@@ -361,16 +385,8 @@ int main(int argc, char** argv)
 #endif
 
     // Both sides must have produced the same number of frames per region.
-    for (int i = 0; i < RegionCount; ++i) {
-        const QString name = QStringLiteral("r%1.wav").arg(i);
-        const qint64 a = framesIn(QDir(ourDir).filePath(name));
-        const qint64 b = framesIn(QDir(soxDir).filePath(name));
-        if (a < 0 || b < 0 || std::abs(a - b) > 2) {
-            std::fprintf(stderr, "region %d: %lld frames here, %lld from sox\n", i,
-                static_cast<long long>(a), static_cast<long long>(b));
-            return 1;
-        }
-    }
+    if (!sameLengths(ourDir, soxDir, QStringLiteral("r"), RegionCount))
+        return 1;
 
     // Where the time goes: the converter on one thread for every region, then the writing.
     QElapsedTimer timer;
@@ -423,18 +439,9 @@ int main(int argc, char** argv)
         idleStall = longestIdleStall(int(longExport));
 
         // The batch, from the same ten minutes as a file on the disk.
-        QList<float> longInterleaved(2 * LongRegionFrames);
-        for (qint64 i = 0; i < LongRegionFrames; ++i) {
-            longInterleaved[2 * i] = longLeft[i];
-            longInterleaved[2 * i + 1] = longRight[i];
-        }
         const QString longSource = work.filePath(QStringLiteral("long.wav"));
-        if (!AudioFileWriter::writeStereo(
-                longSource, longInterleaved, SourceRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
-            std::fprintf(stderr, "cannot write the 10-minute source file\n");
+        if (!writeSource(longSource, longLeft, longRight))
             return 1;
-        }
-        longInterleaved = {};
         longList.removeSample(0);
         for (int i = 0; i < BatchCount; ++i) {
             longList.addSample(i * BatchFrames);
@@ -453,16 +460,8 @@ int main(int argc, char** argv)
             batch.ours = std::min(batch.ours, ours);
             batch.sox = std::min(batch.sox, theirs);
         }
-        for (int i = 0; i < BatchCount; ++i) {
-            const QString name = QStringLiteral("b%1.wav").arg(i);
-            const qint64 a = framesIn(QDir(ourDir).filePath(name));
-            const qint64 b = framesIn(QDir(soxDir).filePath(name));
-            if (a < 0 || b < 0 || std::abs(a - b) > 2) {
-                std::fprintf(stderr, "batch region %d: %lld frames here, %lld from sox\n", i,
-                    static_cast<long long>(a), static_cast<long long>(b));
-                return 1;
-            }
-        }
+        if (!sameLengths(ourDir, soxDir, QStringLiteral("b"), BatchCount))
+            return 1;
     }
 
     std::printf("export.vs_sox: %.2f (target <= 0.5)\n", allCores.ours / allCores.sox);
