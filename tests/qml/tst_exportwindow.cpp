@@ -347,7 +347,7 @@ private slots:
         // Two samples of one name within this export, marked both; the format gives the
         // extension.
         m_list->sampleAt(2)->setName(QStringLiteral("Sample 1"));
-        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC")));
+        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC (16-bit)")));
         QTRY_COMPARE(shown(),
             QStringList({ u"loop Sample 1.flac|"_qs + shared, u"loop Sample 2.flac|"_qs,
                 u"loop Sample 1.flac|"_qs + shared }));
@@ -409,7 +409,7 @@ private slots:
         QQuickItem* templateField = findItem(w, "templateField");
         QVERIFY(!defaults->isVisible());
         QCOMPARE(text(templateField), QStringLiteral("{name}_{bpm}bpm"));
-        QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".wav (32 bits)"));
+        QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".wav"));
 
         QVERIFY(typeInto(templateField, QStringLiteral("loop_{name}")));
         QCOMPARE(m_exporter->filenameTemplate(), QStringLiteral("loop_{name}"));
@@ -420,7 +420,7 @@ private slots:
         QVERIFY(!defaults->isVisible());
 
         // Format and rate go to the working copy only, until saved as the defaults.
-        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC")));
+        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC (16-bit)")));
         QCOMPARE(m_exporter->format(), ExportSettings::Flac);
         QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".flac"));
         QVERIFY(choose(w, "rateBox", QStringLiteral("44100")));
@@ -477,8 +477,7 @@ private slots:
         m_exporter->setFormat(ExportSettings::Ogg);
         m_main->setProperty("enabledActions", false);
         QVERIFY(showAndActivate(w));
-        QCOMPARE(
-            findItem(w, "formatBox")->property("currentIndex").toInt(), int(ExportSettings::Ogg));
+        QCOMPARE(findItem(w, "formatBox")->property("displayText").toString(), u"OGG"_qs);
         QVERIFY(click(w, "cancelButton"));
         QTRY_VERIFY(!w->isVisible());
         QVERIFY(m_main->property("enabledActions").toBool());

@@ -241,8 +241,7 @@ private slots:
 
         for (const LoadedDocument* exportWindow : { &first, &second }) {
             QQuickWindow* ew = exportWindow->window();
-            QCOMPARE(findItem(ew, "formatBox")->property("currentIndex").toInt(),
-                int(ExportSettings::Ogg));
+            QCOMPARE(findItem(ew, "formatBox")->property("displayText").toString(), u"OGG"_qs);
             QCOMPARE(text(findItem(ew, "extensionLabel")), QStringLiteral(".ogg"));
             QCOMPARE(text(findItem(ew, "templateField")), QStringLiteral("{name}-{bpm}"));
             QCOMPARE(findItem(ew, "rateBox")->property("currentIndex").toInt(), 0);
