@@ -11,7 +11,7 @@ namespace {
 using Marks = ExportFormat::LoopMarks;
 
 // A chunk size is 32 bits wide.
-constexpr qint64 Riff32Limit = (qint64(1) << 32) - 1;
+constexpr qint64 Chunk32Limit = (qint64(1) << 32) - 1;
 
 } // namespace
 
@@ -27,23 +27,26 @@ const QList<ExportFormat>& ExportFormats::all()
 {
     static const QList<ExportFormat> table {
         { ExportSettings::Wav, QT_TRANSLATE_NOOP("ExportFormats", "WAV (32-bit float)"), "wav",
-            SF_FORMAT_WAV, SF_FORMAT_FLOAT, 32, false, false, Marks::SamplerChunk, 0 },
+            SF_FORMAT_WAV, SF_FORMAT_FLOAT, 32, false, false, Marks::SamplerChunk, 0, {} },
         { ExportSettings::Wav24, QT_TRANSLATE_NOOP("ExportFormats", "WAV (24-bit)"), "wav",
-            SF_FORMAT_WAV, SF_FORMAT_PCM_24, 24, true, false, Marks::SamplerChunk, 0 },
+            SF_FORMAT_WAV, SF_FORMAT_PCM_24, 24, true, false, Marks::SamplerChunk, 0, {} },
         { ExportSettings::Wav16, QT_TRANSLATE_NOOP("ExportFormats", "WAV (16-bit)"), "wav",
-            SF_FORMAT_WAV, SF_FORMAT_PCM_16, 16, true, false, Marks::SamplerChunk, 0 },
+            SF_FORMAT_WAV, SF_FORMAT_PCM_16, 16, true, false, Marks::SamplerChunk, 0, {} },
         { ExportSettings::Flac24, QT_TRANSLATE_NOOP("ExportFormats", "FLAC (24-bit)"), "flac",
-            SF_FORMAT_FLAC, SF_FORMAT_PCM_24, 24, true, false, Marks::Comments, 0 },
+            SF_FORMAT_FLAC, SF_FORMAT_PCM_24, 24, true, false, Marks::Comments, 0, {} },
         { ExportSettings::Flac, QT_TRANSLATE_NOOP("ExportFormats", "FLAC (16-bit)"), "flac",
-            SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 16, true, false, Marks::Comments, 0 },
+            SF_FORMAT_FLAC, SF_FORMAT_PCM_16, 16, true, false, Marks::Comments, 0, {} },
         { ExportSettings::Aiff24, QT_TRANSLATE_NOOP("ExportFormats", "AIFF (24-bit)"), "aiff",
-            SF_FORMAT_AIFF, SF_FORMAT_PCM_24, 24, true, false, Marks::SamplerChunk, Riff32Limit },
+            SF_FORMAT_AIFF, SF_FORMAT_PCM_24, 24, true, false, Marks::SamplerChunk, Chunk32Limit,
+            {} },
         { ExportSettings::Aiff16, QT_TRANSLATE_NOOP("ExportFormats", "AIFF (16-bit)"), "aiff",
-            SF_FORMAT_AIFF, SF_FORMAT_PCM_16, 16, true, false, Marks::SamplerChunk, Riff32Limit },
+            SF_FORMAT_AIFF, SF_FORMAT_PCM_16, 16, true, false, Marks::SamplerChunk, Chunk32Limit,
+            {} },
         { ExportSettings::Mp3, QT_TRANSLATE_NOOP("ExportFormats", "MP3"), "mp3", SF_FORMAT_MPEG,
-            SF_FORMAT_MPEG_LAYER_III, 0, false, true, Marks::None, 0 },
+            SF_FORMAT_MPEG_LAYER_III, 0, false, true, Marks::None, 0,
+            { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 } },
         { ExportSettings::Ogg, QT_TRANSLATE_NOOP("ExportFormats", "OGG"), "ogg", SF_FORMAT_OGG,
-            SF_FORMAT_VORBIS, 0, false, true, Marks::Comments, 0 },
+            SF_FORMAT_VORBIS, 0, false, true, Marks::Comments, 0, {} },
     };
     return table;
 }

@@ -36,8 +36,11 @@ struct ExportFormat
     // The largest file the format can address, in bytes; 0 when there is no limit. A WAV file
     // has none: one that would pass 4 GB is written as RF64.
     qint64 maxBytes;
+    // The only rates the format can hold; empty when it takes any.
+    QList<int> onlyRates;
 
     bool canLoop() const { return loopMarks != LoopMarks::None; }
+    bool acceptsRate(int rate) const { return onlyRates.isEmpty() || onlyRates.contains(rate); }
     // Major format combined with the subtype.
     int sndfileFormat() const { return sndfileMajor | sndfileSubtype; }
     // Bytes of one sample of the audio data, for the formats that store it uncompressed; 0 for

@@ -1,5 +1,6 @@
 #include "export/ExportMetadata.h"
 
+#include "export/AiffChunks.h"
 #include "export/CheckedTagStream.h"
 #include "export/WavChunks.h"
 
@@ -127,8 +128,10 @@ bool saveTags(TagLib::IOStream& stream, int formatWord, const TagLib::PropertyMa
         if (!file.isValid())
             return false;
         file.setProperties(tags);
+        // ID3 only: readers that find RIFF INFO as well take that and drop the ID3 tag, with a
+        // warning, and INFO holds no tempo.
         return file.save(
-            TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+            TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
     }
     case SF_FORMAT_MPEG: {
         TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
@@ -172,9 +175,8 @@ bool writeTags(int descriptor, int formatWord, const TagLib::PropertyMap& tags)
 
 bool ExportMetadata::prepare(SNDFILE* file, int formatWord, sf_count_t frames) const
 {
-    // libsndfile writes no loop into an RF64 file; finish() adds it.
-    const int major = majorFormat(formatWord);
-    if ((major != SF_FORMAT_WAV && major != SF_FORMAT_AIFF) || frames <= 0)
+    // libsndfile writes no loop into an RF64 or AIFF file; finish() adds it.
+    if (majorFormat(formatWord) != SF_FORMAT_WAV || frames <= 0)
         return true;
     SF_INSTRUMENT instrument {};
     instrument.basenote = 60;
@@ -190,8 +192,6 @@ bool ExportMetadata::prepare(SNDFILE* file, int formatWord, sf_count_t frames) c
     instrument.loops[0].count = 0; // endless
     if (sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
         return false;
-    if (major != SF_FORMAT_WAV)
-        return true;
     // The smpl loop names cue point 0: the cue chunk must hold it, or readers find a loop
     // that points nowhere.
     SF_CUES cues {};
@@ -217,6 +217,12 @@ bool ExportMetadata::finish(int descriptor, int formatWord, sf_count_t frames, i
             return false;
         if (WavChunks::isRf64(file))
             return true;
+    }
+    if (major == SF_FORMAT_AIFF && frames > 0) {
+        QFile file;
+        if (!file.open(descriptor, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)
+            || !AiffChunks::appendLoop(file, frames))
+            return false;
     }
     return writeTags(descriptor, formatWord, tagsFor(*this, formatWord, frames));
 }

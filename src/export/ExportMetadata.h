@@ -20,13 +20,13 @@ struct ExportMetadata
     bool hasTempo() const { return bpm > 0.0 && beatCount > 0.0; }
 
     // Before the first frame is written: the loop over the whole file that libsndfile keeps
-    // in a WAV file's smpl and cue chunks and an AIFF file's INST and MARK chunks. Other
-    // formats need nothing here. False when refused.
+    // in a WAV file's smpl and cue chunks. Other formats need nothing here. False when
+    // refused.
     bool prepare(SNDFILE* file, int formatWord, sf_count_t frames) const;
 
     // Once libsndfile has closed the file open at descriptor (readable and writable, left
-    // open): the acid chunk of a WAV file (and the loop of an RF64 file, which libsndfile does
-    // not write), then the tags. False on any failure, a full disk included; the file is then
+    // open): the acid chunk of a WAV file, the loop of an RF64 or AIFF file (which libsndfile
+    // does not write), then the tags. False on any failure, a full disk included; the file is then
     // to be thrown away.
     bool finish(int descriptor, int formatWord, sf_count_t frames, int sampleRate) const;
 };

@@ -349,6 +349,15 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         return;
     }
 
+    // libsndfile would refuse each file in turn with a message that names none of this.
+    const ExportFormat* format = ExportFormats::find(m_format);
+    if (format && !format->acceptsRate(outputRate())) {
+        emit exportError(tr("%1 files cannot be written at %2 Hz: choose another sample rate.")
+                             .arg(QCoreApplication::translate("ExportFormats", format->name))
+                             .arg(outputRate()));
+        return;
+    }
+
     // The audio blocks are immutable and shared: the job holds them as they are now, whatever
     // the model does meanwhile.
     const QSharedPointer<const QList<float>> left
