@@ -1,5 +1,7 @@
 #include "export/AiffChunks.h"
 
+#include "export/ChunkBytes.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QtEndian>
@@ -16,16 +18,12 @@ namespace {
 
     void append16(QByteArray& bytes, quint16 value)
     {
-        char raw[2];
-        qToBigEndian(value, raw);
-        bytes.append(raw, 2);
+        ChunkBytes::append<ChunkBytes::Order::Big>(bytes, value);
     }
 
     void append32(QByteArray& bytes, quint32 value)
     {
-        char raw[4];
-        qToBigEndian(value, raw);
-        bytes.append(raw, 4);
+        ChunkBytes::append<ChunkBytes::Order::Big>(bytes, value);
     }
 
     // A count byte, the text, and a pad byte that makes the whole even.
@@ -35,16 +33,6 @@ namespace {
         bytes += text;
         if ((1 + text.size()) % 2 != 0)
             bytes.append('\0');
-    }
-
-    QByteArray chunk(const char* id, const QByteArray& body)
-    {
-        QByteArray bytes(id, 4);
-        append32(bytes, quint32(body.size()));
-        bytes += body;
-        if (body.size() % 2 != 0)
-            bytes.append('\0');
-        return bytes;
     }
 
     QByteArray loopChunks(qint64 frames)
@@ -74,7 +62,8 @@ namespace {
         append16(instrument, 0); // release loop: none
         append16(instrument, 0);
         append16(instrument, 0);
-        return chunk("MARK", markers) + chunk("INST", instrument);
+        return ChunkBytes::chunk<ChunkBytes::Order::Big>("MARK", markers)
+            + ChunkBytes::chunk<ChunkBytes::Order::Big>("INST", instrument);
     }
 
 } // namespace

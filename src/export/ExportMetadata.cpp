@@ -2,6 +2,7 @@
 
 #include "export/AiffChunks.h"
 #include "export/CheckedTagStream.h"
+#include "export/ChunkBytes.h"
 #include "export/WavChunks.h"
 
 #include <QFile>
@@ -29,19 +30,14 @@ TagLib::String tagText(const QString& text)
     return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
 }
 
-// Little-endian fields of a RIFF chunk body.
-void append32(QByteArray& bytes, quint32 value)
-{
-    char raw[4];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
-
 void append16(QByteArray& bytes, quint16 value)
 {
-    char raw[2];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 2);
+    ChunkBytes::append<ChunkBytes::Order::Little>(bytes, value);
+}
+
+void append32(QByteArray& bytes, quint32 value)
+{
+    ChunkBytes::append<ChunkBytes::Order::Little>(bytes, value);
 }
 
 // The chunk loop libraries carry: flags, root note, two fields every writer leaves at

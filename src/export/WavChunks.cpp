@@ -1,5 +1,7 @@
 #include "export/WavChunks.h"
 
+#include "export/ChunkBytes.h"
+
 #include <QFile>
 #include <QList>
 #include <QtEndian>
@@ -30,16 +32,12 @@ namespace {
 
     void append16(QByteArray& bytes, quint16 value)
     {
-        char raw[2];
-        qToLittleEndian(value, raw);
-        bytes.append(raw, 2);
+        ChunkBytes::append<ChunkBytes::Order::Little>(bytes, value);
     }
 
     void append32(QByteArray& bytes, quint32 value)
     {
-        char raw[4];
-        qToLittleEndian(value, raw);
-        bytes.append(raw, 4);
+        ChunkBytes::append<ChunkBytes::Order::Little>(bytes, value);
     }
 
     bool readAt(QFile& file, qint64 offset, qint64 size, QByteArray& out)
@@ -94,12 +92,7 @@ namespace {
 
 QByteArray chunk(const char* id, const QByteArray& body)
 {
-    QByteArray bytes(id, 4);
-    append32(bytes, quint32(body.size()));
-    bytes += body;
-    if (body.size() % 2 != 0)
-        bytes.append('\0');
-    return bytes;
+    return ChunkBytes::chunk<ChunkBytes::Order::Little>(id, body);
 }
 
 QByteArray samplerChunks(qint64 frames, int sampleRate)
