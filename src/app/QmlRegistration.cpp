@@ -4,7 +4,6 @@
 #include "app/SystemColorDialog.h"
 #include "app/SystemFileDialog.h"
 
-#include "core/data/AudioLoader.h"
 #include "core/data/AudioMetaTypes.h"
 #include "export/ExportFormats.h"
 #include "export/SamplesExporter.h"
@@ -27,7 +26,6 @@ void registerQmlTypes()
     const QString notCreatable = QStringLiteral("Reached through the window's context properties");
     qmlRegisterType<AudioView>(uri, 1, 0, "AudioView");
     qmlRegisterUncreatableType<ViewportController>(uri, 1, 0, "ViewportController", notCreatable);
-    qmlRegisterType<AudioLoader>(uri, 1, 0, "AudioLoader");
     qmlRegisterType<GraduationsView>(uri, 1, 0, "GraduationsView");
     qmlRegisterType<TimelineView>(uri, 1, 0, "TimelineView");
     qmlRegisterUncreatableType<SampleController>(uri, 1, 0, "SampleController", notCreatable);
