@@ -8,7 +8,7 @@ ProjectContext::ProjectContext(QObject* parent)
     , m_sampleListModel(this)
     , m_undoStack(this)
     , m_sampleHistory(&m_sampleListModel, &m_undoStack, this)
-    , m_audioModel(&m_sampleListModel, this)
+    , m_audioModel(this)
     , m_playerModel(&m_audioModel, &m_sampleListModel, this)
     , m_viewportModel(&m_audioModel, &m_sampleListModel, this)
     , m_audioLoader(this)
@@ -20,6 +20,12 @@ ProjectContext::ProjectContext(QObject* parent)
     , m_sessionManager(&m_audioModel, &m_sampleListModel, &m_audioLoader, this)
 {
     m_sampleListModel.setAnalysisService(&m_audioAnalyzer);
+    // The audio model announces these before anyone else hears of the new audio, so the
+    // regions are gone (and clipped to the new length) before the views and the player look.
+    connect(&m_audioModel, &AudioModel::audioReplaced, &m_sampleListModel,
+        &SampleListModel::resetForAudio);
+    connect(&m_audioModel, &AudioModel::frameCountKnown, &m_sampleListModel,
+        &SampleListModel::setAudioFrameCount);
 
     connect(&m_audioLoader, &AudioLoader::waveformReady, &m_audioModel, &AudioModel::setWaveForm);
     connect(&m_audioLoader, &AudioLoader::summaryReady, &m_audioModel, &AudioModel::setSummary);

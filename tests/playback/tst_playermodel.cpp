@@ -1,5 +1,6 @@
 #include "LoadedAudio.h"
 #include "PulseTestSink.h"
+#include "RegionsFollowAudio.h"
 
 #include "core/data/AudioModel.h"
 #include "export/SamplesExporter.h"
@@ -67,7 +68,8 @@ struct Window
     SampleListModel list;
     QAbstractItemModelTester tester { &list,
         QAbstractItemModelTester::FailureReportingMode::QtTest };
-    AudioModel audio { &list, nullptr };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     PlayerModel player { &audio, &list, nullptr };
 };
 
