@@ -28,8 +28,8 @@ AudioView::AudioView(QQuickItem* parent) : ViewportItemBase(parent)
 {
     m_waveformRenderer.setThrottleInterval(ThrottleMs);
     m_sampleRenderer.setThrottleInterval(ThrottleMs);
-    m_waveformRenderer.setTarget(this);
-    m_sampleRenderer.setTarget(this);
+    m_waveformRenderer.setFinishedCallback(this, [this] { update(); });
+    m_sampleRenderer.setFinishedCallback(this, [this] { update(); });
     setAcceptHoverEvents(true);
 
     DisplaySettings* display = OndrelleSettings::instance()->display();
@@ -133,8 +133,6 @@ void AudioView::onModeChanged(SampleController::InteractionMode newMode)
     }
     update();
 }
-
-void AudioView::onRenderFinished() { update(); }
 
 Sample* AudioView::selectedSample() const
 {
