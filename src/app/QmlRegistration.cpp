@@ -1,5 +1,6 @@
 #include "app/QmlRegistration.h"
 
+#include "app/DocumentLifecycle.h"
 #include "app/StandardKeys.h"
 #include "app/SystemColorDialog.h"
 #include "app/SystemFileDialog.h"
@@ -30,6 +31,7 @@ void registerQmlTypes()
     qmlRegisterType<TimelineView>(uri, 1, 0, "TimelineView");
     qmlRegisterUncreatableType<SampleController>(uri, 1, 0, "SampleController", notCreatable);
     qmlRegisterUncreatableType<SamplesExporter>(uri, 1, 0, "SamplesExporter", notCreatable);
+    qmlRegisterUncreatableType<DocumentLifecycle>(uri, 1, 0, "DocumentLifecycle", notCreatable);
     qmlRegisterType<SystemFileDialog>(uri, 1, 0, "SystemFileDialog");
     qmlRegisterType<SystemColorDialog>(uri, 1, 0, "SystemColorDialog");
     qmlRegisterSingletonType<ExportFormats>(uri, 1, 0, "ExportFormats",
