@@ -1,5 +1,6 @@
 #include "playback/PlayerModel.h"
 
+#include "core/audiotypes/AudibleRange.h"
 #include "core/data/AudioModel.h"
 #include "playback/LoopingAudioSource.h"
 #include "samples/Sample.h"
@@ -254,12 +255,10 @@ void PlayerModel::selectedSampleChanged()
     if (sample) {
         // A region may reach past the end of the audio or lie beyond it: loop over what of
         // it exists, and treat a region with nothing audible as no region at all.
-        const qint64 start = std::clamp<qint64>(sample->start(), 0, m_duration);
-        const qint64 end = std::clamp<qint64>(
-            sample->start() + std::max<qint64>(sample->duration(), 0), start, m_duration);
-        if (end > start) {
-            m_loopStart = start;
-            m_loopEnd = end;
+        const AudibleRange audible = audibleRange(sample->start(), sample->duration(), m_duration);
+        if (!audible.isEmpty()) {
+            m_loopStart = audible.first;
+            m_loopEnd = audible.last;
             applyLoop();
             setLooping(1);
             return;
