@@ -379,8 +379,8 @@ ApplicationWindow {
                 }
                 Switch {
                     id: loopSwitch
-                    checked: c_playerModel.isLooping !== 0
-                    onToggled: c_playerModel.isLooping = checked ? 1 : 0
+                    checked: c_playerModel.looping
+                    onToggled: c_playerModel.looping = checked
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Loop [L]")
                 }

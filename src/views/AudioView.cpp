@@ -113,7 +113,7 @@ void AudioView::setPlayerModel(PlayerModel* model)
         return;
     ViewportItemBase::setPlayerModel(model);
     if (model)
-        connect(model, &PlayerModel::isLoopingChanged, this, &AudioView::startCacheSampleRender);
+        connect(model, &PlayerModel::loopingChanged, this, &AudioView::startCacheSampleRender);
     refreshAll();
 }
 
@@ -205,7 +205,7 @@ SampleRenderingContext AudioView::sampleRequest() const
         ctx.sampleEnd = -1;
         ctx.beatCount = 1.0;
     }
-    ctx.isLooping = playerModel() && playerModel()->isLooping() != 0;
+    ctx.isLooping = playerModel() && playerModel()->isLooping();
     DisplaySettings* display = OndrelleSettings::instance()->display();
     ctx.tailColor = display->effectiveTailColor();
     // Read here, on the GUI thread, and carried to the drawing on the worker thread.
