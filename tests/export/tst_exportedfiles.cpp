@@ -11,6 +11,7 @@
 
 #include "AudioFixtures.h"
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,8 @@ Run run(const QString& program, const QStringList& arguments)
 struct Window
 {
     SampleListModel list;
-    AudioModel audio { &list };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     AudioLoader loader;
     SamplesExporter exporter { &list, &audio, nullptr };
 
