@@ -1154,7 +1154,7 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location filename="../src/export/SamplesExporter.cpp" line="+330"/>
         <source>%1 files cannot be written at %2 Hz: choose another sample rate.</source>
-        <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz : choisissez une autre fréquence d&apos;échantillonnage.</translation>
+        <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz : choisissez une autre fréquence d&apos;échantillonnage.</translation>
     </message>
     <message>
         <location filename="../src/export/SamplesExporter.cpp" line="+52"/>
