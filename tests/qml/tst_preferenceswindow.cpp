@@ -255,6 +255,10 @@ private slots:
         QTest::newRow("Mp3") << 2 << 44100 << u"MP3"_qs << u".mp3"_qs << u"44100"_qs;
         QTest::newRow("Flac") << 3 << 48000 << u"FLAC (16-bit)"_qs << u".flac"_qs << u"48000"_qs;
         QTest::newRow("Ogg, 96000") << 4 << 96000 << u"OGG"_qs << u".ogg"_qs << u"96000"_qs;
+        QTest::newRow("Wav24, the source's rate")
+            << 5 << 0 << u"WAV (24-bit)"_qs << u".wav"_qs << u"Same as the source"_qs;
+        QTest::newRow("a rate not offered")
+            << 0 << 22050 << u"WAV (32-bit float)"_qs << u".wav"_qs << u"48000"_qs;
         QTest::newRow("Aiff24, 88200")
             << 8 << 88200 << u"AIFF (24-bit)"_qs << u".aiff"_qs << u"88200"_qs;
     }
