@@ -96,6 +96,29 @@ struct MainWindow
         return click(
             findByText(popup ? popup->property("footer").value<QQuickItem*>() : nullptr, text));
     }
+    QQuickItem* menuTitle(const char* menuName) const
+    {
+        QObject* menu = child(menuName);
+        auto* bar = window->property("menuBar").value<QQuickItem*>();
+        if (!menu || !bar)
+            return nullptr;
+        return findItem(bar,
+            [menu](QQuickItem* item) { return item->property("menu").value<QObject*>() == menu; });
+    }
+    QPoint titleCentre(const char* menuName) const
+    {
+        QQuickItem* title = menuTitle(menuName);
+        return title ? title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint()
+                     : QPoint(-1, -1);
+    }
+    // The pointer onto the title, then one click; true when that opened its menu.
+    bool clickMenuTitle(const char* menuName) const
+    {
+        QObject* menu = child(menuName);
+        QTest::mouseMove(window, titleCentre(menuName));
+        return menu && click(menuTitle(menuName))
+            && QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }, 1000);
+    }
     // Opens a menu from the menu bar and clicks one of its entries.
     bool clickMenuItem(const char* menuName, const QString& text) const
     {
@@ -441,6 +464,107 @@ private slots:
         QTest::qWait(50);
         const QStringList problems = LayoutCheck::problems(w.window);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    // Every menu is as wide as its widest entry with its keys, the steps' long names and the
+    // French texts included: no text runs under another or past the menu's edge.
+    void menusFitTheirWidestEntry()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        QVERIFY(history);
+        QTest::keyClick(w.window, Qt::Key_A);
+        w.player->setPosition(3 * 44100);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            w.samples->sampleAt(row)->setBeatCount(3.0);
+            history->commit();
+        }
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        // "Undo Change Beats of Sample 1", "Redo Change Beats of Sample 2".
+        QVERIFY2(history->undoText().size() > 25, qPrintable(history->undoText()));
+        QVERIFY2(history->redoText().size() > 25, qPrintable(history->redoText()));
+
+        for (const char* name :
+            { "fileMenu", "editMenu", "playbackMenu", "sampleMenu", "viewMenu", "helpMenu" }) {
+            QObject* menu = w.child(name);
+            QVERIFY2(w.clickMenuTitle(name), name);
+            auto* content = menu->property("contentItem").value<QQuickItem*>();
+            QVERIFY(content);
+            QTest::qWait(20);
+            const int count = menu->property("count").toInt();
+            for (int i = 0; i < count; ++i) {
+                QQuickItem* entry = nullptr;
+                QVERIFY(QMetaObject::invokeMethod(
+                    menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i)));
+                const QStringList problems = LayoutCheck::problems(entry, content);
+                QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+                // The entry's text ends before its keys begin.
+                QQuickItem* keys = QuickDriver::findItem(entry, QStringLiteral("shortcutText"));
+                QQuickItem* label = QuickDriver::findItem(entry, QStringLiteral("entryText"));
+                if (!keys || !keys->isVisible() || !label)
+                    continue;
+                const QRectF text = label->mapRectToScene(
+                    QRectF(0, 0, label->property("contentWidth").toReal(), label->height()));
+                const QRectF keysAt
+                    = keys->mapRectToScene(QRectF(0, 0, keys->width(), keys->height()));
+                QVERIFY2(text.right() < keysAt.left(), qPrintable(QuickDriver::text(label)));
+            }
+            QTest::keyClick(w.window, Qt::Key_Escape);
+            QTRY_VERIFY(!menu->property("visible").toBool());
+        }
+    }
+
+    // A click on a title opens its menu, also right after Escape closed it; moving the pointer
+    // from an open menu's title to another title opens that one instead; a click on the open
+    // menu's title closes it.
+    void menuTitlesOpenWithOneClick()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QObject* file = w.child("fileMenu");
+        QObject* edit = w.child("editMenu");
+        QObject* view = w.child("viewMenu");
+        const auto opened = [](QObject* menu) { return menu->property("opened").toBool(); };
+        const auto shut = [](QObject* menu) { return !menu->property("visible").toBool(); };
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(w.clickMenuTitle("fileMenu"));
+            QTest::keyClick(w.window, Qt::Key_Escape);
+            QTRY_VERIFY(shut(file));
+        }
+        QVERIFY(w.clickMenuTitle("fileMenu"));
+
+        // Sideways along the bar, as a hand moves: every title on the way opens its menu.
+        const QPoint from = w.titleCentre("fileMenu");
+        const QPoint to = w.titleCentre("viewMenu");
+        for (int x = from.x(); x <= to.x(); x += 4)
+            QTest::mouseMove(w.window, QPoint(x, from.y()));
+        QTRY_VERIFY(opened(view));
+        QVERIFY(shut(file));
+        QVERIFY(shut(edit));
+        for (int x = to.x(); x >= w.titleCentre("editMenu").x(); x -= 4)
+            QTest::mouseMove(w.window, QPoint(x, from.y()));
+        QTRY_VERIFY(opened(edit));
+        QVERIFY(shut(view));
+
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, w.titleCentre("editMenu"));
+        QTRY_VERIFY(shut(edit));
+        QTest::qWait(50);
+        QVERIFY(shut(edit));
+        // Closed, the bar opens nothing on a mere hover.
+        QTest::mouseMove(w.window, w.titleCentre("fileMenu"));
+        QTest::qWait(50);
+        QVERIFY(shut(file));
+        QVERIFY(w.clickMenuTitle("fileMenu"));
+        // A click elsewhere in the window closes the menu.
+        QTest::mouseClick(
+            w.window, Qt::LeftButton, {}, QPoint(w.window->width() / 2, w.window->height() / 2));
+        QTRY_VERIFY(shut(file));
+        QTest::keyClick(w.window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(opened(file));
     }
 
     void spaceTogglesPlayback()
