@@ -527,6 +527,9 @@ ApplicationWindow {
                 playerModel: c_playerModel
                 sampleListModel: c_sampleListModel
                 sampleCtrl: c_sampleCtrl
+                ToolTip.visible: toolTipText !== ""
+                ToolTip.text: toolTipText
+                ToolTip.delay: 500
             }
             TimelineView {
                 id: timelineView
