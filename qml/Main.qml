@@ -589,8 +589,9 @@ ApplicationWindow {
         visible: !window.audioLoaded && !loadingDialog.visible
         x: viewsColumn.x + audioView.x + Math.max(0, (audioView.width - width) / 2)
         y: viewsColumn.y + audioView.y + Math.max(0, (audioView.height - height) / 2)
-        width: Math.min(implicitWidth, audioView.width)
+        width: implicitWidth
         height: Math.min(implicitHeight, audioView.height)
+        availableWidth: audioView.width - 40
         onRecentFileChosen: (path) => window.openRecent(path)
     }
 

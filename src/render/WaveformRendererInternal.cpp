@@ -50,8 +50,8 @@ struct Lanes
 constexpr int MinNameWidthPx = 16;
 constexpr int NameInsetPx = 3;
 // The grab handles: tabs at the top and the bottom of each edge, on the region's side.
-constexpr int HandleWidthPx = 4;
-constexpr int HandleHeightPx = 14;
+constexpr int HandleWidthPx = 5;
+constexpr int HandleHeightPx = 16;
 // Text padding inside a name's backing box.
 constexpr int LabelPaddingPx = 3;
 

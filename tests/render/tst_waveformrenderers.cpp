@@ -324,7 +324,7 @@ void TestWaveformRenderers::otherRegionsAreTintedAndNamed()
         QCOMPARE(image.pixel(103, row), kickEdge);
     for (const int row : { 0, Height - 14, Height - 1 })
         QCOMPARE(image.pixel(297, row), kickEdge);
-    QVERIFY(image.pixel(104, Height - 1) != kickEdge);
+    QVERIFY(image.pixel(105, Height - 1) != kickEdge);
     QVERIFY(image.pixel(103, 40) != kickEdge);
 
     // Each name starts at its region's top-left and stays inside it; a name too long for its
