@@ -85,6 +85,14 @@
     </message>
 </context>
 <context>
+    <name>AudioView</name>
+    <message>
+        <location filename="../src/views/AudioView.cpp" line="+412"/>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+</context>
+<context>
     <name>ColorSettingRow</name>
     <message>
         <location filename="../qml/ColorSettingRow.qml" line="+11"/>
@@ -124,6 +132,59 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
 </context>
 <context>
+    <name>ExportFormats</name>
+    <message>
+        <location filename="../src/export/ExportFormats.cpp" line="+29"/>
+        <source>WAV (32-bit float)</source>
+        <translation>WAV (32 bits flottants)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>WAV (24-bit)</source>
+        <translation>WAV (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>WAV (16-bit)</source>
+        <translation>WAV (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>FLAC (24-bit)</source>
+        <translation>FLAC (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>FLAC (16-bit)</source>
+        <translation>FLAC (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>AIFF (24-bit)</source>
+        <translation>AIFF (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>AIFF (16-bit)</source>
+        <translation>AIFF (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>MP3</source>
+        <translation>MP3</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>OGG</source>
+        <translation>OGG</translation>
+    </message>
+    <message>
+        <location line="+35"/>
+        <source>Same as the source</source>
+        <translation>Identique à la source</translation>
+    </message>
+</context>
+<context>
     <name>ExportWindow</name>
     <message>
         <location filename="../qml/ExportWindow.qml" line="+46"/>
@@ -137,19 +198,19 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+54"/>
-        <location line="+394"/>
+        <location line="+396"/>
         <source>Export</source>
         <translation>Exporter</translation>
     </message>
     <message>
-        <location line="-371"/>
-        <location line="+379"/>
+        <location line="-373"/>
+        <location line="+381"/>
         <location line="+51"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location line="-412"/>
+        <location line="-414"/>
         <source>Success</source>
         <translation>Succès</translation>
     </message>
@@ -179,7 +240,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Format</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
@@ -204,7 +265,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Modèle de nom de fichier</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+27"/>
         <source>Placeholders: </source>
         <translation>Variables : </translation>
     </message>
@@ -294,7 +355,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>existe&#xa0;: remplacé seulement si vous confirmez</translation>
     </message>
     <message>
-        <location line="-245"/>
+        <location line="-247"/>
         <source>Export Cancelled</source>
         <translation>Exportation annulée</translation>
     </message>
@@ -309,7 +370,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>L&apos;exportation a été annulée. %1 extraits avaient été exportés.</translation>
     </message>
     <message>
-        <location line="+322"/>
+        <location line="+324"/>
         <source>Sample %1 of %2</source>
         <translation>Extrait %1 sur %2</translation>
     </message>
@@ -368,7 +429,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="+40"/>
+        <location filename="../qml/Main.qml" line="+35"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
@@ -378,17 +439,17 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+145"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location line="+225"/>
+        <location line="+200"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location line="-233"/>
+        <location line="-208"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
@@ -404,7 +465,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location line="+13"/>
+        <location line="+10"/>
         <source>Ondrelle Sessions (*.odr)</source>
         <translation>Sessions Ondrelle (*.odr)</translation>
     </message>
@@ -415,28 +476,28 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location line="+37"/>
+        <location line="+31"/>
         <source>Unsaved Changes</source>
         <translation>Modifications non enregistrées</translation>
     </message>
     <message>
-        <location line="-36"/>
+        <location line="-30"/>
         <source>You have unsaved changes. Do you really want to close this session?</source>
         <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session&#xa0;?</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+18"/>
+        <location line="+12"/>
         <source>Save</source>
         <translation>Enregistrer</translation>
     </message>
     <message>
-        <location line="-19"/>
+        <location line="-13"/>
         <source>Discard</source>
         <translation>Ne pas enregistrer</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+81"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -446,12 +507,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Sessions non enregistrées</translation>
     </message>
     <message>
-        <location line="-78"/>
+        <location line="-73"/>
         <source>%1 no longer exists; it was removed from the recent files.</source>
         <translation>%1 n&apos;existe plus&#xa0;; il a été retiré des fichiers récents.</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+74"/>
         <source>You have unsaved sessions. Do you really want to quit the application?</source>
         <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application&#xa0;?</translation>
     </message>
@@ -486,7 +547,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location line="+130"/>
+        <location line="+114"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
@@ -642,7 +703,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>MainMenuBar</name>
     <message>
-        <location filename="../qml/MainMenuBar.qml" line="+22"/>
+        <location filename="../qml/MainMenuBar.qml" line="+87"/>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>
     </message>
@@ -652,27 +713,27 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Fichiers récents</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+27"/>
         <source>&amp;Edit</source>
         <translation>&amp;Édition</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>&amp;Playback</source>
         <translation>&amp;Lecture</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>&amp;Sample</source>
         <translation>&amp;Extrait</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>&amp;View</source>
         <translation>&amp;Affichage</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>&amp;Help</source>
         <translation>Ai&amp;de</translation>
     </message>
@@ -686,12 +747,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+18"/>
-        <location line="+233"/>
+        <location line="+248"/>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
     <message>
-        <location line="-209"/>
+        <location line="-224"/>
         <source>Interaction</source>
         <translation>Interaction</translation>
     </message>
@@ -761,7 +822,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Format</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Filename template</source>
         <translation>Modèle de nom de fichier</translation>
     </message>
@@ -774,6 +835,11 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <location line="+7"/>
         <source>Sample rate (Hz)</source>
         <translation>Fréquence d&apos;échantillonnage (Hz)</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Ogg Vorbis quality</source>
+        <translation>Qualité Ogg Vorbis</translation>
     </message>
     <message>
         <location line="+18"/>
@@ -1120,7 +1186,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="+52"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="+360"/>
+        <source>%1 files cannot be written at %2 Hz: choose another sample rate.</source>
+        <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz&#xa0;: choisissez une autre fréquence d&apos;échantillonnage.</translation>
+    </message>
+    <message>
+        <location line="-307"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
@@ -1150,7 +1221,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Durée (format mm:ss.xxx)</translation>
     </message>
     <message>
-        <location line="+256"/>
+        <location line="+263"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>
@@ -1160,7 +1231,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Plusieurs échantillons seraient écrits dans le même fichier %1&#xa0;: %2</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+76"/>
         <location line="+71"/>
         <source>Not enough memory to export %1</source>
         <translation>Pas assez de mémoire pour exporter %1</translation>
@@ -1223,6 +1294,19 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <location line="+7"/>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
+    </message>
+</context>
+<context>
+    <name>StartHint</name>
+    <message>
+        <location filename="../qml/StartHint.qml" line="+41"/>
+        <source>Import audio (Ctrl+I) or drop a file here</source>
+        <translation>Importez un fichier audio (Ctrl+I) ou déposez-en un ici</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Recent files</source>
+        <translation>Fichiers récents</translation>
     </message>
 </context>
 </TS>

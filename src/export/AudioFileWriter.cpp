@@ -1,6 +1,8 @@
 #include "export/AudioFileWriter.h"
 
 #include "export/ExportMetadata.h"
+#include "export/SampleQuantizer.h"
+#include "export/WavChunks.h"
 
 #include <QDebug>
 #include <QFile>
@@ -9,9 +11,8 @@
 
 #include <sndfile.h>
 
-#include "export/SampleQuantizer.h"
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -48,17 +49,59 @@ private:
     SNDFILE* m_handle = nullptr;
 };
 
+int bytesPerSample(int formatWord)
+{
+    switch (formatWord & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 4;
+    }
+}
+
 // MP3 at the encoder's best: the highest constant bitrate. libsndfile's encoder also
 // writes the delay and padding of a LAME info frame, so that gapless decoders give back
-// exactly the frames written, as a loop needs.
-void configureEncoder(SNDFILE* file, int formatWord)
+// exactly the frames written, as a loop needs. Ogg Vorbis at the quality asked for.
+void configureEncoder(SNDFILE* file, const AudioFileWriter::Output& output)
 {
-    if ((formatWord & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
-        return;
-    int mode = SF_BITRATE_MODE_CONSTANT;
-    sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-    double level = 0.0;
-    sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+    switch (output.formatWord & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_MPEG: {
+        int mode = SF_BITRATE_MODE_CONSTANT;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        double level = 0.0;
+        sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+        break;
+    }
+    case SF_FORMAT_OGG: {
+        double quality = std::clamp(output.oggQuality, 0, 10) / 10.0;
+        sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+        break;
+    }
+    case SF_FORMAT_RF64:
+        // A file that ends up smaller than 4 GB after all is an ordinary WAV file.
+        sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+        break;
+    default:
+        break;
+    }
+}
+
+// The float fmt chunk in the form every reader takes without a warning.
+bool completeHeader(int descriptor, int formatWord)
+{
+    const int major = formatWord & SF_FORMAT_TYPEMASK;
+    if (major != SF_FORMAT_WAV && major != SF_FORMAT_RF64)
+        return true;
+    QFile file;
+    return file.open(descriptor, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)
+        && WavChunks::completeFloatFormat(file);
 }
 
 // libsndfile's own writes through the temporary file, counted. Some of its encoders (MP3)
@@ -163,7 +206,11 @@ constexpr qint64 QuantizedBlockFrames = 4096;
 struct AudioFileWriter::Private
 {
     Private(const QString& path, Options options)
-        : path(path), options(std::move(options)), target(path), stream(target)
+        : path(path)
+        , options(std::move(options))
+        , channels(this->options.output.channels == 1 ? 1 : 2)
+        , target(path)
+        , stream(target)
     { }
 
     // Logs the failure; a libsndfile message naming an allocation marks the writer as out of
@@ -182,13 +229,16 @@ struct AudioFileWriter::Private
 
     const QString path;
     const Options options;
+    const int channels;
+    // The format the file is opened with: RF64 in place of a WAV too large.
+    int formatWord = 0;
     QSaveFile target;
     SaveFileStream stream;
     SF_INFO info {};
     std::unique_ptr<SoundFileHandle> file;
     std::unique_ptr<SampleQuantizer> quantizer;
     std::vector<int> codes;
-    std::vector<float> scaled;
+    std::vector<float> values;
     qint64 frames = 0;
     qint64 written = 0;
     bool finished = false;
@@ -221,20 +271,34 @@ int AudioFileWriter::integerBits(int formatWord)
     }
 }
 
+int AudioFileWriter::fileFormatFor(int formatWord, qint64 frames, int channels)
+{
+    if ((formatWord & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
+        return formatWord;
+    // Room for the header and the tags besides the data.
+    constexpr qint64 headerRoom = qint64(1) << 20;
+    constexpr qint64 riffLimit = (qint64(1) << 32) - 1;
+    const qint64 dataBytes = frames * channels * bytesPerSample(formatWord);
+    if (dataBytes + headerRoom <= riffLimit)
+        return formatWord;
+    return (formatWord & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+}
+
 bool AudioFileWriter::outOfMemory() const { return d->outOfMemory; }
 
 bool AudioFileWriter::open(qint64 frames)
 {
     Private& p = *d;
     p.frames = frames;
+    p.formatWord = fileFormatFor(p.options.output.formatWord, frames, p.channels);
     if (!removeSymbolicLink(p.path))
         return false;
     if (!p.target.open(QIODevice::WriteOnly))
         return p.failed("Cannot open file for writing:");
 
-    p.info.samplerate = p.options.sampleRate;
-    p.info.channels = p.options.channels;
-    p.info.format = p.options.formatWord;
+    p.info.samplerate = p.options.output.sampleRate;
+    p.info.channels = p.channels;
+    p.info.format = p.formatWord;
     SNDFILE* handle = sf_open_virtual(p.stream.io(), SFM_WRITE, &p.info, &p.stream);
     if (!handle) {
         p.outOfMemory = isAllocationMessage(sf_strerror(nullptr));
@@ -244,42 +308,44 @@ bool AudioFileWriter::open(qint64 frames)
     if (sf_error(handle) != SF_ERR_NO_ERROR)
         return p.failed("libsndfile error on file:", sf_strerror(handle));
 
-    const int bits = integerBits(p.options.formatWord);
+    const int bits = integerBits(p.formatWord);
     if (bits > 0) {
         p.quantizer = std::make_unique<SampleQuantizer>(bits, p.options.gain, p.options.dither);
-        p.codes.resize(size_t(QuantizedBlockFrames * p.options.channels));
+        p.codes.resize(size_t(QuantizedBlockFrames * p.channels));
     } else {
         // Encoders get the values as they are; a value past full scale is theirs to handle.
         sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        if (p.options.gain != 1.0)
-            p.scaled.resize(size_t(QuantizedBlockFrames * p.options.channels));
     }
-    configureEncoder(handle, p.options.formatWord);
-    if (p.options.metadata && !p.options.metadata->prepare(handle, p.options.formatWord, frames))
+    p.values.resize(size_t(QuantizedBlockFrames * p.channels));
+    Output opened = p.options.output;
+    opened.formatWord = p.formatWord;
+    configureEncoder(handle, opened);
+    if (p.options.metadata && !p.options.metadata->prepare(handle, p.formatWord, frames))
         return p.failed("Cannot write the loop points of");
     return true;
 }
 
-bool AudioFileWriter::write(const float* interleaved, qint64 frames)
+bool AudioFileWriter::writeFrames(const float* interleaved, qint64 frames)
 {
     Private& p = *d;
     if (!p.file || p.written + frames > p.frames)
         return false;
-    const int channels = p.options.channels;
+    constexpr int stereo = 2;
+    const bool mono = p.channels == 1;
+    const bool scaled = !p.quantizer && p.options.gain != 1.0;
     for (qint64 done = 0; done < frames;) {
-        const qint64 block = p.quantizer || !p.scaled.empty()
-            ? std::min(QuantizedBlockFrames, frames - done)
-            : frames - done;
-        const float* values = interleaved + channels * done;
+        const qint64 block = std::min(QuantizedBlockFrames, frames - done);
+        const float* values = interleaved + stereo * done;
+        if (mono || scaled) {
+            const float gain = scaled ? float(p.options.gain) : 1.0f;
+            for (qint64 i = 0; i < block * p.channels; ++i)
+                p.values[size_t(i)] = values[mono ? stereo * i : i] * gain;
+            values = p.values.data();
+        }
         sf_count_t stored = 0;
         if (p.quantizer) {
-            p.quantizer->quantize(values, p.codes.data(), block * channels);
+            p.quantizer->quantize(values, p.codes.data(), block * p.channels);
             stored = sf_writef_int(p.file->get(), p.codes.data(), block);
-        } else if (!p.scaled.empty()) {
-            const float gain = float(p.options.gain);
-            for (qint64 i = 0; i < block * channels; ++i)
-                p.scaled[size_t(i)] = values[i] * gain;
-            stored = sf_writef_float(p.file->get(), p.scaled.data(), block);
         } else {
             stored = sf_writef_float(p.file->get(), values, block);
         }
@@ -306,8 +372,13 @@ bool AudioFileWriter::finish()
         qWarning() << "Failed to write all frames to" << p.path << p.target.errorString();
         return false;
     }
+    if (!completeHeader(p.target.handle(), p.formatWord)) {
+        qWarning() << "Cannot complete the header of" << p.path;
+        return false;
+    }
     if (p.options.metadata
-        && !p.options.metadata->finish(p.target.handle(), p.options.formatWord, p.frames)) {
+        && !p.options.metadata->finish(
+            p.target.handle(), p.formatWord, p.frames, p.options.output.sampleRate)) {
         qWarning() << "Cannot write the loop points and tags of" << p.path;
         return false;
     }
@@ -345,9 +416,17 @@ bool AudioFileWriter::commit()
 bool AudioFileWriter::writeStereo(const QString& path, const QList<float>& interleaved,
     int sampleRate, int formatWord, const ExportMetadata* metadata, const WriteProgress& progress)
 {
+    Output output;
+    output.sampleRate = sampleRate;
+    output.formatWord = formatWord;
+    return write(path, interleaved, output, metadata, progress);
+}
+
+bool AudioFileWriter::write(const QString& path, const QList<float>& interleaved,
+    const Output& output, const ExportMetadata* metadata, const WriteProgress& progress)
+{
     Options options;
-    options.sampleRate = sampleRate;
-    options.formatWord = formatWord;
+    options.output = output;
     if (metadata)
         options.metadata = *metadata;
     AudioFileWriter writer(path, std::move(options));
@@ -358,7 +437,7 @@ bool AudioFileWriter::writeStereo(const QString& path, const QList<float>& inter
     constexpr qint64 blockFrames = qint64(1) << 16;
     for (qint64 done = 0; done < frames;) {
         const qint64 block = std::min(blockFrames, frames - done);
-        if (!writer.write(interleaved.constData() + 2 * done, block))
+        if (!writer.writeFrames(interleaved.constData() + 2 * done, block))
             return false;
         done += block;
         if (progress && !progress(done))

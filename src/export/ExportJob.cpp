@@ -162,8 +162,10 @@ ExportJob::Prepared ExportJob::convertAndWrite(const Region& region)
     if (!resampler.error().isEmpty())
         return convert(resampler, [](qint64) { return true; });
     AudioFileWriter::Options options;
-    options.sampleRate = to;
-    options.formatWord = m_settings.formatWord;
+    options.output.sampleRate = to;
+    options.output.formatWord = m_settings.formatWord;
+    options.output.channels = m_settings.channels;
+    options.output.oggQuality = m_settings.oggQuality;
     options.gain = gain;
     options.dither = dither;
     options.metadata = region.metadata;
@@ -174,8 +176,8 @@ ExportJob::Prepared ExportJob::convertAndWrite(const Region& region)
     };
     if (!writer->open(outputFramesOf(region)))
         return writeFailed();
-    Prepared written
-        = convert(resampler, [&](qint64 frames) { return writer->write(block.data(), frames); });
+    Prepared written = convert(
+        resampler, [&](qint64 frames) { return writer->writeFrames(block.data(), frames); });
     if (written.state == Prepared::Failed && written.failure == WriteFailed)
         return writeFailed();
     if (written.state != Prepared::Waiting)

@@ -12,6 +12,10 @@ const QString writeLoopMetadataKey = QStringLiteral("export/writeLoopMetadata");
 const QString keepSourceLevelKey = QStringLiteral("export/keepSourceLevel");
 const QString dither16Key = QStringLiteral("export/dither16");
 const QString seamCrossfadeKey = QStringLiteral("export/seamCrossfadeMs");
+const QString oggQualityKey = QStringLiteral("export/oggQuality");
+constexpr int defaultOggQuality = 6;
+
+bool isOggQuality(int quality) { return quality >= 0 && quality <= 10; }
 } // namespace
 
 ExportSettings::ExportSettings(QSettings* store) : m_store(store) { }
@@ -102,4 +106,20 @@ void ExportSettings::setSeamCrossfadeMs(int milliseconds)
         return;
     m_store->setValue(seamCrossfadeKey, milliseconds);
     emit seamCrossfadeMsChanged(milliseconds);
+}
+
+int ExportSettings::oggQuality() const
+{
+    bool ok = false;
+    const int quality = m_store->value(oggQualityKey, defaultOggQuality).toInt(&ok);
+    // A hand-edited store must not reach the encoder with a value it cannot take.
+    return ok && isOggQuality(quality) ? quality : defaultOggQuality;
+}
+
+void ExportSettings::setOggQuality(int quality)
+{
+    if (!isOggQuality(quality) || quality == oggQuality())
+        return;
+    m_store->setValue(oggQualityKey, quality);
+    emit oggQualityChanged(quality);
 }

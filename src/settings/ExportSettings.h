@@ -20,11 +20,27 @@ class ExportSettings : public QObject
     Q_PROPERTY(bool dither16 READ dither16 WRITE setDither16 NOTIFY dither16Changed)
     Q_PROPERTY(int seamCrossfadeMs READ seamCrossfadeMs WRITE setSeamCrossfadeMs NOTIFY
             seamCrossfadeMsChanged)
+    Q_PROPERTY(int oggQuality READ oggQuality WRITE setOggQuality NOTIFY oggQualityChanged)
 
 public:
-    // Any integer is a valid value: the store keeps whatever number it is given.
-    enum Format : int { Wav = 0, Wav16 = 1, Mp3 = 2, Flac = 3, Ogg = 4 };
+    // Any integer is a valid value: the store keeps whatever number it is given. The numbers
+    // are what users' stores hold, so a format keeps its number for good: Wav is 32-bit float
+    // WAV, Flac 16-bit FLAC; new formats take new numbers.
+    enum Format : int {
+        Wav = 0,
+        Wav16 = 1,
+        Mp3 = 2,
+        Flac = 3,
+        Ogg = 4,
+        Wav24 = 5,
+        Flac24 = 6,
+        Aiff16 = 7,
+        Aiff24 = 8,
+    };
     Q_ENUM(Format)
+
+    // The stored rate that exports every region at the rate of its audio, unconverted.
+    static constexpr int SourceRate = 0;
 
     explicit ExportSettings(QSettings* store);
 
@@ -33,8 +49,8 @@ public:
     QString filenameTemplate() const;
     void setFilenameTemplate(const QString& filenameTemplate);
     int sampleRate() const;
-    // The rates an export can be saved with: 44100 and 48000.
-    static QList<int> sampleRates() { return { 44100, 48000 }; }
+    // The rates an export can be saved with, SourceRate last.
+    static QList<int> sampleRates() { return { 44100, 48000, 88200, 96000, SourceRate }; }
     // Only the rates of sampleRates() are accepted; anything else is ignored.
     void setSampleRate(int sampleRate);
     // Loop points, tempo and tags in every exported file; on by default.
@@ -52,6 +68,9 @@ public:
     static constexpr int maxSeamCrossfadeMs = 50;
     int seamCrossfadeMs() const;
     void setSeamCrossfadeMs(int milliseconds);
+    // Ogg Vorbis quality, 0 (smallest) to 10 (best); 6 by default. Values outside are ignored.
+    int oggQuality() const;
+    void setOggQuality(int quality);
 
 signals:
     void formatChanged(ExportSettings::Format format);
@@ -61,6 +80,7 @@ signals:
     void keepSourceLevelChanged(bool keep);
     void dither16Changed(bool dither);
     void seamCrossfadeMsChanged(int milliseconds);
+    void oggQualityChanged(int quality);
 
 private:
     QSettings* m_store;

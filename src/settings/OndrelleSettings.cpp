@@ -22,6 +22,7 @@ void OndrelleSettings::resetToDefaults()
     const bool sourceLevel = m_export.keepSourceLevel();
     const bool dither16 = m_export.dither16();
     const int seamCrossfade = m_export.seamCrossfadeMs();
+    const int oggQuality = m_export.oggQuality();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
     m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
@@ -42,4 +43,6 @@ void OndrelleSettings::resetToDefaults()
         emit m_export.dither16Changed(m_export.dither16());
     if (seamCrossfade != m_export.seamCrossfadeMs())
         emit m_export.seamCrossfadeMsChanged(m_export.seamCrossfadeMs());
+    if (oggQuality != m_export.oggQuality())
+        emit m_export.oggQualityChanged(m_export.oggQuality());
 }

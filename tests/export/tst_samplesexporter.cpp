@@ -13,6 +13,7 @@
 #include "ExportedFileFacts.h"
 #include "FileSizeLimit.h"
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -39,7 +40,8 @@ struct Window
     SampleListModel list;
     QAbstractItemModelTester tester { &list,
         QAbstractItemModelTester::FailureReportingMode::QtTest };
-    AudioModel audio { &list };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     SamplesExporter exporter { &list, &audio, nullptr };
 };
 
@@ -1160,7 +1162,7 @@ void tst_SamplesExporter::resamplingErrorStopsTheExport()
     window.exporter.setFilenameTemplate(u"{name}"_qs);
     Sample* sample = addRegion(window, u"a"_qs, 0, 2000);
     // Set programmatically: no rate the converter accepts.
-    window.exporter.setSampleRate(0);
+    window.exporter.setSampleRate(-1);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 
