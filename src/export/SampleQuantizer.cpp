@@ -16,7 +16,7 @@ double SampleQuantizer::headroomLimit(int bits, bool dither)
     // Rounded, with the dither's full width added, the largest value still stays a step
     // short of the range's end: a file whose peak sits at the last code reads as clipped.
     const double codes = std::ldexp(1.0, bits - 1);
-    return (codes - 1.5 - (dither ? 1.0 : 0.0)) / codes;
+    return (codes - 2.0 - (dither ? 1.0 : 0.0)) / codes;
 }
 
 double SampleQuantizer::nextDither()

@@ -70,31 +70,29 @@ QString exportRegion(Window& window, const QString& folder, const Block& left, c
     return error.isEmpty() ? QDir(folder).filePath(u"loop.wav"_qs) : QString();
 }
 
-// The file's values as sox decodes them, interleaved: floats, or the 16-bit codes themselves.
-std::vector<double> soxValues(const QString& path, bool codes16 = false)
+// The file's values as sox decodes them, interleaved: floats, or with bits (16 or 24) the
+// integer codes themselves.
+std::vector<double> soxValues(const QString& path, int bits = 0)
 {
     QProcess sox;
+    // Read at 32 bits, so that sox neither rounds nor dithers anything on its way out.
     sox.start(u"sox"_qs,
-        { path, u"-t"_qs, u"raw"_qs, u"-e"_qs, codes16 ? u"signed"_qs : u"floating-point"_qs,
-            u"-b"_qs, codes16 ? u"16"_qs : u"32"_qs, u"-"_qs });
+        { path, u"-t"_qs, u"raw"_qs, u"-e"_qs, bits > 0 ? u"signed"_qs : u"floating-point"_qs,
+            u"-b"_qs, u"32"_qs, u"-"_qs });
     if (!sox.waitForFinished(60000) || sox.exitCode() != 0) {
         qWarning() << "sox:" << sox.readAllStandardError();
         return {};
     }
     const QByteArray raw = sox.readAllStandardOutput();
-    std::vector<double> values;
-    if (codes16) {
-        values.resize(size_t(raw.size()) / sizeof(qint16));
-        for (size_t i = 0; i < values.size(); ++i) {
-            qint16 code;
-            std::memcpy(&code, raw.constData() + i * sizeof code, sizeof code);
-            values[i] = code;
-        }
-    } else {
-        values.resize(size_t(raw.size()) / sizeof(float));
-        for (size_t i = 0; i < values.size(); ++i) {
+    std::vector<double> values(size_t(raw.size()) / 4);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (bits > 0) {
+            qint32 code;
+            std::memcpy(&code, raw.constData() + 4 * i, sizeof code);
+            values[i] = std::ldexp(double(code), bits - 32);
+        } else {
             float value;
-            std::memcpy(&value, raw.constData() + i * sizeof value, sizeof value);
+            std::memcpy(&value, raw.constData() + 4 * i, sizeof value);
             values[i] = value;
         }
     }
@@ -228,7 +226,7 @@ void tst_ExportFidelity::sixteenBitsRoundToNearest()
         window, dir.path(), left, right, 44100, 0, frames, 44100, ExportSettings::Wav16);
     QVERIFY(!path.isEmpty());
 
-    const std::vector<double> codes = soxValues(path, true);
+    const std::vector<double> codes = soxValues(path, 16);
     QCOMPARE(qint64(codes.size()), 2 * frames);
     double error = 0.0;
     for (qint64 i = 0; i < frames; ++i) {
@@ -266,7 +264,7 @@ void tst_ExportFidelity::ditherLeavesNoHarmonics()
         window, dir.path(), tone, tone, 48000, 0, frames, 48000, ExportSettings::Wav16);
     QVERIFY(!path.isEmpty());
 
-    std::vector<double> back = soxValues(path, true);
+    std::vector<double> back = soxValues(path, 16);
     QCOMPARE(qint64(back.size()), 2 * frames);
     for (double& value : back)
         value /= 32768.0;
@@ -287,8 +285,12 @@ void tst_ExportFidelity::integerFormatsNeverClip_data()
 {
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("WAV 16-bit") << int(ExportSettings::Wav16) << u"loop.wav"_qs;
-    QTest::newRow("FLAC") << int(ExportSettings::Flac) << u"loop.flac"_qs;
+    QTest::addColumn<int>("bits");
+    QTest::newRow("WAV 16-bit") << int(ExportSettings::Wav16) << u"loop.wav"_qs << 16;
+    QTest::newRow("FLAC 16-bit") << int(ExportSettings::Flac) << u"loop.flac"_qs << 16;
+    QTest::newRow("WAV 24-bit") << int(ExportSettings::Wav24) << u"loop.wav"_qs << 24;
+    QTest::newRow("FLAC 24-bit") << int(ExportSettings::Flac24) << u"loop.flac"_qs << 24;
+    QTest::newRow("AIFF 24-bit") << int(ExportSettings::Aiff24) << u"loop.aiff"_qs << 24;
 }
 
 // A square wave at full scale overshoots by several per cent once converted (the float file
@@ -298,6 +300,7 @@ void tst_ExportFidelity::integerFormatsNeverClip()
 {
     QFETCH(int, format);
     QFETCH(QString, fileName);
+    QFETCH(int, bits);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -321,13 +324,14 @@ void tst_ExportFidelity::integerFormatsNeverClip()
     QVERIFY(!exportRegion(window, dir.path(), square, square, 44100, 0, frames, 48000,
         static_cast<ExportSettings::Format>(format))
                  .isEmpty());
-    const std::vector<double> codes = soxValues(dir.filePath(fileName), true);
+    const std::vector<double> codes = soxValues(dir.filePath(fileName), bits);
     QCOMPARE(qint64(codes.size()), 2 * ChannelResampler::outputFrames(frames, 44100, 48000));
     double peak = 0.0;
     for (const double code : codes)
         peak = std::max(peak, std::abs(code));
     // Short of the range's last code, even with the dither, and within a few steps of it.
-    QVERIFY2(peak < 32767.0 && peak >= 32763.0, qPrintable(QString::number(peak)));
+    const double lastCode = std::ldexp(1.0, bits - 1) - 1.0;
+    QVERIFY2(peak < lastCode && peak >= lastCode - 4.0, qPrintable(QString::number(peak)));
 }
 
 // Equal power from the region's own end to the audio before its start, over the last 10 ms:

@@ -584,8 +584,8 @@ void tst_SamplesExporter::writtenFiles_data()
     QTest::addColumn<double>("tolerance");
 
     // Sixteen bits: rounding (half a step), dither (one) and the lowering of a full-scale
-    // region short of the last code (up to two and a half, at full scale).
-    const double step16 = 4.0 / 32768.0;
+    // region a step short of the last code (up to three, at full scale).
+    const double step16 = 4.5 / 32768.0;
     QTest::newRow("WAV float, same rate")
         << 0 << 44100 << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << u"r.wav"_qs << 0.0;
     QTest::newRow("WAV float, 48000")
