@@ -11,10 +11,9 @@
 
 SampleListModel::SampleListModel(QObject* parent) : QAbstractListModel(parent)
 {
-    // The status properties share the selection's notify signal, so an export-state change
-    // must re-announce them too.
-    connect(
-        this, &SampleListModel::exportStateChanged, this, &SampleListModel::selectedSampleChanged);
+    // Every change of the export summaries comes from a row's marks or the rows themselves,
+    // which is what the status properties summarise too.
+    connect(this, &SampleListModel::exportStateChanged, this, &SampleListModel::statusChanged);
 }
 
 SampleListModel::~SampleListModel() { deleteAllSamples(); }
@@ -336,7 +335,7 @@ void SampleListModel::handleSavedSession()
         return;
     for (Sample* sample : std::as_const(m_samples))
         sample->markSaved();
-    emit exportStateChanged();
+    emit statusChanged();
 }
 
 void SampleListModel::deleteAllSamples()
@@ -354,8 +353,8 @@ void SampleListModel::resetForAudio(const AudioMetadata& metadata)
     m_audioFrames = 0;
     endResetModel();
     setSelectedIndex(-1);
-    // Emptying the list changes the export summaries and the status flags that share their
-    // notification, even when no sample was selected.
+    // Emptying the list changes the export summaries and the status flags, even when no
+    // sample was selected.
     if (hadSamples)
         emit exportStateChanged();
 }

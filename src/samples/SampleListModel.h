@@ -18,9 +18,9 @@ class SampleListModel : public QAbstractListModel
         int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(Sample* selectedSample READ selectedSample NOTIFY selectedSampleChanged)
     Q_PROPERTY(bool hasSelectedSample READ hasSelectedSample NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool hasUnsavedSamples READ hasUnsavedSamples NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool hasUnexportedSamples READ hasUnexportedSamples NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool empty READ empty NOTIFY selectedSampleChanged)
+    Q_PROPERTY(bool hasUnsavedSamples READ hasUnsavedSamples NOTIFY statusChanged)
+    Q_PROPERTY(bool hasUnexportedSamples READ hasUnexportedSamples NOTIFY statusChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY statusChanged)
     Q_PROPERTY(bool toExportAll READ toExportAll WRITE setToExportAll NOTIFY exportStateChanged)
     Q_PROPERTY(Qt::CheckState exportState READ exportState NOTIFY exportStateChanged)
     Q_PROPERTY(bool toExportUnexported READ toExportUnexported WRITE setToExportUnexported NOTIFY
@@ -106,6 +106,9 @@ signals:
     void selectedSampleDataChanged();
     void requestFocusOnSample(const Sample& sample);
     void exportStateChanged();
+    // The list's status (unsaved, unexported, empty) may have changed. Kept apart from the
+    // selection's signal: an export tick or a save is no new selection to play or redraw.
+    void statusChanged();
     // Announced before an edit of the list itself, see SampleEdit.
     void editRequested(SampleEdit edit);
 

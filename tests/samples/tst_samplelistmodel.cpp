@@ -21,9 +21,10 @@ const QString Index = QStringLiteral("selectedIndexChanged");
 const QString Selection = QStringLiteral("selectedSampleChanged");
 const QString SelectedData = QStringLiteral("selectedSampleDataChanged");
 const QString Export = QStringLiteral("exportStateChanged");
-// Every export-state change re-announces the selection first, through the model's own
-// connection made before any test could connect.
-const QStringList ExportState { Selection, Export };
+const QString Status = QStringLiteral("statusChanged");
+// Every export-state change announces the list's status first, through the model's own
+// connection made before any test could connect; never the selection.
+const QStringList ExportState { Status, Export };
 
 // Records the model's notifications in the order they arrive, as readable lines.
 class SignalLog : public QObject
@@ -37,6 +38,7 @@ public:
         connect(model, &SampleListModel::selectedSampleChanged, this, note(Selection));
         connect(model, &SampleListModel::selectedSampleDataChanged, this, note(SelectedData));
         connect(model, &SampleListModel::exportStateChanged, this, note(Export));
+        connect(model, &SampleListModel::statusChanged, this, note(Status));
         connect(model, &QAbstractItemModel::modelReset, this, note(u"modelReset"_qs));
         connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first) { m_lines << u"rowsInserted %1"_qs.arg(first); });
@@ -618,7 +620,7 @@ void TestSampleListModel::handleSavedSession()
 
     f.model.handleSavedSession();
 
-    QCOMPARE(f.log.take(), ExportState);
+    QCOMPARE(f.log.take(), QStringList({ Status }));
     QVERIFY(!f.model.hasUnsavedSamples());
     QVERIFY(f.model.sampleAt(0)->saved());
     QCOMPARE(f.model.index(1).data(SampleListModel::SavedRole).toBool(), true);
