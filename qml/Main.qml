@@ -443,6 +443,8 @@ ApplicationWindow {
 
             TimeInputField {
                 id: positionField
+                objectName: "positionField"
+                timeFormat: c_timeFormat
                 frame: c_playerModel.position
                 maximumFrameValue: c_audioModel.duration
                 sampleRate: c_audioModel.sampleRate
@@ -453,7 +455,7 @@ ApplicationWindow {
                 TextMetrics {
                     id: timeMetrics
                     font: positionField.font
-                    text: "00:00.00000"
+                    text: c_timeFormat.widestText
                 }
             }
 
@@ -512,6 +514,7 @@ ApplicationWindow {
                 viewportModel: c_viewportModel
                 audioModel: c_audioModel
                 playerModel: c_playerModel
+                timeFormat: c_timeFormat
             }
             AudioView {
                 id: audioView
@@ -561,6 +564,7 @@ ApplicationWindow {
                 player: audioView
                 viewportCtrl: c_viewportCtrl
                 audioModel: c_audioModel
+                timeFormat: c_timeFormat
             }
             SampleWidget {
                 id: sampleEditor
@@ -571,6 +575,7 @@ ApplicationWindow {
                 sample: c_sampleListModel.selectedSample
                 audioModel: c_audioModel
                 history: c_sampleHistory
+                timeFormat: c_timeFormat
             }
         }
     }

@@ -152,6 +152,18 @@ ApplicationWindow {
                     }
 
                     Label {
+                        text: qsTr("Time display")
+                    }
+                    ComboBox {
+                        objectName: "timeFormatBox"
+                        Layout.fillWidth: true
+                        // In the order of TimeFormat's styles.
+                        model: [qsTr("Minutes:seconds.milliseconds"), qsTr("Minutes:seconds.frames")]
+                        currentIndex: preferencesWindow.display.timeFormat
+                        onActivated: (index) => preferencesWindow.display.timeFormat = index
+                    }
+
+                    Label {
                         text: qsTr("Sample tail length")
                     }
                     SpinBox {

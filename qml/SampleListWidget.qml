@@ -15,6 +15,8 @@ ColumnLayout {
     // The audio view: it takes the keyboard focus back after the list's buttons.
     property Item player: null
     property QtObject audioModel: null
+    // The window's TimeFormat.
+    property QtObject timeFormat: null
 
     readonly property bool audioLoaded: audioModel !== null && audioModel.audioLoaded
 
@@ -26,6 +28,12 @@ ColumnLayout {
     }
 
     readonly property bool hasSelection: sampleListModel !== null && sampleListModel.hasSelectedSample
+
+    function lengthText(frames) {
+        // Read here so that the rows follow a change of format, which no argument shows.
+        void timeFormat.activeStyle;
+        return timeFormat.length(frames, audioModel ? audioModel.sampleRate : 0);
+    }
 
     function focusPlayer() {
         if (player)
@@ -119,8 +127,9 @@ ColumnLayout {
                                 objectName: "rowDuration"
                                 Layout.fillWidth: true
                                 elide: Text.ElideRight
-                                text: qsTr("Duration: %1").arg(Utils.formatTime(row.duration,
-                                        root.audioModel ? root.audioModel.sampleRate : 0))
+                                text: root.timeFormat
+                                      ? qsTr("Duration: %1").arg(root.lengthText(row.duration))
+                                      : ""
                             }
                             Label {
                                 objectName: "rowBeats"

@@ -12,6 +12,8 @@ GridLayout {
     property QtObject audioModel: null
     // The window's edit history (SampleHistory), optional.
     property QtObject history: null
+    // The window's TimeFormat.
+    property QtObject timeFormat: null
 
     readonly property int audioDuration: audioModel ? audioModel.duration : 0
     readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
@@ -23,7 +25,11 @@ GridLayout {
                                                 bpmPage.labelWidth)
 
     function durationText() {
-        return sample ? Utils.formatTime(sample.duration, sampleRate) : Utils.formatTime(0, 0);
+        if (!timeFormat)
+            return "";
+        // Read here so that the labels follow a change of format, which no argument shows.
+        void timeFormat.activeStyle;
+        return timeFormat.length(sample ? sample.duration : 0, sampleRate);
     }
 
     function beatCountText() {
@@ -116,6 +122,7 @@ GridLayout {
     }
     TimeInputField {
         history: root.history
+        timeFormat: root.timeFormat
         id: startField
         objectName: "startField"
         Layout.fillWidth: true
@@ -141,6 +148,7 @@ GridLayout {
     }
     TimeInputField {
         history: root.history
+        timeFormat: root.timeFormat
         id: endField
         objectName: "endField"
         Layout.fillWidth: true
@@ -223,6 +231,8 @@ GridLayout {
             }
             TimeInputField {
                 history: root.history
+                timeFormat: root.timeFormat
+                isLength: true
                 objectName: "durationField"
                 Layout.fillWidth: true
                 frame: root.sample ? root.sample.duration : 0

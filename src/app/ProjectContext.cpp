@@ -1,5 +1,7 @@
 #include "app/ProjectContext.h"
 
+#include "settings/OndrelleSettings.h"
+
 #include <QQmlContext>
 #include <QUrl>
 
@@ -18,6 +20,7 @@ ProjectContext::ProjectContext(QObject* parent)
           &m_viewportModel, &m_playerModel, &m_audioModel, &m_sampleListModel, this)
     , m_sampleController(&m_viewportModel, &m_sampleListModel, &m_audioModel, this)
     , m_sessionManager(&m_audioModel, &m_sampleListModel, &m_audioLoader, this)
+    , m_timeFormat(this)
 {
     m_sampleListModel.setAnalysisService(&m_audioAnalyzer);
 
@@ -37,6 +40,10 @@ ProjectContext::ProjectContext(QObject* parent)
         [this] { m_dragGesture = m_sampleHistory.beginGesture(); });
     connect(&m_sampleController, &SampleController::dragFinished, &m_sampleHistory,
         [this] { m_sampleHistory.endGesture(m_dragGesture); });
+
+    DisplaySettings* display = OndrelleSettings::instance()->display();
+    m_timeFormat.setStyle(display->timeFormat());
+    connect(display, &DisplaySettings::timeFormatChanged, &m_timeFormat, &TimeFormat::setStyle);
 }
 
 ProjectContext::~ProjectContext() = default;
@@ -55,6 +62,7 @@ void ProjectContext::publishTo(QQmlContext* context)
     context->setContextProperty(QStringLiteral("c_samplesExporter"), &m_samplesExporter);
     context->setContextProperty(QStringLiteral("c_sessionManager"), &m_sessionManager);
     context->setContextProperty(QStringLiteral("c_sampleHistory"), &m_sampleHistory);
+    context->setContextProperty(QStringLiteral("c_timeFormat"), &m_timeFormat);
 }
 
 bool ProjectContext::hasUnsavedSamples() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audiotypes/TimeFormat.h"
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
@@ -46,6 +47,7 @@ public:
     ViewportController* viewportController() { return &m_viewportController; }
     SampleController* sampleController() { return &m_sampleController; }
     SessionManager* sessionManager() { return &m_sessionManager; }
+    TimeFormat* timeFormat() { return &m_timeFormat; }
 
 private:
     SampleListModel m_sampleListModel;
@@ -60,5 +62,6 @@ private:
     ViewportController m_viewportController;
     SampleController m_sampleController;
     SessionManager m_sessionManager;
+    TimeFormat m_timeFormat;
     int m_dragGesture = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/SystemColorDialog.h"
 #include "app/SystemFileDialog.h"
 
+#include "core/audiotypes/TimeFormat.h"
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioMetaTypes.h"
 #include "export/ExportFormats.h"
@@ -32,6 +33,7 @@ void registerQmlTypes()
     qmlRegisterType<TimelineView>(uri, 1, 0, "TimelineView");
     qmlRegisterUncreatableType<SampleController>(uri, 1, 0, "SampleController", notCreatable);
     qmlRegisterUncreatableType<SamplesExporter>(uri, 1, 0, "SamplesExporter", notCreatable);
+    qmlRegisterUncreatableType<TimeFormat>(uri, 1, 0, "TimeFormat", notCreatable);
     qmlRegisterType<SystemFileDialog>(uri, 1, 0, "SystemFileDialog");
     qmlRegisterType<SystemColorDialog>(uri, 1, 0, "SystemColorDialog");
     qmlRegisterSingletonType<ExportFormats>(uri, 1, 0, "ExportFormats",

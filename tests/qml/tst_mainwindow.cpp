@@ -244,8 +244,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::newRow("name, Return") << "nameField" << int(Qt::Key_Return) << "kick";
         QTest::newRow("name, Escape") << "nameField" << int(Qt::Key_Escape) << "kick";
-        QTest::newRow("start, Return") << "startField" << int(Qt::Key_Return) << "000000100";
-        QTest::newRow("start, Escape") << "startField" << int(Qt::Key_Escape) << "000000100";
+        QTest::newRow("start, Return") << "startField" << int(Qt::Key_Return) << "0000010";
+        QTest::newRow("start, Escape") << "startField" << int(Qt::Key_Escape) << "0000010";
     }
 
     void returnAndEscapeGiveTheKeysBack()
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(w.player->isLooping(), 1 - looping);
         QCOMPARE(w.samples->selectedSample()->name(), name);
         if (field == QLatin1String("startField"))
-            QCOMPARE(w.samples->selectedSample()->start(), key == Qt::Key_Return ? 100 : 0);
+            QCOMPARE(w.samples->selectedSample()->start(), key == Qt::Key_Return ? 441 : 0);
     }
 
     // Home and End take the playhead, and the view with it, to either end of the audio.
@@ -1114,6 +1114,8 @@ private slots:
             signal.interleaved << drums.left.at(f) << drums.right.at(f);
         const QString path = m_dir.filePath(QStringLiteral("drums.wav"));
         QCOMPARE(AudioFixtures::write(path, signal, SF_FORMAT_WAV | SF_FORMAT_FLOAT), QString());
+        // The end goes on the bar line to the frame, which the frame format can type.
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::MinutesSecondsFrames);
         const MainWindow w = openWindow();
         QVERIFY(w.window);
         QVERIFY(loadInto(w, path));
