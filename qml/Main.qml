@@ -144,6 +144,9 @@ ApplicationWindow {
         mainWindow: window
         zoomView: audioView
         addSample: sampleList.addSampleAction
+        duplicateSample: sampleList.duplicateSampleAction
+        removeSample: sampleList.removeSampleAction
+        renameSample: sampleList.renameSampleAction
     }
 
     menuBar: MainMenuBar {
@@ -565,6 +568,7 @@ ApplicationWindow {
                 viewportCtrl: c_viewportCtrl
                 audioModel: c_audioModel
                 timeFormat: c_timeFormat
+                onRenameRequested: sampleEditor.editName()
             }
             SampleWidget {
                 id: sampleEditor

@@ -27,12 +27,50 @@ ColumnLayout {
         onTriggered: root.sampleListModel.addSample(root.playerModel.position)
     }
 
+    property Action duplicateSampleAction: Action {
+        text: qsTr("Duplicate sample")
+        shortcut: "Ctrl+D"
+        enabled: root.hasSelection
+        onTriggered: {
+            root.sampleListModel.duplicateSample(root.sampleListModel.selectedIndex);
+            root.focusPlayer();
+        }
+    }
+
+    property Action removeSampleAction: Action {
+        text: qsTr("Remove sample")
+        shortcut: "Delete"
+        enabled: root.hasSelection
+        onTriggered: {
+            root.sampleListModel.removeSample(root.sampleListModel.selectedIndex);
+            root.focusPlayer();
+        }
+    }
+
+    // The name is typed in the editor; the window hands the keys to its name field.
+    property Action renameSampleAction: Action {
+        text: qsTr("Rename sample")
+        shortcut: "F2"
+        enabled: root.hasSelection
+        onTriggered: root.renameRequested()
+    }
+
+    signal renameRequested()
+
     readonly property bool hasSelection: sampleListModel !== null && sampleListModel.hasSelectedSample
 
     function lengthText(frames) {
         // Read here so that the rows follow a change of format, which no argument shows.
         void timeFormat.activeStyle;
         return timeFormat.length(frames, audioModel ? audioModel.sampleRate : 0);
+    }
+
+    // Whole counts take the language's plural forms; a fraction of one beat is singular.
+    function beatsText(count) {
+        const shown = sampleListModel.formatBeatCount(count);
+        if (count >= 1)
+            return qsTr("%n beat(s)", "", Number(shown));
+        return qsTr("%1 beat", "a fraction of one beat, such as 1/2").arg(shown);
     }
 
     function focusPlayer() {
@@ -84,6 +122,7 @@ ColumnLayout {
                 required property real samplesPerMinute
                 required property real duration
                 required property real beatCount
+                required property int durationMode
 
                 width: sampleList.width - (verticalBar.visible ? verticalBar.width : 0)
                 hoverEnabled: true
@@ -112,10 +151,36 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 font.bold: true
                                 elide: Text.ElideRight
-                                text: row.name + (row.exported ? "" : "*")
+                                text: row.name
                             }
+                            // A mark of its own beside the name: a character appended to it
+                            // would read as part of the name, or as "unsaved".
+                            Label {
+                                id: unexportedMark
+                                objectName: "rowNotExported"
+                                visible: !row.exported
+                                text: qsTr("not exported")
+                                font.italic: true
+                                font.pointSize: Math.max(1, row.font.pointSize - 1)
+                                leftPadding: 4
+                                rightPadding: 4
+                                background: Rectangle {
+                                    radius: height / 2
+                                    color: "transparent"
+                                    border.color: unexportedMark.color
+                                    opacity: 0.6
+                                }
+                                HoverHandler {
+                                    id: markHover
+                                }
+                                ToolTip.visible: markHover.hovered
+                                ToolTip.delay: 500
+                                ToolTip.text: qsTr("This sample has not been exported yet, or has changed since its export")
+                            }
+                            // A free length follows no tempo: a figure from it would mean nothing.
                             Label {
                                 objectName: "rowTempo"
+                                visible: row.durationMode !== 0
                                 font.bold: true
                                 font.italic: true
                                 text: qsTr("%1 Samples per Minute").arg(Utils.formatBPM(row.samplesPerMinute))
@@ -133,7 +198,7 @@ ColumnLayout {
                             }
                             Label {
                                 objectName: "rowBeats"
-                                text: qsTr("%1 beats").arg(root.sampleListModel.formatBeatCount(row.beatCount))
+                                text: root.beatsText(row.beatCount)
                             }
                         }
                     }
@@ -178,22 +243,16 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Duplicate")
-            enabled: root.hasSelection
-            onClicked: {
-                root.sampleListModel.duplicateSample(root.sampleListModel.selectedIndex);
-                root.focusPlayer();
-            }
+            enabled: root.duplicateSampleAction.enabled
+            onClicked: root.duplicateSampleAction.trigger()
         }
         Button {
             objectName: "removeButton"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Remove")
-            enabled: root.hasSelection
-            onClicked: {
-                root.sampleListModel.removeSample(root.sampleListModel.selectedIndex);
-                root.focusPlayer();
-            }
+            enabled: root.removeSampleAction.enabled
+            onClicked: root.removeSampleAction.trigger()
         }
     }
 }

@@ -32,6 +32,14 @@ GridLayout {
         return timeFormat.length(sample ? sample.duration : 0, sampleRate);
     }
 
+    // Puts the keys in the name field with the whole name selected, ready to be typed over.
+    function editName() {
+        if (!sample)
+            return;
+        nameField.forceActiveFocus();
+        nameField.selectAll();
+    }
+
     function beatCountText() {
         return sample ? sample.formatBeatCount(sample.beatCount) : "-";
     }
@@ -45,11 +53,70 @@ GridLayout {
         const current = isBpm ? sample.bpm : sample.samplesPerMinute;
         if (field.rateCountInternal === current)
             return;
+        const wanted = field.rateCountInternal;
         if (isBpm)
-            sample.bpm = field.rateCountInternal;
+            sample.bpm = wanted;
         else
-            sample.samplesPerMinute = field.rateCountInternal;
+            sample.samplesPerMinute = wanted;
         field.rateCountInternal = field.rateCount;
+        if (Math.abs(field.rateCount - wanted) >= rateTolerance)
+            showAdjustment(field, isBpm ? bpmChangedText() : spmChangedText());
+    }
+
+    // Figures closer than this show as the same number.
+    readonly property real rateTolerance: 0.005
+
+    // The rule that made the sample take another figure than the one typed; the length lock
+    // comes first, as it leaves the length alone whatever the tempo rules say.
+    function ruleText() {
+        if (sample.durationLocked)
+            return qsTr("the length is locked");
+        if (sample.spmOnlyInteger)
+            return qsTr("whole samples per minute is on");
+        if (sample.bpmOnlyInteger)
+            return qsTr("whole BPM is on");
+        return "";
+    }
+
+    function bpmChangedText() {
+        return qsTr("%1 BPM: %2").arg(Utils.formatBPM(sample.bpm)).arg(ruleText());
+    }
+
+    function spmChangedText() {
+        return qsTr("%1 samples per minute: %2").arg(Utils.formatBPM(sample.samplesPerMinute))
+                .arg(ruleText());
+    }
+
+    // A typed beat count is kept unless whole BPM snaps it; otherwise the tempo is what gives.
+    function explainBeatCount(field, typedText, bpmBefore) {
+        if (sample.formatBeatCount(sample.beatCount) !== typedText.trim()
+                && sample.bpmOnlyInteger && !sample.durationLocked) {
+            showAdjustment(field, qsTr("%1: %2").arg(beatsText(sample.beatCount)).arg(ruleText()));
+        } else if (Math.abs(sample.bpm - bpmBefore) >= rateTolerance && ruleText() !== "") {
+            showAdjustment(field, bpmChangedText());
+        }
+    }
+
+    function beatsText(count) {
+        const shown = sample.formatBeatCount(count);
+        if (count >= 1)
+            return qsTr("%n beat(s)", "", Number(shown));
+        return qsTr("%1 beat", "a fraction of one beat, such as 1/2").arg(shown);
+    }
+
+    // Says for a few seconds, at the field, which rule changed what was typed.
+    function showAdjustment(field, message) {
+        if (message.length === 0)
+            return;
+        adjustmentTip.parent = field;
+        adjustmentTip.text = message;
+        adjustmentTip.open();
+    }
+
+    ToolTip {
+        id: adjustmentTip
+        objectName: "adjustmentTip"
+        timeout: 4000
     }
 
     // A padlock check box for one of the sample's three locks.
@@ -297,6 +364,8 @@ GridLayout {
                 Layout.columnSpan: 2
                 Layout.fillWidth: true
                 sample: root.sample
+                onCountEntered: (field, typed, bpmBefore) => root.explainBeatCount(field, typed,
+                                                                                    bpmBefore)
             }
 
             Label {

@@ -74,6 +74,8 @@ QVariant SampleListModel::data(const QModelIndex& index, int role) const
         return sample->toExport();
     case ExportedRole:
         return sample->exported();
+    case DurationModeRole:
+        return int(sample->durationMode());
     default:
         return {};
     }
@@ -107,6 +109,7 @@ QHash<int, QByteArray> SampleListModel::roleNames() const
         { SamplesPerMinuteRole, QByteArrayLiteral("samplesPerMinute") },
         { ToExportRole, QByteArrayLiteral("toExport") },
         { ExportedRole, QByteArrayLiteral("exported") },
+        { DurationModeRole, QByteArrayLiteral("durationMode") },
     };
 }
 
@@ -216,6 +219,11 @@ void SampleListModel::connectSample(Sample* sample)
     });
     connect(sample, &Sample::sampleToExportChanged, this,
         &SampleListModel::handleSampleToExportChanged);
+    connect(sample, &Sample::sampleDurationModeChanged, this, [this, sample]() {
+        const auto row = static_cast<int>(m_samples.indexOf(sample));
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), { DurationModeRole });
+    });
 }
 
 void SampleListModel::handleSampleDataChanged()

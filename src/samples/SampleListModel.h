@@ -38,6 +38,8 @@ public:
         SamplesPerMinuteRole,
         ToExportRole,
         ExportedRole,
+        // The row's Sample::DurationMode: a free length has no tempo figures to show.
+        DurationModeRole,
     };
     Q_ENUM(Roles)
 

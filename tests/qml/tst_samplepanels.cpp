@@ -386,7 +386,15 @@ private slots:
         const auto names = rows(w, "rowName");
         QCOMPARE(names.size(), 2);
         QCOMPARE(text(names[0]), QStringLiteral("Sample 1"));
-        QCOMPARE(text(names[1]), QStringLiteral("Sample 2*"));
+        QCOMPARE(text(names[1]), QStringLiteral("Sample 2"));
+        // Only the second row, which was never exported, is marked.
+        const auto sameLine = [](QQuickItem* a, QQuickItem* b) {
+            return qAbs(a->mapToScene(QPointF()).y() - b->mapToScene(QPointF()).y()) < 10;
+        };
+        auto marks = rows(w, "rowNotExported");
+        QCOMPARE(marks.size(), 1);
+        QVERIFY(sameLine(marks[0], names[1]));
+        QCOMPARE(text(marks[0]), QStringLiteral("not exported"));
         const auto tempos = rows(w, "rowTempo");
         QCOMPARE(text(tempos[0]), QStringLiteral("60 Samples per Minute"));
         QCOMPARE(text(tempos[1]), QStringLiteral("120 Samples per Minute"));
@@ -394,12 +402,23 @@ private slots:
         QCOMPARE(text(durations[0]), QStringLiteral("Duration: 00:01.000"));
         QCOMPARE(text(durations[1]), QStringLiteral("Duration: 00:00.500"));
         const auto beats = rows(w, "rowBeats");
-        QCOMPARE(text(beats[0]), QStringLiteral("1 beats"));
-        QCOMPARE(text(beats[1]), QStringLiteral("1/2 beats"));
+        QCOMPARE(text(beats[0]), QStringLiteral("1 beat"));
+        QCOMPARE(text(beats[1]), QStringLiteral("1/2 beat"));
+        m_list->sampleAt(1)->setBeatCount(16);
+        QCOMPARE(text(rows(w, "rowBeats")[1]), QStringLiteral("16 beats"));
 
-        // A change of the exported region brings its mark back.
+        // A change of the exported region brings its mark back; its name stays as typed.
         m_list->sampleAt(0)->setDuration(2 * Rate);
-        QCOMPARE(text(rows(w, "rowName")[0]), QStringLiteral("Sample 1*"));
+        marks = rows(w, "rowNotExported");
+        QCOMPARE(marks.size(), 2);
+        QVERIFY(sameLine(marks[0], names[0]));
+        QCOMPARE(text(rows(w, "rowName")[0]), QStringLiteral("Sample 1"));
+
+        // A free length shows no tempo figure.
+        m_list->sampleAt(0)->setDurationMode(Sample::FreeDuration);
+        const auto shownTempos = rows(w, "rowTempo");
+        QCOMPARE(shownTempos.size(), 1);
+        QVERIFY(sameLine(shownTempos[0], names[1]));
     }
 
     void listShowsTheEditorsBeatCount()
@@ -411,7 +430,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(m_list->sampleAt(0)->formatBeatCount(m_list->sampleAt(0)->beatCount()),
             QStringLiteral("1/4"));
-        QCOMPARE(text(rows(w, "rowBeats")[0]), QStringLiteral("1/4 beats"));
+        QCOMPARE(text(rows(w, "rowBeats")[0]), QStringLiteral("1/4 beat"));
     }
 
     void duplicateAndRemoveKeepTheSelectionRules()

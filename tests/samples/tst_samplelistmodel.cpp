@@ -184,6 +184,7 @@ void TestSampleListModel::rolesAndFlags()
         { Qt::UserRole + 6, "samplesPerMinute" },
         { Qt::UserRole + 7, "toExport" },
         { Qt::UserRole + 8, "exported" },
+        { Qt::UserRole + 9, "durationMode" },
     };
     QCOMPARE(f.model.roleNames(), expected);
     QCOMPARE(f.model.flags(f.model.index(0)),
@@ -191,7 +192,7 @@ void TestSampleListModel::rolesAndFlags()
     QCOMPARE(f.model.flags(QModelIndex()), Qt::NoItemFlags);
     QCOMPARE(f.model.rowCount(f.model.index(0)), 0);
     QVERIFY(!f.model.data(f.model.index(0), Qt::DisplayRole).isValid());
-    QVERIFY(!f.model.data(f.model.index(0), Qt::UserRole + 9).isValid());
+    QVERIFY(!f.model.data(f.model.index(0), Qt::UserRole + 10).isValid());
     QVERIFY(!f.model.data(f.model.index(1), SampleListModel::NameRole).isValid());
 }
 
@@ -496,7 +497,9 @@ void TestSampleListModel::sampleEditsReachTheModel()
     QCOMPARE(f.log.take(),
         QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData, u"dataChanged 0-0 [all]"_qs,
             u"dataChanged 0-0 [exported]"_qs })
-            + ExportState);
+            + ExportState + u"dataChanged 0-0 [durationMode]"_qs);
+    QCOMPARE(f.model.index(0).data(SampleListModel::DurationModeRole).toInt(),
+        int(Sample::DurationByBeatPerMinute));
     QCOMPARE(f.model.index(0).data(SampleListModel::BeatCountRole).toDouble(), 3.0);
     QCOMPARE(f.model.index(0).data(SampleListModel::ExportedRole).toBool(), true);
     QVERIFY(f.model.hasUnexportedSamples());
