@@ -2,17 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
-    <name>SampleListWidget</name>
-    <message numerus="yes">
-        <source>%n beat(s)</source>
-        <translation>
-            <numerusform>%n beat</numerusform>
-            <numerusform>%n beats</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
-    <name>SampleWidget</name>
+    <name>Sample</name>
     <message numerus="yes">
         <source>%n beat(s)</source>
         <translation>

@@ -778,6 +778,21 @@ Voulez-vous le remplacer ?</translation>
     </message>
 </context>
 <context>
+    <name>Sample</name>
+    <message numerus="yes">
+        <source>%n beat(s)</source>
+        <translation>
+            <numerusform>%n temps</numerusform>
+            <numerusform>%n temps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 beat</source>
+        <comment>a fraction of one beat, such as 1/2</comment>
+        <translation>%1 temps</translation>
+    </message>
+</context>
+<context>
     <name>SampleHistory</name>
     <message>
         <location filename="../src/samples/SampleHistory.cpp" line="+66"/>
@@ -1021,18 +1036,6 @@ Voulez-vous le remplacer ?</translation>
         <source>This sample has not been exported yet, or has changed since its export</source>
         <translation>Cet extrait n&apos;a pas encore été exporté, ou a changé depuis son export</translation>
     </message>
-    <message numerus="yes">
-        <source>%n beat(s)</source>
-        <translation>
-            <numerusform>%n temps</numerusform>
-            <numerusform>%n temps</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1 beat</source>
-        <comment>a fraction of one beat, such as 1/2</comment>
-        <translation>%1 temps</translation>
-    </message>
 </context>
 <context>
     <name>SampleWidget</name>
@@ -1152,18 +1155,6 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n beat(s)</source>
-        <translation>
-            <numerusform>%n temps</numerusform>
-            <numerusform>%n temps</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>%1 beat</source>
-        <comment>a fraction of one beat, such as 1/2</comment>
-        <translation>%1 temps</translation>
     </message>
 </context>
 <context>

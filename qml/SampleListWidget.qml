@@ -65,14 +65,6 @@ ColumnLayout {
         return timeFormat.length(frames, audioModel ? audioModel.sampleRate : 0);
     }
 
-    // Whole counts take the language's plural forms; a fraction of one beat is singular.
-    function beatsText(count) {
-        const shown = sampleListModel.formatBeatCount(count);
-        if (count >= 1)
-            return qsTr("%n beat(s)", "", Number(shown));
-        return qsTr("%1 beat", "a fraction of one beat, such as 1/2").arg(shown);
-    }
-
     function focusPlayer() {
         if (player)
             player.forceActiveFocus();
@@ -198,7 +190,7 @@ ColumnLayout {
                             }
                             Label {
                                 objectName: "rowBeats"
-                                text: root.beatsText(row.beatCount)
+                                text: root.sampleListModel.formatBeats(row.beatCount)
                             }
                         }
                     }

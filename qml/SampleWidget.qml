@@ -91,17 +91,10 @@ GridLayout {
     function explainBeatCount(field, typedText, bpmBefore) {
         if (sample.formatBeatCount(sample.beatCount) !== typedText.trim()
                 && sample.bpmOnlyInteger && !sample.durationLocked) {
-            showAdjustment(field, qsTr("%1: %2").arg(beatsText(sample.beatCount)).arg(ruleText()));
+            showAdjustment(field, qsTr("%1: %2").arg(sample.formatBeats(sample.beatCount)).arg(ruleText()));
         } else if (Math.abs(sample.bpm - bpmBefore) >= rateTolerance && ruleText() !== "") {
             showAdjustment(field, bpmChangedText());
         }
-    }
-
-    function beatsText(count) {
-        const shown = sample.formatBeatCount(count);
-        if (count >= 1)
-            return qsTr("%n beat(s)", "", Number(shown));
-        return qsTr("%1 beat", "a fraction of one beat, such as 1/2").arg(shown);
     }
 
     // Says for a few seconds, at the field, which rule changed what was typed.

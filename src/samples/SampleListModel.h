@@ -62,6 +62,8 @@ public:
     Q_INVOKABLE bool empty() const;
     // A row's beat count as the region editor shows it.
     Q_INVOKABLE QString formatBeatCount(double beats) const;
+    // The same with its unit, as the list's rows show it (Sample::beatsText).
+    Q_INVOKABLE QString formatBeats(double beats) const { return Sample::beatsText(beats); }
 
     bool toExportAll() const;
     void setToExportAll(bool toExport);

@@ -1093,9 +1093,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        w.player->setPosition(0);
-        QTest::keyClick(w.window, Qt::Key_A);
-        Sample* s = w.samples->selectedSample();
+        Sample* s = addRegionAtStart(w);
         QVERIFY(s);
         QVERIFY(QuickDriver::click(w.window, "freeTab"));
         QQuickItem* duration = QuickDriver::findItem(w.window, "durationField");
@@ -1124,9 +1122,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        w.player->setPosition(0);
-        QTest::keyClick(w.window, Qt::Key_A);
-        Sample* s = w.samples->selectedSample();
+        Sample* s = addRegionAtStart(w);
         QVERIFY(s);
         s->setSpmOnlyInteger(false);
         s->setBpmOnlyInteger(false);
@@ -1396,6 +1392,14 @@ private:
         if (!w.window || !loadInto(w))
             return MainWindow();
         return w;
+    }
+
+    // A new region at the start of the loaded audio, added with its key.
+    static Sample* addRegionAtStart(const MainWindow& w)
+    {
+        w.player->setPosition(0);
+        QTest::keyClick(w.window, Qt::Key_A);
+        return w.samples->selectedSample();
     }
 
     // What an item's attached tooltip would say.
