@@ -93,6 +93,14 @@ ApplicationWindow {
                         checked: preferencesWindow.interaction.focusOnSelectedSample
                         onClicked: preferencesWindow.interaction.focusOnSelectedSample = checked
                     }
+
+                    CheckBox {
+                        objectName: "snapToGridBox"
+                        Layout.columnSpan: 2
+                        text: qsTr("Snap regions to the beat grid")
+                        checked: preferencesWindow.interaction.snapToGrid
+                        onClicked: preferencesWindow.interaction.snapToGrid = checked
+                    }
                 }
             }
 
