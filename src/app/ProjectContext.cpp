@@ -14,18 +14,25 @@ ProjectContext::ProjectContext(QObject* parent)
     , m_audioLoader(this)
     , m_samplesExporter(&m_sampleListModel, &m_audioModel, this)
     , m_audioAnalyzer(&m_audioModel, this)
+    , m_musicGrid(&m_audioModel, &m_sampleListModel, &m_sampleHistory, this)
     , m_viewportController(
           &m_viewportModel, &m_playerModel, &m_audioModel, &m_sampleListModel, this)
     , m_sampleController(&m_viewportModel, &m_sampleListModel, &m_audioModel, this)
     , m_sessionManager(&m_audioModel, &m_sampleListModel, &m_audioLoader, this)
 {
     m_sampleListModel.setAnalysisService(&m_audioAnalyzer);
+    m_sampleListModel.setBarPlacement(&m_musicGrid);
+    m_sampleController.setMusicGrid(&m_musicGrid);
 
     connect(&m_audioLoader, &AudioLoader::waveformReady, &m_audioModel, &AudioModel::setWaveForm);
     connect(&m_audioLoader, &AudioLoader::summaryReady, &m_audioModel, &AudioModel::setSummary);
     connect(&m_audioLoader, &AudioLoader::metadataReady, &m_audioModel, &AudioModel::setMetadata);
     connect(
         &m_audioLoader, &AudioLoader::loadingFinished, &m_audioModel, &AudioModel::loadingFinished);
+    // After the model has taken the audio: the grid is searched in what it holds.
+    connect(
+        &m_audioLoader, &AudioLoader::loadingFinished, &m_musicGrid, &MusicGrid::handleAudioLoaded);
+    connect(&m_audioLoader, &AudioLoader::metadataReady, &m_musicGrid, &MusicGrid::reset);
     connect(&m_sessionManager, &SessionManager::sessionSaved, &m_sampleListModel,
         &SampleListModel::handleSavedSession);
 
@@ -55,6 +62,7 @@ void ProjectContext::publishTo(QQmlContext* context)
     context->setContextProperty(QStringLiteral("c_samplesExporter"), &m_samplesExporter);
     context->setContextProperty(QStringLiteral("c_sessionManager"), &m_sessionManager);
     context->setContextProperty(QStringLiteral("c_sampleHistory"), &m_sampleHistory);
+    context->setContextProperty(QStringLiteral("c_musicGrid"), &m_musicGrid);
 }
 
 bool ProjectContext::hasUnsavedSamples() const
