@@ -76,6 +76,7 @@ MenuBar {
         title: qsTr("&Sample")
         enabled: root.audioLoaded
         ShortcutMenuItem { action: root.actions.addSample }
+        ShortcutMenuItem { action: root.actions.findLoops }
     }
     Menu {
         objectName: "viewMenu"

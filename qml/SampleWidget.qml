@@ -12,6 +12,8 @@ GridLayout {
     property QtObject audioModel: null
     // The window's edit history (SampleHistory), optional.
     property QtObject history: null
+    // Moves a typed start onto a beat of the music near it (the sample controller's rule).
+    property QtObject sampleCtrl: null
 
     readonly property int audioDuration: audioModel ? audioModel.duration : 0
     readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
@@ -125,7 +127,8 @@ GridLayout {
         enabled: root.sample ? root.sample.isEditableStart : false
         onNewPositionEntered: (newFrame) => {
             if (root.sample)
-                root.sample.start = newFrame;
+                root.sample.start = root.sampleCtrl ? root.sampleCtrl.snappedFrame(newFrame)
+                                                    : newFrame;
         }
     }
     LockBox {

@@ -1,5 +1,6 @@
 #include "views/AudioView.h"
 
+#include "render/BeatGridPainter.h"
 #include "settings/OndrelleSettings.h"
 #include "viewport/PixelMath.h"
 
@@ -91,6 +92,24 @@ void AudioView::setSampleCtrl(SampleController* controller)
             m_sampleCtrl, &SampleController::movingModeChanged, this, &AudioView::onModeChanged);
     }
     emit sampleCtrlChanged();
+}
+
+void AudioView::setMusicGrid(MusicGrid* grid)
+{
+    if (grid == m_musicGrid)
+        return;
+    disconnectFrom(m_musicGrid);
+    m_musicGrid = grid;
+    if (m_musicGrid)
+        connect(m_musicGrid, &MusicGrid::gridChanged, this, [this] { update(); });
+    emit musicGridChanged();
+    update();
+}
+
+void AudioView::drawMusicGrid(QPainter& painter, const ViewGeometry& g) const
+{
+    if (m_musicGrid && m_musicGrid->hasGrid())
+        BeatGridPainter::drawLines(painter, g, m_musicGrid->grid(), m_musicGrid->downbeats());
 }
 
 void AudioView::setViewportCtrl(ViewportController* controller)
@@ -335,6 +354,7 @@ void AudioView::paint(QPainter* painter)
     painter->fillRect(g.rect, QGuiApplication::palette().color(QPalette::Base));
     WaveformRendererInternal::drawCentreLine(*painter, g);
     composeLayer(*painter, m_waveformRenderer.layer(), 0, 0, 0, false);
+    drawMusicGrid(*painter, g);
 
     const Sample* sample = selectedSample();
     if (sample && model && audioModel()) {

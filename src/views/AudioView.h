@@ -5,6 +5,7 @@
 #include "render/ThrottledRenderer.h"
 #include "render/WaveformRenderer.h"
 #include "samples/SampleListModel.h"
+#include "viewport/MusicGrid.h"
 #include "viewport/SampleController.h"
 #include "views/ViewportItemBase.h"
 
@@ -19,6 +20,7 @@ class AudioView : public ViewportItemBase, public IRenderTarget
             sampleListModelChanged)
     Q_PROPERTY(
         SampleController* sampleCtrl READ sampleCtrl WRITE setSampleCtrl NOTIFY sampleCtrlChanged)
+    Q_PROPERTY(MusicGrid* musicGrid READ musicGrid WRITE setMusicGrid NOTIFY musicGridChanged)
 
 public:
     explicit AudioView(QQuickItem* parent = nullptr);
@@ -28,6 +30,8 @@ public:
     void setSampleListModel(SampleListModel* model);
     SampleController* sampleCtrl() const { return m_sampleCtrl; }
     void setSampleCtrl(SampleController* controller);
+    MusicGrid* musicGrid() const { return m_musicGrid; }
+    void setMusicGrid(MusicGrid* grid);
 
     void setViewportCtrl(ViewportController* controller) override;
     void setPlayerModel(PlayerModel* model) override;
@@ -53,6 +57,7 @@ public:
 signals:
     void sampleListModelChanged();
     void sampleCtrlChanged();
+    void musicGridChanged();
     void requestFitRange(qint64 start, qint64 end, int viewWidthPx);
     void requestScrollTo(qint64 position, int viewWidthPx);
 
@@ -79,6 +84,8 @@ private slots:
 
 private:
     void refreshAll();
+    // The music's beats and bars, over the waveform and under the selected region's overlay.
+    void drawMusicGrid(QPainter& painter, const ViewGeometry& g) const;
     Sample* selectedSample() const;
     // The regions' extents and names, rebuilt only after the list or a region other than the
     // selected one changed: a drag of the selection re-sends the same shared list.
@@ -92,6 +99,7 @@ private:
 
     SampleListModel* m_sampleListModel = nullptr;
     SampleController* m_sampleCtrl = nullptr;
+    MusicGrid* m_musicGrid = nullptr;
     mutable QList<RegionExtent> m_regions;
     mutable bool m_regionsValid = false;
     bool m_regionsRenderQueued = false;
