@@ -193,7 +193,10 @@ void MusicGrid::deliverLoops(const std::shared_ptr<Job>& job, const QList<LoopPr
         if (m_history)
             m_history->endGesture(gesture);
     }
-    m_status = count > 0 ? tr("%n loop(s) found", nullptr, count) : tr("No loops found");
+    if (count == 0)
+        m_status = tr("No loops found");
+    else
+        m_status = count == 1 ? tr("1 loop found") : tr("%1 loops found").arg(count);
     emit statusChanged();
     emit loopsFound(count);
 }
