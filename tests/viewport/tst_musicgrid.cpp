@@ -1,3 +1,5 @@
+#include "DrumLoops.h"
+#include "LoadedAudio.h"
 #include "ViewportTestWindow.h"
 
 #include "viewport/MusicGrid.h"
@@ -5,6 +7,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+
+#include <memory>
 
 namespace {
 
@@ -240,6 +245,48 @@ private slots:
         QCOMPARE(w.controller.snappedFrame(Bar1 + 3000), Bar1 + 3000);
         setSnap(false);
         QCOMPARE(w.controller.snappedFrame(Bar1 + 300), Bar1 + 300);
+    }
+
+    // Each search reads the audio it started on; new audio drops it, whenever it answers.
+    void searchFollowsTheAudioAndStopsWithIt()
+    {
+        const DrumLoops::Track drums
+            = DrumLoops::render(DrumLoops::Style::SixteenthHats, 126.0, 48.0, Rate, 5);
+        GridWindow w;
+        QSignalSpy changed(&w.grid, &MusicGrid::gridChanged);
+        LoadedAudio::fill(w.audio, drums.left, drums.right);
+        w.grid.handleAudioLoaded();
+        QVERIFY(w.grid.analysing());
+        QCOMPARE(w.grid.status(), u"Finding the beat…"_qs);
+
+        // Silence arrives before the drums' answer is taken.
+        w.grid.reset();
+        const QList<float> silence(10 * Rate, 0.0f);
+        LoadedAudio::fill(w.audio, silence, silence);
+        w.grid.handleAudioLoaded();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY(!w.grid.analysing());
+        QVERIFY(!w.grid.hasGrid());
+        QCOMPARE(w.grid.status(), u"No steady beat found"_qs);
+        QCOMPARE(changed.count(), 1);
+
+        LoadedAudio::fill(w.audio, drums.left, drums.right);
+        w.grid.handleAudioLoaded();
+        QTRY_VERIFY_WITH_TIMEOUT(w.grid.hasGrid(), 20000);
+        QVERIFY2(qAbs(w.grid.tempoAt(10 * Rate) / 126.0 - 1.0) < 0.01,
+            qPrintable(QString::number(w.grid.tempoAt(10 * Rate))));
+
+        // A window closed while its searches run: their answers go nowhere.
+        auto closing = std::make_unique<MusicGrid>(&w.audio, &w.samples, nullptr);
+        closing->handleAudioLoaded();
+        closing->setGrid(w.grid.grid());
+        closing->findLoops();
+        QVERIFY(closing->findingLoops());
+        closing.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(w.samples.rowCount(), 0);
     }
 
     void findLoopsWithoutAGridAddsNothing()
