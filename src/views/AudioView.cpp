@@ -94,22 +94,10 @@ void AudioView::setSampleCtrl(SampleController* controller)
     emit sampleCtrlChanged();
 }
 
-void AudioView::setMusicGrid(MusicGrid* grid)
-{
-    if (grid == m_musicGrid)
-        return;
-    disconnectFrom(m_musicGrid);
-    m_musicGrid = grid;
-    if (m_musicGrid)
-        connect(m_musicGrid, &MusicGrid::gridChanged, this, [this] { update(); });
-    emit musicGridChanged();
-    update();
-}
-
 void AudioView::drawMusicGrid(QPainter& painter, const ViewGeometry& g) const
 {
-    if (m_musicGrid && m_musicGrid->hasGrid())
-        BeatGridPainter::drawLines(painter, g, m_musicGrid->grid(), m_musicGrid->downbeats());
+    if (const MusicGrid* grid = musicGrid(); grid && grid->hasGrid())
+        BeatGridPainter::drawLines(painter, g, grid->grid(), grid->downbeats());
 }
 
 void AudioView::setViewportCtrl(ViewportController* controller)

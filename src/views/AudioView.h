@@ -5,7 +5,6 @@
 #include "render/ThrottledRenderer.h"
 #include "render/WaveformRenderer.h"
 #include "samples/SampleListModel.h"
-#include "viewport/MusicGrid.h"
 #include "viewport/SampleController.h"
 #include "views/ViewportItemBase.h"
 
@@ -20,7 +19,6 @@ class AudioView : public ViewportItemBase, public IRenderTarget
             sampleListModelChanged)
     Q_PROPERTY(
         SampleController* sampleCtrl READ sampleCtrl WRITE setSampleCtrl NOTIFY sampleCtrlChanged)
-    Q_PROPERTY(MusicGrid* musicGrid READ musicGrid WRITE setMusicGrid NOTIFY musicGridChanged)
 
 public:
     explicit AudioView(QQuickItem* parent = nullptr);
@@ -30,8 +28,6 @@ public:
     void setSampleListModel(SampleListModel* model);
     SampleController* sampleCtrl() const { return m_sampleCtrl; }
     void setSampleCtrl(SampleController* controller);
-    MusicGrid* musicGrid() const { return m_musicGrid; }
-    void setMusicGrid(MusicGrid* grid);
 
     void setViewportCtrl(ViewportController* controller) override;
     void setPlayerModel(PlayerModel* model) override;
@@ -57,7 +53,6 @@ public:
 signals:
     void sampleListModelChanged();
     void sampleCtrlChanged();
-    void musicGridChanged();
     void requestFitRange(qint64 start, qint64 end, int viewWidthPx);
     void requestScrollTo(qint64 position, int viewWidthPx);
 
@@ -99,7 +94,6 @@ private:
 
     SampleListModel* m_sampleListModel = nullptr;
     SampleController* m_sampleCtrl = nullptr;
-    MusicGrid* m_musicGrid = nullptr;
     mutable QList<RegionExtent> m_regions;
     mutable bool m_regionsValid = false;
     bool m_regionsRenderQueued = false;

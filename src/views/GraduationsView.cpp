@@ -6,31 +6,19 @@
 
 #include <QPainter>
 
-void GraduationsView::setMusicGrid(MusicGrid* grid)
-{
-    if (grid == m_musicGrid)
-        return;
-    disconnectFrom(m_musicGrid);
-    m_musicGrid = grid;
-    if (m_musicGrid)
-        connect(m_musicGrid, &MusicGrid::gridChanged, this, [this] { update(); });
-    emit musicGridChanged();
-    update();
-}
-
 void GraduationsView::paint(QPainter* painter)
 {
     if (!viewportModel() || !audioModel() || !viewportCtrl() || widthPx() <= 0 || heightPx() <= 0)
         return;
     const ViewGeometry g = viewGeometry();
-    if (m_musicGrid && m_musicGrid->hasGrid()) {
+    if (const MusicGrid* grid = musicGrid(); grid && grid->hasGrid()) {
         // Bars above, times below, each in half the height.
         ViewGeometry bars = g;
         ViewGeometry times = g;
         const int split = g.rect.top() + g.rect.height() / 2;
         bars.rect.setBottom(split - 1);
         times.rect.setTop(split);
-        BeatGridPainter::drawRuler(*painter, bars, m_musicGrid->grid(), m_musicGrid->downbeats());
+        BeatGridPainter::drawRuler(*painter, bars, grid->grid(), grid->downbeats());
         Graduations::drawGraduations(*painter, times);
     } else {
         Graduations::drawGraduations(*painter, g);
