@@ -462,6 +462,24 @@ ApplicationWindow {
                 }
             }
 
+            // The music's tempo where the playhead is, or what the grid is doing.
+            Label {
+                objectName: "tempoReadout"
+                text: c_musicGrid.hasGrid
+                      ? qsTr("%1 BPM").arg(Utils.formatBPM(
+                                               c_musicGrid.tempoAt(c_playerModel.position)))
+                      : ""
+                visible: text !== ""
+            }
+            Label {
+                objectName: "gridStatus"
+                text: c_musicGrid.status
+                visible: text !== ""
+                opacity: 0.7
+                elide: Text.ElideRight
+                Layout.maximumWidth: 320
+            }
+
             Item {
                 Layout.fillWidth: true
             }
@@ -511,8 +529,10 @@ ApplicationWindow {
             GraduationsView {
                 id: graduationsView
                 Layout.fillWidth: true
-                Layout.preferredHeight: 15
-                Layout.minimumHeight: 15
+                // A second lane for the bar numbers once the music's grid is known.
+                Layout.preferredHeight: c_musicGrid.hasGrid ? 30 : 15
+                Layout.minimumHeight: Layout.preferredHeight
+                musicGrid: c_musicGrid
                 viewportCtrl: c_viewportCtrl
                 viewportModel: c_viewportModel
                 audioModel: c_audioModel
@@ -533,6 +553,7 @@ ApplicationWindow {
                 playerModel: c_playerModel
                 sampleListModel: c_sampleListModel
                 sampleCtrl: c_sampleCtrl
+                musicGrid: c_musicGrid
             }
             TimelineView {
                 id: timelineView
@@ -580,6 +601,7 @@ ApplicationWindow {
                 audioModel: c_audioModel
                 history: c_sampleHistory
                 timeFormat: c_timeFormat
+                sampleCtrl: c_sampleCtrl
             }
         }
     }

@@ -89,6 +89,7 @@ MenuBar {
         ShortcutMenuItem { action: root.actions.duplicateSample }
         ShortcutMenuItem { action: root.actions.renameSample }
         ShortcutMenuItem { action: root.actions.removeSample }
+        ShortcutMenuItem { action: root.actions.findLoops }
     }
     Menu {
         objectName: "viewMenu"

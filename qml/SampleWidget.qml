@@ -14,6 +14,8 @@ GridLayout {
     property QtObject history: null
     // The window's TimeFormat.
     property QtObject timeFormat: null
+    // Moves a typed start onto a beat of the music near it (the sample controller's rule).
+    property QtObject sampleCtrl: null
 
     readonly property int audioDuration: audioModel ? audioModel.duration : 0
     readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
@@ -192,7 +194,8 @@ GridLayout {
         enabled: root.sample ? root.sample.isEditableStart : false
         onNewPositionEntered: (newFrame) => {
             if (root.sample)
-                root.sample.start = newFrame;
+                root.sample.start = root.sampleCtrl ? root.sampleCtrl.snappedFrame(newFrame)
+                                                    : newFrame;
         }
     }
     LockBox {

@@ -16,6 +16,7 @@ ProjectContext::ProjectContext(QObject* parent)
     , m_audioLoader(this)
     , m_samplesExporter(&m_sampleListModel, &m_audioModel, this)
     , m_audioAnalyzer(&m_audioModel, this)
+    , m_musicGrid(&m_audioModel, &m_sampleListModel, &m_sampleHistory, this)
     , m_viewportController(
           &m_viewportModel, &m_playerModel, &m_audioModel, &m_sampleListModel, this)
     , m_sampleController(&m_viewportModel, &m_sampleListModel, &m_audioModel, this)
@@ -23,12 +24,18 @@ ProjectContext::ProjectContext(QObject* parent)
     , m_timeFormat(this)
 {
     m_sampleListModel.setAnalysisService(&m_audioAnalyzer);
+    m_sampleListModel.setBarPlacement(&m_musicGrid);
+    m_sampleController.setMusicGrid(&m_musicGrid);
 
     connect(&m_audioLoader, &AudioLoader::waveformReady, &m_audioModel, &AudioModel::setWaveForm);
     connect(&m_audioLoader, &AudioLoader::summaryReady, &m_audioModel, &AudioModel::setSummary);
     connect(&m_audioLoader, &AudioLoader::metadataReady, &m_audioModel, &AudioModel::setMetadata);
     connect(
         &m_audioLoader, &AudioLoader::loadingFinished, &m_audioModel, &AudioModel::loadingFinished);
+    // After the model has taken the audio: the grid is searched in what it holds.
+    connect(
+        &m_audioLoader, &AudioLoader::loadingFinished, &m_musicGrid, &MusicGrid::handleAudioLoaded);
+    connect(&m_audioLoader, &AudioLoader::metadataReady, &m_musicGrid, &MusicGrid::reset);
     connect(&m_sessionManager, &SessionManager::sessionSaved, &m_sampleListModel,
         &SampleListModel::handleSavedSession);
 
@@ -44,6 +51,9 @@ ProjectContext::ProjectContext(QObject* parent)
     DisplaySettings* display = OndrelleSettings::instance()->display();
     m_timeFormat.setStyle(display->timeFormat());
     connect(display, &DisplaySettings::timeFormatChanged, &m_timeFormat, &TimeFormat::setStyle);
+    // Bars and beats count on the window's grid, from the moment it is found.
+    connect(&m_musicGrid, &MusicGrid::gridChanged, &m_timeFormat,
+        [this] { m_timeFormat.setGrid(m_musicGrid.grid()); });
 }
 
 ProjectContext::~ProjectContext() = default;
@@ -63,6 +73,7 @@ void ProjectContext::publishTo(QQmlContext* context)
     context->setContextProperty(QStringLiteral("c_sessionManager"), &m_sessionManager);
     context->setContextProperty(QStringLiteral("c_sampleHistory"), &m_sampleHistory);
     context->setContextProperty(QStringLiteral("c_timeFormat"), &m_timeFormat);
+    context->setContextProperty(QStringLiteral("c_musicGrid"), &m_musicGrid);
 }
 
 bool ProjectContext::hasUnsavedSamples() const

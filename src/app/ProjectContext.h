@@ -9,6 +9,7 @@
 #include "samples/SampleHistory.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
+#include "viewport/MusicGrid.h"
 #include "viewport/SampleController.h"
 #include "viewport/ViewportController.h"
 #include "viewport/ViewportModel.h"
@@ -44,6 +45,7 @@ public:
     AudioLoader* audioLoader() { return &m_audioLoader; }
     SamplesExporter* samplesExporter() { return &m_samplesExporter; }
     AudioAnalyzer* audioAnalyzer() { return &m_audioAnalyzer; }
+    MusicGrid* musicGrid() { return &m_musicGrid; }
     ViewportController* viewportController() { return &m_viewportController; }
     SampleController* sampleController() { return &m_sampleController; }
     SessionManager* sessionManager() { return &m_sessionManager; }
@@ -59,6 +61,7 @@ private:
     AudioLoader m_audioLoader;
     SamplesExporter m_samplesExporter;
     AudioAnalyzer m_audioAnalyzer;
+    MusicGrid m_musicGrid;
     ViewportController m_viewportController;
     SampleController m_sampleController;
     SessionManager m_sessionManager;

@@ -1,6 +1,7 @@
 #include "samples/SampleListModel.h"
 
 #include "core/audiotypes/IAudioAnalysisService.h"
+#include "core/audiotypes/IBarPlacement.h"
 #include "samples/SampleFileKeys.h"
 
 #include <QJsonArray>
@@ -251,24 +252,71 @@ void SampleListModel::addSample(qint64 pos)
 {
     emit editRequested(SampleEdit::Add);
     const auto n = static_cast<int>(m_samples.size());
+    const std::optional<IBarPlacement::Bar> bar
+        = m_barPlacement ? m_barPlacement->barForNewRegion(pos) : std::nullopt;
     beginInsertRows(QModelIndex(), n, n);
 
-    const Sample* selected = selectedSample();
-    Sample* sample = selected ? selected->clone() : new Sample(m_metadata.sampleRate, this);
-    sample->setName(tr("Sample %1").arg(n + 1));
-    sample->setStart(pos, true);
-    sample->setDurationMode(Sample::DurationByBeatCount);
-    m_samples.append(sample);
-    if (m_analysisService) {
+    Sample* sample = nullptr;
+    if (bar) {
+        // The bar already carries the music's tempo; estimating it again could only differ.
+        sample = makeTempoRegion(bar->start, bar->length, bar->beats);
+        sample->setName(tr("Sample %1").arg(n + 1));
         sample->setAnalysisService(m_analysisService);
-        sample->adjustBPMToSurroundings();
+    } else {
+        const Sample* selected = selectedSample();
+        sample = selected ? selected->clone() : new Sample(m_metadata.sampleRate, this);
+        sample->setName(tr("Sample %1").arg(n + 1));
+        sample->setStart(pos, true);
+        sample->setDurationMode(Sample::DurationByBeatCount);
+        if (m_analysisService) {
+            sample->setAnalysisService(m_analysisService);
+            sample->adjustBPMToSurroundings();
+        }
     }
+    m_samples.append(sample);
     fitIntoAudio(sample);
     connectSample(sample);
 
     endInsertRows();
     setSelectedIndex(n);
     emit exportStateChanged();
+}
+
+void SampleListModel::addLoops(const QList<LoopProposal>& loops)
+{
+    if (loops.isEmpty())
+        return;
+    emit editRequested(SampleEdit::FindLoops);
+    const auto first = static_cast<int>(m_samples.size());
+    const auto last = first + static_cast<int>(loops.size()) - 1;
+    beginInsertRows(QModelIndex(), first, last);
+    for (qsizetype i = 0; i < loops.size(); ++i) {
+        const LoopProposal& loop = loops.at(i);
+        Sample* sample = makeTempoRegion(loop.startFrame, loop.lengthFrames, loop.beats);
+        sample->setName(tr("Loop %1").arg(i + 1));
+        sample->setAnalysisService(m_analysisService);
+        m_samples.append(sample);
+        fitIntoAudio(sample);
+        connectSample(sample);
+    }
+    endInsertRows();
+    setSelectedIndex(first);
+    emit exportStateChanged();
+}
+
+Sample* SampleListModel::makeTempoRegion(qint64 start, qint64 length, double beats)
+{
+    auto* sample = new Sample(m_metadata.sampleRate, this);
+    // Beats first, at the fresh tempo, then the exact length with the beats kept: the free
+    // mode changes nothing else.
+    sample->setBeatCount(beats);
+    sample->setDuration(length);
+    sample->setStart(start, true);
+    sample->setDurationMode(Sample::DurationByBeatCount);
+    // A whole number of samples per minute would round the length away from the music.
+    sample->setSpmOnlyInteger(false);
+    sample->setBpmOnlyInteger(false);
+    return sample;
 }
 
 // A region reaching past the audio would be one length in the editor, another in the loop and

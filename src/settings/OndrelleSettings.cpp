@@ -21,6 +21,7 @@ void OndrelleSettings::resetToDefaults()
     const bool loopMetadata = m_export.writeLoopMetadata();
     const bool sourceLevel = m_export.keepSourceLevel();
     const TimeFormat::Style timeFormat = m_display.timeFormat();
+    const bool snap = m_interaction.snapToGrid();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
     m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
@@ -39,4 +40,6 @@ void OndrelleSettings::resetToDefaults()
         emit m_export.keepSourceLevelChanged(m_export.keepSourceLevel());
     if (timeFormat != m_display.timeFormat())
         emit m_display.timeFormatChanged(m_display.timeFormat());
+    if (snap != m_interaction.snapToGrid())
+        emit m_interaction.snapToGridChanged(m_interaction.snapToGrid());
 }

@@ -79,6 +79,8 @@ private slots:
 
 private:
     void refreshAll();
+    // The music's beats and bars, over the waveform and under the selected region's overlay.
+    void drawMusicGrid(QPainter& painter, const ViewGeometry& g) const;
     Sample* selectedSample() const;
     // The regions' extents and names, rebuilt only after the list or a region other than the
     // selected one changed: a drag of the selection re-sends the same shared list.

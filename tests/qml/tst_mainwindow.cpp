@@ -17,6 +17,7 @@
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
 #include "settings/OndrelleSettings.h"
+#include "viewport/MusicGrid.h"
 #include "viewport/ViewportModel.h"
 #include "views/AudioView.h"
 
@@ -112,6 +113,11 @@ struct MainWindow
         return click(findByText(menu->property("contentItem").value<QQuickItem*>(), text));
     }
 };
+// A track whose bars are known: drums at 126 BPM (a beat is exactly 21000 frames) after a
+// lead-in of silence, so that no bar starts at frame 0.
+constexpr qint64 DrumBeat = 21000;
+constexpr qint64 DrumLead = 30000;
+qint64 drumBar(int bar) { return DrumLead + bar * 4 * DrumBeat; }
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -1339,7 +1345,216 @@ private slots:
         QCOMPARE(s->beatCount(), 8.0);
     }
 
+    void newRegionStartsOnTheBar()
+    {
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        QVERIFY(QuickDriver::text(QuickDriver::findItem(w.window, "tempoReadout"))
+                    .startsWith(u"126"_qs));
+
+        w.player->setPosition(drumBar(5) + DrumBeat / 5);
+        QTest::keyClick(w.window, Qt::Key_A);
+        const Sample* added = w.samples->selectedSample();
+        QVERIFY(added);
+        // Within 15 ms of the bar's first kick.
+        QVERIFY2(
+            qAbs(added->start() - drumBar(5)) <= 661, qPrintable(QString::number(added->start())));
+        QCOMPARE(added->beatCount(), 4.0);
+        QVERIFY2(
+            qAbs(added->bpm() / 126.0 - 1.0) < 0.01, qPrintable(QString::number(added->bpm())));
+        QCOMPARE(added->durationMode(), Sample::DurationByBeatCount);
+
+        // Snapping off: at the playhead, as without a grid.
+        OndrelleSettings::instance()->interaction()->setSnapToGrid(false);
+        w.player->setPosition(drumBar(7) + DrumBeat / 5);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->selectedSample()->start(), drumBar(7) + DrumBeat / 5);
+    }
+
+    void draggedEdgeLandsOnABeatUnlessShiftIsHeld_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("snapping") << false;
+        QTest::newRow("shift held") << true;
+    }
+
+    void draggedEdgeLandsOnABeatUnlessShiftIsHeld()
+    {
+        QFETCH(bool, shift);
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        auto* view = qobject_cast<AudioView*>(w.child("audioView"));
+        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        QVERIFY(view && viewport);
+
+        w.player->setPosition(drumBar(5));
+        QTest::keyClick(w.window, Qt::Key_A);
+        Sample* sample = w.samples->selectedSample();
+        QVERIFY(sample);
+        // In the free mode the length follows the pointer, not whole beats.
+        QVERIFY(QuickDriver::click(w.window, "freeTab"));
+        QTRY_COMPARE(sample->durationMode(), Sample::FreeDuration);
+        // 128 frames a pixel: a beat is 164 pixels, the snap reaches 1024 frames.
+        viewport->setView(7, sample->start() - 10000);
+        const qint64 start = sample->start();
+        const qint64 end = sample->end();
+        const auto isBeat = [grid](qint64 frame) {
+            return std::any_of(grid->grid().beats.cbegin(), grid->grid().beats.cend(),
+                [frame](const BeatGrid::Beat& beat) { return beat.frame == frame; });
+        };
+        QVERIFY(!isBeat(end + 160 * 128));
+
+        const QPoint from
+            = view->mapToScene(QPointF(viewport->sampleToPixel(end), view->height() / 2)).toPoint();
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::mouseMove(w.window, from);
+        QTest::mousePress(w.window, Qt::LeftButton, modifiers, from);
+        for (int dx = 10; dx <= 160; dx += 10)
+            QTest::mouseEvent(
+                QTest::MouseMove, w.window, Qt::NoButton, modifiers, from + QPoint(dx, 0));
+        QTest::mouseRelease(w.window, Qt::LeftButton, modifiers, from + QPoint(160, 0));
+
+        if (shift) {
+            QCOMPARE(sample->end(), end + 160 * 128);
+        } else {
+            QVERIFY2(isBeat(sample->end()), qPrintable(QString::number(sample->end())));
+            QVERIFY(qAbs(sample->end() - (end + 160 * 128)) <= 1024);
+        }
+        QCOMPARE(sample->start(), start);
+    }
+
+    void findLoopsAddsNamedLoopsAsOneStep()
+    {
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        QVERIFY(history);
+
+        QVERIFY(w.clickMenuItem("sampleMenu", u"Find Loops"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(w.samples->rowCount() > 0, 20000);
+        QVERIFY(!grid->findingLoops());
+        for (int row = 0; row < w.samples->rowCount(); ++row) {
+            const Sample* loop = w.samples->sampleAt(row);
+            QCOMPARE(loop->name(), u"Loop %1"_qs.arg(row + 1));
+            // Whole bars at the music's tempo.
+            QCOMPARE(std::fmod(loop->beatCount(), 4.0), 0.0);
+            QVERIFY2(
+                qAbs(loop->bpm() / 126.0 - 1.0) < 0.01, qPrintable(QString::number(loop->bpm())));
+        }
+        QCOMPARE(w.samples->selectedIndex(), 0);
+        QTRY_COMPARE(history->undoText(), u"Undo Find Loops"_qs);
+
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.samples->rowCount(), 0);
+    }
+
+    void audioWithoutAPulseHasNoGrid()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* grid = contextObject<MusicGrid>(w.window, "c_musicGrid");
+        QVERIFY(grid);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->status(), u"No steady beat found"_qs, 20000);
+        QVERIFY(!grid->hasGrid());
+        QVERIFY(!QuickDriver::findItem(w.window, "tempoReadout")->isVisible());
+
+        grid->findLoops();
+        QCOMPARE(w.samples->rowCount(), 0);
+        QCOMPARE(grid->status(), u"No steady beat found: there are no loops to find"_qs);
+        w.player->setPosition(44100 + 123);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->selectedSample()->start(), qint64(44100 + 123));
+    }
+
+    // In bars and beats the playhead reads as the bar it is in, and a bar typed there takes
+    // the playhead to it; lengths stay in minutes and seconds.
+    void barsAndBeatsCountOnTheGrid()
+    {
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::BarsBeats);
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        QQuickItem* position = QuickDriver::findItem(w.window, "positionField");
+        w.player->setPosition(drumBar(2) + DrumBeat / 2);
+        const QString shown = QuickDriver::text(position);
+        QVERIFY2(QRegularExpression(u"^[0-9]+\\.[1-4]\\.[0-9]{2}$"_qs).match(shown).hasMatch(),
+            qPrintable(shown));
+
+        const QString bar = shown.section(u'.', 0, 0);
+        QVERIFY(QuickDriver::typeInto(position, bar + u".1.00"_qs));
+        QTRY_VERIFY(qAbs(w.player->position() - drumBar(2)) <= 661);
+        QCOMPARE(QuickDriver::text(position), bar + u".1.00"_qs);
+
+        QTest::keyClick(w.window, Qt::Key_A);
+        QVERIFY(w.samples->selectedSample());
+        QVERIFY(QuickDriver::text(QuickDriver::findItem(w.window, "rowDuration"))
+                    .contains(QRegularExpression(u"[0-9]{2}:[0-9]{2}\\.[0-9]{3}$"_qs)));
+    }
+
+    // One beat over exactly two bars reads 15.75 BPM, no tempo to fold an estimate towards.
+    void bpmButtonOnTwoBarsCountedAsOneBeat()
+    {
+        // The length goes on the bar line to the frame, which the frame format can type.
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::MinutesSecondsFrames);
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        w.player->setPosition(drumBar(2));
+        QTest::keyClick(w.window, Qt::Key_A);
+        Sample* s = w.samples->selectedSample();
+        QVERIFY(s);
+        const qint64 start = s->start();
+
+        QVERIFY(QuickDriver::click(w.window, "beatsTab"));
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(
+                QuickDriver::findItem(w.window, "beatCountField"), QStringLiteral("beatInput")),
+            QStringLiteral("1")));
+        QTRY_COMPARE(s->beatCount(), 1.0);
+        QVERIFY(QuickDriver::click(w.window, "freeTab"));
+        // 168000 frames: 3 s and 35700 frames.
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(w.window, "durationField"), QStringLiteral("000335700")));
+        QTRY_COMPARE(s->duration(), 8 * DrumBeat);
+        QVERIFY(QuickDriver::click(w.window, "bpmTab"));
+        QQuickItem* shown = QuickDriver::findItem(
+            QuickDriver::findItem(w.window, "bpmBpmField"), QStringLiteral("rateInput"));
+        QTRY_COMPARE(QuickDriver::text(shown), QStringLiteral("15.75"));
+
+        QVERIFY(QuickDriver::click(w.window, "bpmAdjustButton"));
+        QTRY_COMPARE(s->beatCount(), 8.0);
+        QVERIFY2(qAbs(s->bpm() - 126.0) < 0.01, qPrintable(QString::number(s->bpm())));
+        QCOMPARE(s->start(), start);
+        QCOMPARE(s->duration(), 8 * DrumBeat);
+    }
+
 private:
+    // Opens a window on the drum track and waits for its grid.
+    MainWindow openDrumWindow(MusicGrid*& grid)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("drums126.wav"));
+        if (!QFileInfo::exists(path)) {
+            const DrumLoops::Track drums
+                = DrumLoops::render(DrumLoops::Style::SixteenthHats, 126.0, 64.0, 44100, 7);
+            AudioFixtures::Signal signal;
+            for (qint64 f = 0; f < DrumLead; ++f)
+                signal.interleaved << 0.0f << 0.0f;
+            for (qsizetype f = 0; f < drums.left.size(); ++f)
+                signal.interleaved << drums.left.at(f) << drums.right.at(f);
+            if (!AudioFixtures::write(path, signal, SF_FORMAT_WAV | SF_FORMAT_FLOAT).isEmpty())
+                return {};
+        }
+        MainWindow w = openWindow();
+        grid = w.window ? contextObject<MusicGrid>(w.window, "c_musicGrid") : nullptr;
+        if (!grid || !loadInto(w, path)
+            || !QTest::qWaitFor([grid] { return grid->hasGrid(); }, 20000))
+            return {};
+        return w;
+    }
+
     MainWindow openWindow()
     {
         m_manager->createNewWindow();

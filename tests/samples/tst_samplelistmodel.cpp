@@ -127,6 +127,7 @@ private slots:
     void addSampleEstimatesTempo();
     void addSampleStaysInsideTheAudio_data();
     void addSampleStaysInsideTheAudio();
+    void addedLoopsKeepTheirBarsAndTempo();
     void duplicateSample();
     void duplicateOutOfRange();
     void removeSample_data();
@@ -328,6 +329,44 @@ void TestSampleListModel::addSampleEstimatesTempo()
     QVERIFY(service.askedRegions.isEmpty());
     // The estimate ran before the row was attached: no row refresh inside the insertion.
     QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 0"_qs, Index, Selection }) + ExportState);
+}
+
+void TestSampleListModel::addedLoopsKeepTheirBarsAndTempo()
+{
+    FakeAnalysisService service(99);
+    Fixture f;
+    f.model.setAnalysisService(&service);
+    f.model.setAudioFrameCount(10 * Rate);
+    f.model.addSample(0);
+    f.log.take();
+
+    // Two bars at 126 BPM, one bar at 120 and one that reaches past the audio's end.
+    f.model.addLoops({ { 3 * Rate, 168000, 8, 126.0, 0.9 }, { Rate / 2, 88200, 4, 120.0, 0.6 },
+        { 9 * Rate, 88200, 4, 120.0, 0.3 } });
+
+    QCOMPARE(f.model.rowCount(), 4);
+    QCOMPARE(f.model.selectedIndex(), 1);
+    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 1"_qs, Index, Selection }) + ExportState);
+    const Sample* first = f.model.sampleAt(1);
+    QCOMPARE(first->name(), u"Loop 1"_qs);
+    QCOMPARE(first->start(), 3 * Rate);
+    QCOMPARE(first->duration(), qint64(168000));
+    QCOMPARE(first->beatCount(), 8.0);
+    QVERIFY(qAbs(first->bpm() - 126.0) < 1e-9);
+    QCOMPARE(first->durationMode(), Sample::DurationByBeatCount);
+    QVERIFY(!first->spmOnlyInteger() && !first->bpmOnlyInteger());
+    // The tempo came with the loop; the button still works on it.
+    QCOMPARE(service.askedFrames.size(), 1);
+    QCOMPARE(first->analysisService(), &service);
+    QCOMPARE(f.model.sampleAt(2)->name(), u"Loop 2"_qs);
+    QCOMPARE(f.model.sampleAt(2)->start(), Rate / 2);
+    const Sample* last = f.model.sampleAt(3);
+    QCOMPARE(last->name(), u"Loop 3"_qs);
+    QVERIFY(last->end() <= 10 * Rate);
+
+    f.model.addLoops({});
+    QCOMPARE(f.model.rowCount(), 4);
+    QVERIFY(f.log.take().isEmpty());
 }
 
 void TestSampleListModel::duplicateSample()

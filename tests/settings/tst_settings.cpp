@@ -261,6 +261,27 @@ private slots:
         QCOMPARE(level.last().first().toBool(), false);
     }
 
+    void snapToGridStoresAndResets()
+    {
+        auto* s = settings();
+        InteractionSettings* i = s->interaction();
+        QVERIFY(i->snapToGrid());
+        QSignalSpy snap(i, &InteractionSettings::snapToGridChanged);
+        i->setSnapToGrid(true);
+        QCOMPARE(snap.count(), 0);
+        QVERIFY(s->store()->allKeys().isEmpty());
+
+        i->setSnapToGrid(false);
+        QCOMPARE(s->store()->value(QStringLiteral("interaction/snapToGrid")).toBool(), false);
+        QCOMPARE(snap.count(), 1);
+        QVERIFY(!i->snapToGrid());
+
+        s->resetToDefaults();
+        QVERIFY(i->snapToGrid());
+        QCOMPARE(snap.count(), 2);
+        QCOMPARE(snap.last().first().toBool(), true);
+    }
+
     void secondReaderSeesChange()
     {
         settings()->display()->setTailLength(4);
