@@ -85,6 +85,14 @@
     </message>
 </context>
 <context>
+    <name>AudioView</name>
+    <message>
+        <location filename="../src/views/AudioView.cpp"/>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+</context>
+<context>
     <name>ColorSettingRow</name>
     <message>
         <location filename="../qml/ColorSettingRow.qml" line="+11"/>
@@ -1335,6 +1343,19 @@ Voulez-vous le remplacer ?</translation>
         <location line="+7"/>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
+    </message>
+</context>
+<context>
+    <name>StartHint</name>
+    <message>
+        <location filename="../qml/StartHint.qml"/>
+        <source>Import audio (Ctrl+I) or drop a file here</source>
+        <translation>Importez un fichier audio (Ctrl+I) ou déposez-en un ici</translation>
+    </message>
+    <message>
+        <location filename="../qml/StartHint.qml"/>
+        <source>Recent files</source>
+        <translation>Fichiers récents</translation>
     </message>
 </context>
 </TS>

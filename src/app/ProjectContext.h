@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DocumentLifecycle.h"
 #include "core/audiotypes/TimeFormat.h"
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioLoader.h"
@@ -49,6 +50,7 @@ public:
     ViewportController* viewportController() { return &m_viewportController; }
     SampleController* sampleController() { return &m_sampleController; }
     SessionManager* sessionManager() { return &m_sessionManager; }
+    DocumentLifecycle* documentLifecycle() { return &m_documentLifecycle; }
     TimeFormat* timeFormat() { return &m_timeFormat; }
 
 private:
@@ -65,6 +67,7 @@ private:
     ViewportController m_viewportController;
     SampleController m_sampleController;
     SessionManager m_sessionManager;
+    DocumentLifecycle m_documentLifecycle;
     TimeFormat m_timeFormat;
     int m_dragGesture = 0;
 };
