@@ -442,6 +442,8 @@ ApplicationWindow {
                 visible: text !== ""
                 opacity: 0.7
                 elide: Text.ElideRight
+                // A fractional text width laid out at exactly its width elides its last letter.
+                Layout.preferredWidth: Math.ceil(implicitWidth) + 1
                 Layout.maximumWidth: 320
             }
 

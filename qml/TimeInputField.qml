@@ -76,11 +76,15 @@ TextField {
         return 0;
     }
 
-    function step(delta, position) {
+    // In bars and beats a key steps a beat, with Control a bar of four; elsewhere the unit
+    // under the cursor, ten of them with Control.
+    function step(direction, control, position) {
+        const beatFrame = timeFormat ? timeFormat.stepBeats(internalFrame, direction * (control ? 4 : 1)) : -1;
         const unit = stepUnitAt(position);
-        if (unit === 0)
+        if (beatFrame < 0 && unit === 0)
             return;
-        let value = internalFrame + Math.round(delta * unit);
+        let value = beatFrame >= 0 ? beatFrame
+                                   : internalFrame + Math.round(direction * (control ? 10 : 1) * unit);
         if (maximumFrameValue > 0)
             value = Math.min(value, maximumFrameValue);
         value = Math.max(0, value);
@@ -137,8 +141,7 @@ TextField {
         event.accepted = true;
         if (readOnly)
             return;
-        const delta = (event.key === Qt.Key_Up ? 1 : -1)
-                * ((event.modifiers & Qt.ControlModifier) ? 10 : 1);
-        step(delta, cursorRestorePosition);
+        step(event.key === Qt.Key_Up ? 1 : -1, (event.modifiers & Qt.ControlModifier) !== 0,
+             cursorRestorePosition);
     }
 }

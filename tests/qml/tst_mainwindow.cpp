@@ -1783,6 +1783,13 @@ private slots:
         QVERIFY(QuickDriver::typeInto(position, bar + u".1.00"_qs));
         QTRY_VERIFY(qAbs(w.player->position() - drumBar(2)) <= 661);
         QCOMPARE(QuickDriver::text(position), bar + u".1.00"_qs);
+        // The arrow keys step beats, with Control bars.
+        QVERIFY(QuickDriver::click(position));
+        QTest::keyClick(w.window, Qt::Key_Up);
+        QTRY_COMPARE(QuickDriver::text(position), bar + u".2.00"_qs);
+        QTest::keyClick(w.window, Qt::Key_Up, Qt::ControlModifier);
+        QTRY_COMPARE(QuickDriver::text(position), QString::number(bar.toInt() + 1) + u".2.00"_qs);
+        QTest::keyClick(w.window, Qt::Key_Escape);
 
         QTest::keyClick(w.window, Qt::Key_A);
         QVERIFY(w.samples->selectedSample());

@@ -156,6 +156,20 @@ qint64 TimeFormat::parse(const QString& text, int sampleRate) const
     return parse(activeStyle(), text, sampleRate, m_grid).value_or(-1);
 }
 
+qint64 TimeFormat::stepBeats(qint64 frame, int beats) const
+{
+    if (activeStyle() != BarsBeats || !barsBeatsText(frame, m_grid))
+        return -1;
+    const QList<BeatGrid::Beat>& all = m_grid.beats;
+    const auto after = std::upper_bound(all.cbegin(), all.cend(), frame,
+        [](qint64 f, const BeatGrid::Beat& beat) { return f < beat.frame; });
+    qsizetype index = (after - all.cbegin()) - 1;
+    if (beats < 0 && all.at(index).frame < frame)
+        ++index;
+    const qsizetype target = std::clamp<qsizetype>(index + beats, 0, all.size() - 1);
+    return all.at(target).frame;
+}
+
 QString TimeFormat::millisecondsText(qint64 frame, int sampleRate)
 {
     if (sampleRate <= 0)

@@ -51,6 +51,9 @@ public:
     // a frame number in every style (written
     // without leading zeros, which make it seconds).
     Q_INVOKABLE qint64 parse(const QString& text, int sampleRate) const;
+    // The beat that many beats away from frame (backwards from inside a beat, its own beat is
+    // the first step), held to the grid's ends; -1 when times are not in bars and beats here.
+    Q_INVOKABLE qint64 stepBeats(qint64 frame, int beats) const;
 
     // "mm:ss.mmm", the time rounded to the nearest millisecond. Minutes take as many digits as
     // they need; no rate gives the zero text.

@@ -74,8 +74,7 @@ void TestTimeFormat::format_data()
     QTest::newRow("bars: a downbeat") << bars << qint64(750) << 1000 << u"1.1.00"_qs;
     QTest::newRow("bars: half way to the next beat")
         << bars << qint64(1000) << 1000 << u"1.1.50"_qs;
-    QTest::newRow("bars: the frame before a beat")
-        << bars << qint64(1249) << 1000 << u"1.1.99"_qs;
+    QTest::newRow("bars: the frame before a beat") << bars << qint64(1249) << 1000 << u"1.1.99"_qs;
     QTest::newRow("bars: beat 4 of bar 2") << bars << qint64(4250) << 1000 << u"2.4.00"_qs;
     QTest::newRow("bars: the lead-in is bar 0") << bars << qint64(250) << 1000 << u"0.4.00"_qs;
     QTest::newRow("bars: before the first beat, in ms")
@@ -150,7 +149,8 @@ void TestTimeFormat::whatIsShownReadsBack_data()
 
     QTest::newRow("frames, exact to the frame")
         << int(TimeFormat::MinutesSecondsFrames) << 44100 << true;
-    QTest::newRow("ms at 44.1 kHz") << int(TimeFormat::MinutesSecondsMilliseconds) << 44100 << false;
+    QTest::newRow("ms at 44.1 kHz")
+        << int(TimeFormat::MinutesSecondsMilliseconds) << 44100 << false;
     QTest::newRow("ms at 96 kHz") << int(TimeFormat::MinutesSecondsMilliseconds) << 96000 << false;
     QTest::newRow("bars and beats") << int(TimeFormat::BarsBeats) << 1000 << false;
 }
@@ -164,9 +164,8 @@ void TestTimeFormat::whatIsShownReadsBack()
     QFETCH(bool, exact);
     const auto s = TimeFormat::Style(style);
     const BeatGrid grid = twoBars();
-    for (const qint64 frame :
-        { qint64(0), qint64(1), qint64(999), qint64(1000), qint64(1249), qint64(4249),
-            qint64(sampleRate) - 1, qint64(123456789) }) {
+    for (const qint64 frame : { qint64(0), qint64(1), qint64(999), qint64(1000), qint64(1249),
+             qint64(4249), qint64(sampleRate) - 1, qint64(123456789) }) {
         const QString shown = TimeFormat::format(s, frame, sampleRate, grid);
         const std::optional<qint64> back = TimeFormat::parse(s, shown, sampleRate, grid);
         QVERIFY2(back.has_value(), qPrintable(shown));
@@ -194,7 +193,17 @@ void TestTimeFormat::barsBeatsNeedAGrid()
     // A length is no place on the grid.
     QCOMPARE(format.length(1000, 1000), u"00:01.000"_qs);
 
+    // Arrow keys step beats: forwards from inside a beat to the next, backwards to its own.
+    QCOMPARE(format.stepBeats(1000, 1), qint64(1250));
+    QCOMPARE(format.stepBeats(1000, -1), qint64(750));
+    QCOMPARE(format.stepBeats(1250, -1), qint64(750));
+    QCOMPARE(format.stepBeats(750, 4), qint64(2750));
+    QCOMPARE(format.stepBeats(750, 100), qint64(4250));
+    QCOMPARE(format.stepBeats(750, -100), qint64(250));
+    QCOMPARE(format.stepBeats(100, 1), qint64(-1));
+
     format.setStyle(TimeFormat::MinutesSecondsFrames);
+    QCOMPARE(format.stepBeats(1000, 1), qint64(-1));
     format.setGrid(BeatGrid());
     QCOMPARE(changed.count(), 3);
     QCOMPARE(format.position(1000, 1000), u"00:01.00000"_qs);
