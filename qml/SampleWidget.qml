@@ -91,7 +91,10 @@ GridLayout {
 
     // A typed beat count is kept unless whole BPM snaps it; otherwise the tempo is what gives.
     function explainBeatCount(field, typedText, bpmBefore) {
-        if (sample.formatBeatCount(sample.beatCount) !== typedText.trim()
+        // Compared as the editor writes counts, so "8.0" typed is the 8 kept.
+        const typed = typedText.trim();
+        const typedCount = typed.indexOf("/") >= 0 ? typed : sample.formatBeatCount(Number(typed));
+        if (sample.formatBeatCount(sample.beatCount) !== typedCount
                 && sample.bpmOnlyInteger && !sample.durationLocked) {
             showAdjustment(field, qsTr("%1: %2").arg(sample.formatBeats(sample.beatCount)).arg(ruleText()));
         } else if (Math.abs(sample.bpm - bpmBefore) >= rateTolerance && ruleText() !== "") {

@@ -445,16 +445,15 @@ void SampleListModel::fromJson(const QJsonObject& object)
     }
 
     const QJsonValue selected = object.value(SampleFileKeys::SelectedSampleIndex);
-    if (selected.isUndefined()) {
-        endResetModel();
-        return;
-    }
     // A number outside the int range is no row either; only a non-number reads as 0.
     const double number = selected.isDouble() ? selected.toDouble() : 0.0;
-    const int index = (number >= 0.0 && number < static_cast<double>(m_samples.size()))
+    const int index
+        = !selected.isUndefined() && number >= 0.0 && number < static_cast<double>(m_samples.size())
         ? static_cast<int>(number)
         : -1;
     endResetModel();
     if (isRow(index))
         setSelectedIndex(index);
+    // New rows: the export summaries and the status (empty, unexported) are theirs now.
+    emit exportStateChanged();
 }

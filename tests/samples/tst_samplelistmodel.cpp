@@ -754,8 +754,10 @@ void TestSampleListModel::fromJsonSelection()
 
     QCOMPARE(f.model.rowCount(), rows);
     QCOMPARE(f.model.selectedIndex(), selection);
-    QCOMPARE(f.log.take(), expectedLog);
+    // The rows are new, and so are the export summaries and the status over them.
+    QCOMPARE(f.log.take(), expectedLog + ExportState);
     QCOMPARE(f.model.hasSelectedSample(), selection >= 0 && selection < rows);
+    QCOMPARE(f.model.empty(), rows == 0);
 }
 
 void TestSampleListModel::fromJsonSamplesAreSavedAndCanEstimate()
