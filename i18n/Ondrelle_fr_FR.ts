@@ -132,6 +132,59 @@ Voulez-vous le remplacer ?</translation>
     </message>
 </context>
 <context>
+    <name>ExportFormats</name>
+    <message>
+        <location filename="../src/export/ExportFormats.cpp" line="+29"/>
+        <source>WAV (32-bit float)</source>
+        <translation>WAV (32 bits flottants)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>WAV (24-bit)</source>
+        <translation>WAV (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>WAV (16-bit)</source>
+        <translation>WAV (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>FLAC (24-bit)</source>
+        <translation>FLAC (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>FLAC (16-bit)</source>
+        <translation>FLAC (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>AIFF (24-bit)</source>
+        <translation>AIFF (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>AIFF (16-bit)</source>
+        <translation>AIFF (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MP3</source>
+        <translation>MP3</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>OGG</source>
+        <translation>OGG</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Same as the source</source>
+        <translation>Identique à la source</translation>
+    </message>
+</context>
+<context>
     <name>ExportWindow</name>
     <message>
         <location filename="../qml/ExportWindow.qml" line="+37"/>
@@ -822,6 +875,11 @@ Voulez-vous le remplacer ?</translation>
         <translation>Fréquence d&apos;échantillonnage (Hz)</translation>
     </message>
     <message>
+        <location line="+14"/>
+        <source>Ogg Vorbis quality</source>
+        <translation>Qualité Ogg Vorbis</translation>
+    </message>
+    <message>
         <location line="+18"/>
         <source>Write loop points and tempo into exported files</source>
         <translation>Écrire les points de boucle et le tempo dans les fichiers exportés</translation>
@@ -1245,6 +1303,11 @@ Voulez-vous le remplacer ?</translation>
 </context>
 <context>
     <name>SamplesExporter</name>
+    <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="+330"/>
+        <source>%1 files cannot be written at %2 Hz: choose another sample rate.</source>
+        <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz : choisissez une autre fréquence d&apos;échantillonnage.</translation>
+    </message>
     <message>
         <location filename="../src/export/SamplesExporter.cpp" line="+52"/>
         <source>Sample name</source>

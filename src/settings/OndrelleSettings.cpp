@@ -22,6 +22,7 @@ void OndrelleSettings::resetToDefaults()
     const bool sourceLevel = m_export.keepSourceLevel();
     const TimeFormat::Style timeFormat = m_display.timeFormat();
     const bool snap = m_interaction.snapToGrid();
+    const int oggQuality = m_export.oggQuality();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
     m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
@@ -42,4 +43,6 @@ void OndrelleSettings::resetToDefaults()
         emit m_display.timeFormatChanged(m_display.timeFormat());
     if (snap != m_interaction.snapToGrid())
         emit m_interaction.snapToGridChanged(m_interaction.snapToGrid());
+    if (oggQuality != m_export.oggQuality())
+        emit m_export.oggQualityChanged(m_export.oggQuality());
 }
