@@ -87,7 +87,7 @@
 <context>
     <name>AudioView</name>
     <message>
-        <location filename="../src/views/AudioView.cpp" line="+412"/>
+        <location filename="../src/views/AudioView.cpp" line="+420"/>
         <source>Mono</source>
         <translation>Mono</translation>
     </message>
@@ -439,7 +439,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location line="+145"/>
+        <location line="+148"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
@@ -572,7 +572,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Pause [Espace]</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+25"/>
+        <source>%1 BPM</source>
+        <translation>%1 BPM</translation>
+    </message>
+    <message>
+        <location line="+26"/>
         <source>Zoom out</source>
         <translation>Zoom arrière</translation>
     </message>
@@ -585,7 +590,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>MainActions</name>
     <message>
-        <location filename="../qml/MainActions.qml" line="+51"/>
+        <location filename="../qml/MainActions.qml" line="+55"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
@@ -695,6 +700,11 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Boucle</translation>
     </message>
     <message>
+        <location line="+7"/>
+        <source>Find Loops</source>
+        <translation>Trouver des boucles</translation>
+    </message>
+    <message>
         <location line="+27"/>
         <source>&amp;About</source>
         <translation>À &amp;propos</translation>
@@ -713,7 +723,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Fichiers récents</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+37"/>
         <source>&amp;Edit</source>
         <translation>&amp;Édition</translation>
     </message>
@@ -728,7 +738,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>&amp;Extrait</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>&amp;View</source>
         <translation>&amp;Affichage</translation>
     </message>
@@ -736,6 +746,49 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <location line="+14"/>
         <source>&amp;Help</source>
         <translation>Ai&amp;de</translation>
+    </message>
+</context>
+<context>
+    <name>MusicGrid</name>
+    <message>
+        <location filename="../src/viewport/MusicGrid.cpp" line="+129"/>
+        <source>No steady beat found</source>
+        <translation>Aucune pulsation régulière trouvée</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Finding the beat…</source>
+        <translation>Recherche de la pulsation…</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Still finding the beat: try Find Loops again in a moment</source>
+        <translation>Pulsation encore en recherche&#xa0;: relancez «&#xa0;Trouver des boucles&#xa0;» dans un instant</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No steady beat found: there are no loops to find</source>
+        <translation>Aucune pulsation régulière trouvée&#xa0;: pas de boucles à chercher</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Finding loops…</source>
+        <translation>Recherche de boucles…</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>1 loop found</source>
+        <translation>1 boucle trouvée</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>%1 loops found</source>
+        <translation>%1 boucles trouvées</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>No loops found</source>
+        <translation>Aucune boucle trouvée</translation>
     </message>
 </context>
 <context>
@@ -747,12 +800,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+18"/>
-        <location line="+248"/>
+        <location line="+272"/>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
     <message>
-        <location line="-224"/>
+        <location line="-248"/>
         <source>Interaction</source>
         <translation>Interaction</translation>
     </message>
@@ -783,6 +836,11 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+8"/>
+        <source>Snap regions to the beat grid</source>
+        <translation>Aimanter les extraits à la grille des temps</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Display</source>
         <translation>Affichage</translation>
     </message>
@@ -807,7 +865,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Couleur de la traîne des extraits…</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+27"/>
         <source>Sample tail length</source>
         <translation>Longueur de la traîne des extraits</translation>
     </message>
@@ -856,6 +914,48 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <source>Dither 16-bit exports</source>
         <translation>Appliquer un dither aux exports 16 bits</translation>
     </message>
+    <message>
+        <location line="-140"/>
+        <source>Time display</source>
+        <translation>Affichage du temps</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Minutes:seconds.milliseconds</source>
+        <translation>Minutes:secondes.millisecondes</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Minutes:seconds.frames</source>
+        <translation>Minutes:secondes.trames</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bars.beats</source>
+        <translation>Mesures.temps</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Bars and beats where the music has a steady beat, minutes and seconds elsewhere</source>
+        <translation>Mesures et temps là où la musique a un tempo régulier, minutes et secondes ailleurs</translation>
+    </message>
+</context>
+<context>
+    <name>Sample</name>
+    <message numerus="yes">
+        <location filename="../src/samples/Sample.cpp" line="+414"/>
+        <source>%n beat(s)</source>
+        <translation>
+            <numerusform>%n temps</numerusform>
+            <numerusform>%n temps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 beat</source>
+        <comment>a fraction of one beat, such as 1/2</comment>
+        <translation>%1 temps</translation>
+    </message>
 </context>
 <context>
     <name>SampleHistory</name>
@@ -881,12 +981,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+323"/>
-        <location line="+49"/>
+        <location line="+51"/>
         <source>Edit %1</source>
         <translation>la modification de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
-        <location line="-49"/>
+        <location line="-51"/>
         <source>Edit Samples</source>
         <translation>la modification des extraits</translation>
     </message>
@@ -1025,16 +1125,27 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <source>Estimate Tempo of %1</source>
         <translation>l&apos;estimation du tempo de «&#xa0;%1&#xa0;»</translation>
     </message>
+    <message>
+        <location line="+2"/>
+        <source>Find Loops</source>
+        <translation>Trouver des boucles</translation>
+    </message>
 </context>
 <context>
     <name>SampleListModel</name>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="+251"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="+263"/>
+        <location line="+5"/>
         <source>Sample %1</source>
         <translation>Extrait %1</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+28"/>
+        <source>Loop %1</source>
+        <translation>Boucle %1</translation>
+    </message>
+    <message>
+        <location line="+44"/>
         <source> (copy)</source>
         <translation> (copie)</translation>
     </message>
@@ -1042,27 +1153,22 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>SampleListWidget</name>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="+22"/>
+        <location filename="../qml/SampleListWidget.qml" line="+24"/>
         <source>Add sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location line="+91"/>
+        <location line="+154"/>
         <source>%1 Samples per Minute</source>
         <translation>%1 extraits par minute</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Duration: %1</source>
         <translation>Durée : %1</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>%1 beats</source>
-        <translation>%1 temps</translation>
-    </message>
-    <message>
-        <location line="+9"/>
+        <location line="+14"/>
         <source>Focus</source>
         <translation>Afficher</translation>
     </message>
@@ -1082,15 +1188,40 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Dupliquer</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+8"/>
         <source>Remove</source>
         <translation>Supprimer</translation>
+    </message>
+    <message>
+        <location line="-214"/>
+        <source>Duplicate sample</source>
+        <translation>Dupliquer l&apos;extrait</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>Remove sample</source>
+        <translation>Supprimer l&apos;extrait</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Rename sample</source>
+        <translation>Renommer l&apos;extrait</translation>
+    </message>
+    <message>
+        <location line="+102"/>
+        <source>not exported</source>
+        <translation>non exporté</translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>This sample has not been exported yet, or has changed since its export</source>
+        <translation>Cet extrait n&apos;a pas encore été exporté, ou a changé depuis son export</translation>
     </message>
 </context>
 <context>
     <name>SampleWidget</name>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="+64"/>
+        <location filename="../qml/SampleWidget.qml" line="+135"/>
         <source>Locked</source>
         <translation>Verrouillé</translation>
     </message>
@@ -1110,12 +1241,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Début</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+27"/>
         <source>End</source>
         <translation>Fin</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+26"/>
         <source>Mode:</source>
         <translation>Mode :</translation>
     </message>
@@ -1141,26 +1272,26 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+140"/>
+        <location line="+144"/>
         <location line="+98"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location line="-235"/>
+        <location line="-239"/>
         <source>Duration by adjusting BPM</source>
         <translation>Durée réglée par le BPM</translation>
     </message>
     <message>
         <location line="+25"/>
-        <location line="+43"/>
-        <location line="+100"/>
+        <location line="+45"/>
+        <location line="+102"/>
         <source>Duration</source>
         <translation>Durée</translation>
     </message>
     <message>
-        <location line="-83"/>
-        <location line="+100"/>
+        <location line="-85"/>
+        <location line="+102"/>
         <source>Beats in Sample</source>
         <translation>Temps dans l&apos;extrait</translation>
     </message>
@@ -1182,16 +1313,46 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <source>🔬 BPM</source>
         <translation>🔬 BPM</translation>
     </message>
+    <message>
+        <location line="-441"/>
+        <source>the length is locked</source>
+        <translation>la durée est verrouillée</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>whole samples per minute is on</source>
+        <translation>le nombre entier d&apos;extraits par minute est activé</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>whole BPM is on</source>
+        <translation>le BPM entier est activé</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 BPM: %2</source>
+        <translation>%1 BPM : %2</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 samples per minute: %2</source>
+        <translation>%1 extraits par minute : %2</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="+360"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="+361"/>
         <source>%1 files cannot be written at %2 Hz: choose another sample rate.</source>
         <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz&#xa0;: choisissez une autre fréquence d&apos;échantillonnage.</translation>
     </message>
     <message>
-        <location line="-307"/>
+        <location line="-308"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
@@ -1217,11 +1378,11 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="+5"/>
-        <source>duration (format mm:ss.xxx)</source>
-        <translation>Durée (format mm:ss.xxx)</translation>
+        <source>Duration (minutes, seconds and frames within the second)</source>
+        <translation>Durée (minutes, secondes et trames dans la seconde)</translation>
     </message>
     <message>
-        <location line="+263"/>
+        <location line="+264"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>

@@ -22,6 +22,8 @@ void OndrelleSettings::resetToDefaults()
     const bool sourceLevel = m_export.keepSourceLevel();
     const bool dither16 = m_export.dither16();
     const int seamCrossfade = m_export.seamCrossfadeMs();
+    const TimeFormat::Style timeFormat = m_display.timeFormat();
+    const bool snap = m_interaction.snapToGrid();
     const int oggQuality = m_export.oggQuality();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
@@ -43,6 +45,10 @@ void OndrelleSettings::resetToDefaults()
         emit m_export.dither16Changed(m_export.dither16());
     if (seamCrossfade != m_export.seamCrossfadeMs())
         emit m_export.seamCrossfadeMsChanged(m_export.seamCrossfadeMs());
+    if (timeFormat != m_display.timeFormat())
+        emit m_display.timeFormatChanged(m_display.timeFormat());
+    if (snap != m_interaction.snapToGrid())
+        emit m_interaction.snapToGridChanged(m_interaction.snapToGrid());
     if (oggQuality != m_export.oggQuality())
         emit m_export.oggQualityChanged(m_export.oggQuality());
 }
