@@ -102,15 +102,6 @@ bool rightUpToOctaves(double estimate, double truth)
     return std::abs(octaves - std::round(octaves)) <= std::log2(1.01);
 }
 
-double fold(double bpm)
-{
-    while (bpm > 0 && bpm < 80.0)
-        bpm *= 2.0;
-    while (bpm > 160.0)
-        bpm /= 2.0;
-    return bpm;
-}
-
 // F-measure of found against truth within tolerance, each truth beat matched once.
 double fMeasure(const std::vector<double>& found, const std::vector<double>& truth,
     double tolerance, double& meanOffset)
@@ -162,8 +153,12 @@ int main(int argc, char** argv)
         int rate = 0;
         if (!readWav(folder.filePath(name), left, right, rate))
             continue;
+        // Read at full scale, as the window reads its peak-normalised audio.
+        float peak = 0.0f;
+        for (size_t f = 0; f < left.size(); ++f)
+            peak = std::max({ peak, std::abs(left[f]), std::abs(right[f]) });
         const TempoEstimator::Audio audio { left.data(), right.data(), qint64(left.size()), rate,
-            1.0f };
+            peak > 0.0f ? peak : 1.0f };
         QElapsedTimer clock;
         clock.start();
         const BeatGrid grid = analyzer.analyse(audio);
@@ -192,7 +187,7 @@ int main(int argc, char** argv)
         const double length = double(left.size()) / rate;
         const TruthSection& main = truth.sections.front();
         const double mid = (main.start + main.end) / 2.0;
-        const double localBpm = fold(grid.localBpm(qint64(mid * rate)));
+        const double localBpm = grid.readingBpm(qint64(mid * rate));
         const bool tempo = rightUpToOctaves(localBpm, main.bpm);
         // New regions from three playheads in the first section, at the downbeat nearest each.
         bool phase = !grid.isEmpty();
@@ -246,7 +241,7 @@ int main(int argc, char** argv)
             ++twoSection;
             bool both = true;
             for (const TruthSection& s : truth.sections) {
-                const double bpm = fold(grid.localBpm(qint64((s.start + s.end) / 2.0 * rate)));
+                const double bpm = grid.readingBpm(qint64((s.start + s.end) / 2.0 * rate));
                 both = both && rightUpToOctaves(bpm, s.bpm);
                 sectionText += QStringLiteral(" %1/%2").arg(bpm, 0, 'f', 1).arg(s.bpm, 0, 'f', 1);
             }

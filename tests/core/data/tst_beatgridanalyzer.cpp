@@ -51,6 +51,8 @@ private slots:
     void noGridWithoutPulse_data();
     void noGridWithoutPulse();
     void stopLeavesNoGrid();
+    void readingOfTheGrid_data();
+    void readingOfTheGrid();
 };
 
 void tst_BeatGridAnalyzer::steadyAndChangingTempo_data()
@@ -204,6 +206,48 @@ void tst_BeatGridAnalyzer::stopLeavesNoGrid()
     QVERIFY(analyzer.analyse(truth.audio(), &stop).isEmpty());
     const std::atomic<bool> go { false };
     QVERIFY(!analyzer.analyse(truth.audio(), &go).isEmpty());
+}
+
+void tst_BeatGridAnalyzer::readingOfTheGrid_data()
+{
+    QTest::addColumn<double>("bpm");
+    QTest::addColumn<double>("reading");
+
+    QTest::newRow("in the range") << 126.0 << 126.0;
+    QTest::newRow("the range's start") << 80.0 << 80.0;
+    QTest::newRow("its end folds down") << 160.0 << 80.0;
+    QTest::newRow("slow") << 63.0 << 126.0;
+    QTest::newRow("fast") << 174.0 << 87.0;
+    QTest::newRow("very slow") << 15.75 << 126.0;
+}
+
+void tst_BeatGridAnalyzer::readingOfTheGrid()
+{
+    QFETCH(double, bpm);
+    QFETCH(double, reading);
+
+    // Two bars at bpm from frame 1000, then two at twice the tempo.
+    BeatGrid grid;
+    grid.sampleRate = 48000;
+    const double period = 60.0 * grid.sampleRate / bpm;
+    for (int i = 0; i < 16; ++i) {
+        const double at = i < 8 ? 1000.0 + i * period : 1000.0 + 8 * period + (i - 8) * period / 2;
+        grid.beats.append({ qint64(std::llround(at)), i / 4 + 1, i % 4 });
+    }
+    grid.sections = { { 1000, grid.beats.at(8).frame, bpm, 0, 8 },
+        { grid.beats.at(8).frame, grid.beats.last().frame + qint64(period / 2), 2 * bpm, 8, 8 } };
+    // Beats on whole frames read within a ten-thousandth of the tempo.
+    const auto near = [reading](double value) { return std::abs(value / reading - 1.0) < 1e-4; };
+    QVERIFY(std::abs(BeatGrid::foldedBpm(bpm) - reading) < 1e-9);
+    QVERIFY(near(grid.readingBpm(grid.beats.at(2).frame)));
+    QVERIFY(near(grid.readingBpm(grid.beats.at(14).frame)));
+    QCOMPARE(BeatGrid::foldedBpm(0.0), 0.0);
+    QCOMPARE(BeatGrid {}.readingBpm(0), 0.0);
+    // Just before the third bar's downbeat, and well into the first bar.
+    QCOMPARE(grid.nearestDownbeat(grid.beats.at(8).frame - 10), 8);
+    QCOMPARE(grid.nearestDownbeat(grid.beats.at(1).frame), 0);
+    QCOMPARE(grid.sectionAt(0), 0);
+    QCOMPARE(grid.sectionAt(grid.beats.at(9).frame), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_BeatGridAnalyzer)
