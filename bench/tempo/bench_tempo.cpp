@@ -8,7 +8,6 @@
 #include "core/data/AudioModel.h"
 #include "core/data/BeatGridAnalyzer.h"
 #include "core/data/LoopFinder.h"
-#include "samples/SampleListModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -109,8 +108,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QList<float> block = drums(40);
-    SampleListModel samples;
-    AudioModel model(&samples);
+    AudioModel model;
     AudioMetadata meta;
     meta.filename = QStringLiteral("/music/drums.wav");
     meta.sampleRate = Rate;
