@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -140,6 +141,12 @@ int main(int argc, char** argv)
         = folder.entryList({ QStringLiteral("*.wav") }, QDir::Files, QDir::Name);
     BeatGridAnalyzer analyzer;
     LoopFinder finder;
+    // Per kind of track (the name up to its first '_': loop, song, two), as the checks count.
+    struct Tally
+    {
+        int tracks = 0, tempo = 0, phase = 0, region = 0, whole = 0, loopBeat = 0;
+    };
+    std::map<QString, Tally> kinds;
     int tracks = 0, tempoRight = 0, phaseSame = 0, regionOnBeat = 0, loopWhole = 0, loopOnBeat = 0;
     int twoSection = 0, sectionsRight = 0;
     double fSum = 0.0, downSum = 0.0, offsetSum = 0.0, gridMs = 0.0, loopMs = 0.0;
@@ -227,6 +234,13 @@ int main(int argc, char** argv)
                     beat.beatInBar + 1, truth.offBeat(t) * 1000.0, grid.localBpm(beat.frame));
             }
         }
+        Tally& kind = kinds[name.section(QLatin1Char('_'), 0, 0)];
+        ++kind.tracks;
+        kind.tempo += tempo;
+        kind.phase += phase;
+        kind.region += onBeat;
+        kind.whole += whole;
+        kind.loopBeat += loopBeat;
         ++tracks;
         tempoRight += tempo;
         phaseSame += phase;
@@ -271,6 +285,11 @@ int main(int argc, char** argv)
     std::printf("first loop whole bars %d, on a beat %d\n", loopWhole, loopOnBeat);
     std::printf(
         "two-section tracks %d: each section's tempo right %d\n", twoSection, sectionsRight);
+    for (const auto& [kind, t] : kinds)
+        std::printf(
+            "  %-5s %3d tracks: tempo %d, bar phase %d, region on a beat %d, first loop whole "
+            "bars %d, on a beat %d\n",
+            qPrintable(kind), t.tracks, t.tempo, t.phase, t.region, t.whole, t.loopBeat);
     std::printf(
         "grid %.1f ms, loops %.1f ms per track on average\n", gridMs / tracks, loopMs / tracks);
     return 0;

@@ -25,6 +25,14 @@ constexpr double PriorOctaves = 1.0;
 constexpr double TempogramSeconds = 8.0;
 constexpr double TempogramStepSeconds = 2.0;
 constexpr double ShortestSeconds = 3.0;
+// The levels a period's repetition is scored at, in beats (the beat, the half bar, the bar
+// of 4/4) and how much each counts: drums repeat at the bar above all.
+struct Metre
+{
+    int beats;
+    double weight;
+};
+constexpr Metre Metres[] = { { 1, 1.0 }, { 2, 1.0 }, { 4, 2.0 } };
 // Viterbi costs over the tempogram, per step of the period grid and for any jump.
 constexpr double StepCost = 0.02;
 constexpr double JumpCost = 0.25;
@@ -32,7 +40,10 @@ constexpr double JumpCost = 0.25;
 // standard deviation).
 constexpr double Tightness = 300.0;
 // A window whose metrical repetition stays below this has no steady pulse.
-constexpr double PulseThreshold = 0.12;
+constexpr double PulseThreshold = 0.1;
+// A file gets a grid only where some window repeats this clearly: speech and random hits
+// stay below three quarters of it, real drum loops reach a third more.
+constexpr double SteadyPulse = 0.2;
 constexpr int FewestBeats = 8;
 constexpr double MinHitFluxPerBin = 0.1;
 // A beat at either end of the music needs an onset this strong against a typical beat's.
@@ -49,6 +60,10 @@ constexpr double FasterBarRepetition = 0.85;
 constexpr double HalveRatio = 0.4;
 constexpr double LooseHalveRatio = 0.75;
 constexpr double OffBeatRatio = 1.15;
+// The first onset of the music counts as one of this strength against a typical beat's.
+constexpr double StartStrength = 0.3;
+constexpr double StartShiftRatio = 0.3;
+constexpr double StartShiftTolerance = 0.1;
 // Where the flux of a hit peaks against the hit's start, in seconds.
 constexpr double OnsetLatencySeconds = 0.005;
 
@@ -201,10 +216,39 @@ double priorOf(double bpm)
     return std::exp(-0.5 * octaves * octaves);
 }
 
-bool buildTempogram(const std::vector<double>& onsets, double hopSeconds, Tempogram& gram,
-    RealFft& fft, const std::atomic<bool>* stop)
+// The unbiased, normalised autocorrelation of values[first, first + length): 1 at lag 0,
+// whatever the window's loudness.
+void autocorrelation(const std::vector<double>& values, qint64 first, qint64 length, RealFft& fft,
+    std::vector<double>& ac)
 {
-    const auto n = qint64(onsets.size());
+    double mean = 0.0;
+    for (qint64 k = 0; k < length; ++k)
+        mean += values[size_t(first + k)];
+    mean /= double(length);
+    float* signal = fft.signal();
+    std::fill(signal, signal + fft.size(), 0.0f);
+    for (qint64 k = 0; k < length; ++k)
+        signal[k] = float(values[size_t(first + k)] - mean);
+    fft.forward();
+    fftwf_complex* spectrum = fft.spectrum();
+    for (int b = 0; b < fft.bins(); ++b) {
+        spectrum[b][0] = spectrum[b][0] * spectrum[b][0] + spectrum[b][1] * spectrum[b][1];
+        spectrum[b][1] = 0.0f;
+    }
+    fft.inverse();
+    const double zero = double(signal[0]);
+    ac.resize(size_t(length));
+    for (qint64 k = 0; k < length; ++k)
+        ac[size_t(k)]
+            = zero > 0.0 ? double(signal[k]) / zero * double(length) / double(length - k) : 0.0;
+}
+
+// Each band is scored on its own and the scores averaged: in one envelope of all onsets a
+// kick three beats after a snare would look like a repetition.
+bool buildTempogram(const std::vector<const std::vector<double>*>& bands, double hopSeconds,
+    Tempogram& gram, RealFft& fft, const std::atomic<bool>* stop)
+{
+    const auto n = qint64(bands.front()->size());
     const double shortest = 60.0 / MaxBpm / hopSeconds;
     const double longest = 60.0 / MinBpm / hopSeconds;
     for (double p = shortest; p <= longest; p *= PeriodStep)
@@ -212,48 +256,28 @@ bool buildTempogram(const std::vector<double>& onsets, double hopSeconds, Tempog
     const qint64 count = gram.windowLength >= n ? 1 : 1 + (n - gram.windowLength) / gram.windowStep;
     const qint64 length = std::min(gram.windowLength, n);
     gram.windowLength = length;
-    std::vector<double> ac(static_cast<size_t>(length));
+    std::vector<double> ac;
+    const double reach = 0.75 * double(length);
     for (qint64 w = 0; w < count; ++w) {
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
-        const qint64 first = w * gram.windowStep;
-        double mean = 0.0;
-        for (qint64 k = 0; k < length; ++k)
-            mean += onsets[size_t(first + k)];
-        mean /= double(length);
-        float* signal = fft.signal();
-        std::fill(signal, signal + fft.size(), 0.0f);
-        for (qint64 k = 0; k < length; ++k)
-            signal[k] = float(onsets[size_t(first + k)] - mean);
-        fft.forward();
-        fftwf_complex* spectrum = fft.spectrum();
-        for (int b = 0; b < fft.bins(); ++b) {
-            spectrum[b][0] = spectrum[b][0] * spectrum[b][0] + spectrum[b][1] * spectrum[b][1];
-            spectrum[b][1] = 0.0f;
-        }
-        fft.inverse();
-        const double zero = double(signal[0]);
-        // Unbiased and normalised: 1 at lag 0, whatever the window's loudness.
-        for (qint64 k = 0; k < length; ++k)
-            ac[size_t(k)]
-                = zero > 0.0 ? double(signal[k]) / zero * double(length) / double(length - k) : 0.0;
-        const double reach = 0.75 * double(length);
-        std::vector<double> scores(gram.periods.size());
-        double best = 0.0;
-        for (size_t j = 0; j < gram.periods.size(); ++j) {
-            double sum = 0.0;
-            int terms = 0;
-            for (int multiple : { 1, 2, 4 }) {
-                const double lag = multiple * gram.periods[j];
-                if (lag >= reach)
-                    break;
-                sum += interpolateLinear(ac, lag);
-                ++terms;
+        std::vector<double> scores(gram.periods.size(), 0.0);
+        for (const std::vector<double>* band : bands) {
+            autocorrelation(*band, w * gram.windowStep, length, fft, ac);
+            for (size_t j = 0; j < gram.periods.size(); ++j) {
+                double sum = 0.0;
+                double weights = 0.0;
+                for (const Metre& level : Metres) {
+                    const double lag = level.beats * gram.periods[j];
+                    if (lag >= reach)
+                        break;
+                    sum += level.weight * interpolateLinear(ac, lag);
+                    weights += level.weight;
+                }
+                scores[j] += weights > 0.0 ? sum / weights / double(bands.size()) : 0.0;
             }
-            scores[j] = terms > 0 ? sum / terms : 0.0;
-            best = std::max(best, scores[j]);
         }
-        gram.pulse.push_back(best);
+        gram.pulse.push_back(*std::max_element(scores.begin(), scores.end()));
         gram.scores.push_back(std::move(scores));
     }
     return true;
@@ -431,9 +455,10 @@ BeatGrid BeatGridAnalyzer::analyse(
     gram.windowLength = std::llround(TempogramSeconds / hopSeconds);
     gram.windowStep = std::max<qint64>(1, std::llround(TempogramStepSeconds / hopSeconds));
     RealFft* acFft = transform(nextPowerOfTwo(2 * std::min(gram.windowLength, n)));
-    if (!acFft || !buildTempogram(envelope.metre, hopSeconds, gram, *acFft, stop))
+    if (!acFft
+        || !buildTempogram({ &envelope.low, &envelope.body }, hopSeconds, gram, *acFft, stop))
         return {};
-    if (*std::max_element(gram.pulse.begin(), gram.pulse.end()) < PulseThreshold)
+    if (*std::max_element(gram.pulse.begin(), gram.pulse.end()) < SteadyPulse)
         return {};
     choosePath(gram, hopSeconds);
     if (stopped())
@@ -471,6 +496,10 @@ BeatGrid BeatGridAnalyzer::analyse(
         ++begin;
     while (end > begin && strength[size_t(end - 1)] < EdgeStrength * typical)
         --end;
+    // Where the music starts: its first onset of some strength.
+    qint64 musicStart = 0;
+    while (musicStart + 1 < n && envelope.combined[size_t(musicStart)] < StartStrength * typical)
+        ++musicStart;
     std::vector<double> positions; // envelope indices, refined
     for (qsizetype i = begin; i < end; ++i) {
         const qint64 t = found[size_t(i)];
@@ -628,7 +657,28 @@ BeatGrid BeatGridAnalyzer::analyse(
                 beats = std::move(halved);
             }
         }
-        // A changed level can leave out a beat at either end.
+        // Music starts on a beat: a grid that has its first onset a half or a quarter of a
+        // period off its beats sits on the off-beats (of this level or of the next faster
+        // one), unless the beats it would move to are plainly the weaker.
+        if (section.first == 0 && beats.size() >= 2) {
+            const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
+            const double offset = (double(musicStart) - beats.front()) / spacing;
+            const double fraction = offset - std::floor(offset);
+            const double shift = std::round(fraction * 4.0) / 4.0;
+            if (offset > -1.0 && shift > 0.0 && shift < 1.0
+                && std::abs(fraction - shift) <= StartShiftTolerance) {
+                double on = 0.0;
+                double moved = 0.0;
+                for (double beat : beats) {
+                    on += peakNear(envelope.combined, beat, 1);
+                    moved += peakNear(envelope.combined, beat + shift * spacing, 1);
+                }
+                if (moved >= StartShiftRatio * on)
+                    for (double& beat : beats)
+                        beat += shift * spacing;
+            }
+        }
+        // A changed level or phase can leave out a beat at either end.
         {
             const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
             const double lo
