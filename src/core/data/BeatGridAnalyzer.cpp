@@ -20,6 +20,7 @@ constexpr double MaxBpm = 200.0;
 constexpr double PreferredMinBpm = 80.0;
 constexpr double PreferredMaxBpm = 160.0;
 constexpr double PeriodStep = 1.005;
+constexpr double LagTolerance = 0.004;
 constexpr double PriorCentreBpm = 120.0;
 constexpr double PriorOctaves = 1.0;
 constexpr double TempogramSeconds = 8.0;
@@ -49,7 +50,8 @@ constexpr double MinHitFluxPerBin = 0.1;
 // A beat at either end of the music needs an onset this strong against a typical beat's.
 constexpr double EdgeStrength = 0.15;
 constexpr double SectionChange = 0.04;
-constexpr int MinFitBeats = 3;
+constexpr int MinFitBeats = 4;
+constexpr int FitBeats = 12;
 constexpr int SmoothingBeats = 4;
 constexpr double StartBonus = 0.25;
 constexpr double BodyBandHz = 2000.0;
@@ -108,6 +110,19 @@ void normalise(std::vector<double>& values)
     if (deviation > 0.0)
         for (double& v : values)
             v /= deviation;
+}
+
+// The largest of values around a lag, within the step of the period grid: an exactly
+// periodic pattern has peaks a value wide, which a lag a fraction off would miss.
+double peakAround(const std::vector<double>& values, double lag)
+{
+    const double reach = std::max(1.0, LagTolerance * lag);
+    const auto first = qint64(std::max(0.0, std::ceil(lag - reach)));
+    const auto last = std::min<qint64>(qint64(values.size()) - 1, qint64(std::floor(lag + reach)));
+    double best = interpolateLinear(values, lag);
+    for (qint64 k = first; k <= last; ++k)
+        best = std::max(best, values[size_t(k)]);
+    return best;
 }
 
 // The strongest value within reach of index at.
@@ -271,7 +286,7 @@ bool buildTempogram(const std::vector<const std::vector<double>*>& bands, double
                     const double lag = level.beats * gram.periods[j];
                     if (lag >= reach)
                         break;
-                    sum += level.weight * interpolateLinear(ac, lag);
+                    sum += level.weight * peakAround(ac, lag);
                     weights += level.weight;
                 }
                 scores[j] += weights > 0.0 ? sum / weights / double(bands.size()) : 0.0;
@@ -522,13 +537,6 @@ BeatGrid BeatGridAnalyzer::analyse(
     // Sections: breaks where the beats stop (a gap) or the tempogram's tempo moves on.
     std::vector<SectionBeats> sections;
     {
-        std::vector<qsizetype> starts { 0 };
-        for (size_t i = 1; i < positions.size(); ++i) {
-            const double gap = positions[i] - positions[i - 1];
-            const double p = period[size_t(std::clamp<qint64>(qint64(positions[i]), 0, n - 1))];
-            if (gap > 1.6 * p)
-                starts.push_back(qsizetype(i));
-        }
         // Tempo changes: where the path's period leaves the one its section started with.
         std::vector<double> changes;
         double reference = gram.periods[size_t(gram.path[0])];
@@ -539,31 +547,75 @@ BeatGrid BeatGridAnalyzer::analyse(
                 reference = p;
             }
         }
+        // Around each change, the beats follow one straight line up to it and another from
+        // it: each line is fitted where its tempo holds, both are carried into the stretch
+        // the change can lie in, and the hand-over goes where their beats meet the most
+        // onsets. The tracker's own beats there, drawn between two periods, are replaced.
+        std::vector<double> splits;
+        const double reach = double(gram.windowLength) / 3.0;
+        const auto indexAt = [&](double position) {
+            return qsizetype(
+                std::lower_bound(positions.begin(), positions.end(), position) - positions.begin());
+        };
         for (double at : changes) {
-            // The beat where one straight line of beats hands over to the next best.
-            // Both lines span the whole stretch the change can lie in, so that only the
-            // beat where the tempo really changes leaves both straight.
-            const double reach = double(gram.windowStep + gram.windowLength / 2);
-            const auto indexAt = [&](double position) {
-                return qsizetype(std::lower_bound(positions.begin(), positions.end(), position)
-                    - positions.begin());
-            };
-            const qsizetype lo = indexAt(at - 2.0 * reach);
-            const qsizetype hi = indexAt(at + 2.0 * reach);
-            qsizetype bestSplit = -1;
-            double bestCost = 0.0;
-            for (qsizetype k = std::max(lo + MinFitBeats, indexAt(at - reach));
-                 k + MinFitBeats <= hi && k < indexAt(at + reach); ++k) {
-                const double cost
-                    = fitLine(positions, lo, k + 1).residual + fitLine(positions, k, hi).residual;
-                if (bestSplit < 0 || cost < bestCost) {
-                    bestSplit = k;
-                    bestCost = cost;
+            const qsizetype a = indexAt(at - reach);
+            const qsizetype b = indexAt(at + reach);
+            const qsizetype size = qsizetype(positions.size());
+            if (a < MinFitBeats || size - b < MinFitBeats)
+                continue;
+            const Line left = fitLine(positions, std::max<qsizetype>(0, a - FitBeats), a);
+            const Line right = fitLine(positions, b, std::min(size, b + FitBeats));
+            if (!(left.slope > 0.0) || !(right.slope > 0.0)
+                || std::abs(std::log(left.slope / right.slope)) < SectionChange)
+                continue;
+            std::vector<double> before;
+            for (qsizetype i = a;; ++i) {
+                const double x = left.offset + left.slope * double(i);
+                if (x >= at + reach)
+                    break;
+                before.push_back(x);
+            }
+            std::vector<double> after;
+            for (qsizetype i = b - 1;; --i) {
+                const double x = right.offset + right.slope * double(i);
+                if (x <= at - reach || x <= positions[size_t(a - 1)])
+                    break;
+                after.insert(after.begin(), x);
+            }
+            if (after.empty())
+                continue;
+            size_t best = 0;
+            double bestSupport = -1.0;
+            for (size_t m = 0; m < after.size(); ++m) {
+                double support = 0.0;
+                for (double x : before)
+                    if (x < after[m] - 0.5 * left.slope)
+                        support += peakNear(envelope.combined, x, 1);
+                for (size_t r = m; r < after.size(); ++r)
+                    support += peakNear(envelope.combined, after[r], 1);
+                if (support > bestSupport) {
+                    bestSupport = support;
+                    best = m;
                 }
             }
-            if (bestSplit > 0)
-                starts.push_back(bestSplit);
+            std::vector<double> replaced(positions.begin(), positions.begin() + a);
+            for (double x : before)
+                if (x < after[best] - 0.5 * left.slope)
+                    replaced.push_back(x);
+            replaced.insert(replaced.end(), after.begin() + qsizetype(best), after.end());
+            replaced.insert(replaced.end(), positions.begin() + b, positions.end());
+            positions = std::move(replaced);
+            splits.push_back(after[best]);
         }
+        std::vector<qsizetype> starts { 0 };
+        for (size_t i = 1; i < positions.size(); ++i) {
+            const double gap = positions[i] - positions[i - 1];
+            const double p = period[size_t(std::clamp<qint64>(qint64(positions[i]), 0, n - 1))];
+            if (gap > 1.6 * p)
+                starts.push_back(qsizetype(i));
+        }
+        for (double split : splits)
+            starts.push_back(indexAt(split));
         std::sort(starts.begin(), starts.end());
         starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
         // A section too short to hold two bars joins the one before it.
