@@ -39,7 +39,7 @@ constexpr double StepCost = 0.02;
 constexpr double JumpCost = 0.25;
 // How strongly successive beats keep one period apart (against onsets in units of their
 // standard deviation).
-constexpr double Tightness = 300.0;
+constexpr double Tightness = 1000.0;
 // A window whose metrical repetition stays below this has no steady pulse.
 constexpr double PulseThreshold = 0.1;
 // A file gets a grid only where some window repeats this clearly: speech and random hits
