@@ -40,9 +40,10 @@ struct Truth
     {
         std::vector<double> out;
         for (const TruthSection& s : sections)
-            for (double t = s.firstDownbeat; t < s.end - 1e-6; t += s.beat())
-                if (t >= s.start - 1e-6)
-                    out.push_back(t);
+            for (double t = s.firstDownbeat
+                     - std::floor((s.firstDownbeat - s.start) / s.beat() + 1e-6) * s.beat();
+                 t < s.end - 1e-6; t += s.beat())
+                out.push_back(t);
         return out;
     }
     const TruthSection& at(double t) const

@@ -46,6 +46,7 @@ constexpr double PulseThreshold = 0.1;
 // stay below three quarters of it, real drum loops reach a third more.
 constexpr double SteadyPulse = 0.2;
 constexpr int FewestBeats = 8;
+constexpr qint64 SmoothingReach = 2; // values either side, in a triangle
 constexpr double MinHitFluxPerBin = 0.1;
 // A beat at either end of the music needs an onset this strong against a typical beat's.
 constexpr double EdgeStrength = 0.15;
@@ -63,7 +64,7 @@ constexpr double HalveRatio = 0.4;
 constexpr double LooseHalveRatio = 0.75;
 constexpr double OffBeatRatio = 1.15;
 // The first onset of the music counts as one of this strength against a typical beat's.
-constexpr double StartStrength = 0.3;
+constexpr double StartStrength = 0.1;
 constexpr double StartShiftRatio = 0.3;
 constexpr double StartShiftTolerance = 0.1;
 // Where the flux of a hit peaks against the hit's start, in seconds.
@@ -137,27 +138,32 @@ double peakNear(const std::vector<double>& values, double at, int reach)
 }
 
 // How closely values[from, to) repeat after lag values: the correlation of the stretch with
-// itself shifted, 1 for an exact repetition.
+// itself shifted, 1 for an exact repetition. The best of the whole lags around lag, as an
+// exactly timed pattern repeats at one value and not at its neighbours.
 double repetition(const std::vector<double>& values, double from, double to, double lag)
 {
-    const auto a = std::max<qint64>(0, qint64(from));
-    const auto shift = qint64(std::lround(lag));
-    const auto b = std::min<qint64>(qint64(to), qint64(values.size())) - shift;
-    if (b - a < 2)
-        return 0.0;
-    double mean = 0.0;
-    for (qint64 k = a; k < b + shift; ++k)
-        mean += values[size_t(k)];
-    mean /= double(b + shift - a);
-    double cross = 0.0, first = 0.0, second = 0.0;
-    for (qint64 k = a; k < b; ++k) {
-        const double x = values[size_t(k)] - mean;
-        const double y = values[size_t(k + shift)] - mean;
-        cross += x * y;
-        first += x * x;
-        second += y * y;
+    double best = 0.0;
+    for (qint64 shift = qint64(std::floor(lag)); shift <= qint64(std::ceil(lag)); ++shift) {
+        const auto a = std::max<qint64>(0, qint64(from));
+        const auto b = std::min<qint64>(qint64(to), qint64(values.size())) - shift;
+        if (shift <= 0 || b - a < 2)
+            continue;
+        double mean = 0.0;
+        for (qint64 k = a; k < b + shift; ++k)
+            mean += values[size_t(k)];
+        mean /= double(b + shift - a);
+        double cross = 0.0, first = 0.0, second = 0.0;
+        for (qint64 k = a; k < b; ++k) {
+            const double x = values[size_t(k)] - mean;
+            const double y = values[size_t(k + shift)] - mean;
+            cross += x * y;
+            first += x * x;
+            second += y * y;
+        }
+        if (first > 0.0 && second > 0.0)
+            best = std::max(best, cross / std::sqrt(first * second));
     }
-    return first > 0.0 && second > 0.0 ? cross / std::sqrt(first * second) : 0.0;
+    return best;
 }
 
 struct Line
@@ -205,6 +211,7 @@ struct Envelope
     std::vector<double> combined;
     std::vector<double> body; // below the hats
     std::vector<double> metre; // the body with the low band weighed in
+    std::vector<double> smoothMetre;
     double hopFrames = 0.0;
 };
 
@@ -464,6 +471,16 @@ BeatGrid BeatGridAnalyzer::analyse(
     for (qint64 k = 0; k < n; ++k)
         envelope.metre[size_t(k)] = envelope.body[size_t(k)] + LowWeight * envelope.low[size_t(k)];
     normalise(envelope.metre);
+    // Smoothed over a few values for comparing bars: an exactly timed hit falls between two
+    // values differently from bar to bar when the bar is no whole number of values.
+    envelope.smoothMetre.assign(size_t(n), 0.0);
+    for (qint64 k = 0; k < n; ++k) {
+        double sum = 0.0;
+        for (qint64 d = -SmoothingReach; d <= SmoothingReach; ++d)
+            sum += envelope.metre[size_t(std::clamp<qint64>(k + d, 0, n - 1))]
+                * double(SmoothingReach + 1 - std::abs(d));
+        envelope.smoothMetre[size_t(k)] = sum;
+    }
 
     // Tempo along the file.
     Tempogram gram;
@@ -688,9 +705,9 @@ BeatGrid BeatGridAnalyzer::analyse(
             // The faster level's bar (half of this one) must repeat nearly as well as this
             // level's: a pattern that only repeats every four beats is not at twice the tempo.
             const double barNow
-                = repetition(envelope.metre, beats.front(), beats.back(), 4.0 * spacing);
+                = repetition(envelope.smoothMetre, beats.front(), beats.back(), 4.0 * spacing);
             const double barFaster
-                = repetition(envelope.metre, beats.front(), beats.back(), 2.0 * spacing);
+                = repetition(envelope.smoothMetre, beats.front(), beats.back(), 2.0 * spacing);
             if (bpm * 2.0 <= MaxBpm && midRatio >= doubleAt
                 && barFaster >= FasterBarRepetition * barNow) {
                 std::vector<double> doubled;

@@ -14,6 +14,10 @@ Q_DECLARE_METATYPE(Sections)
 
 namespace {
 
+// In the order of DrumLoops::Style.
+constexpr const char* StyleNames[]
+    = { "eighth hats", "sixteenth hats", "swing", "no hats", "syncopated kicks" };
+
 std::vector<double> secondsOf(const BeatGrid& grid, bool downbeatsOnly)
 {
     std::vector<double> out;
@@ -48,6 +52,10 @@ class tst_BeatGridAnalyzer : public QObject
 private slots:
     void steadyAndChangingTempo_data();
     void steadyAndChangingTempo();
+    void exactTiming_data();
+    void exactTiming();
+    void drumsUnderAChord_data();
+    void drumsUnderAChord();
     void noGridWithoutPulse_data();
     void noGridWithoutPulse();
     void stopLeavesNoGrid();
@@ -137,6 +145,63 @@ void tst_BeatGridAnalyzer::steadyAndChangingTempo()
             QCOMPARE(beat.bar, ++bar);
         QVERIFY(beat.beatInBar >= 0 && beat.beatInBar < 4);
     }
+}
+
+void tst_BeatGridAnalyzer::exactTiming_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<double>("bpm");
+
+    for (size_t style = 0; style < std::size(StyleNames); ++style)
+        for (int bpm = 84; bpm <= 175; bpm += 7)
+            QTest::addRow("%s %d", StyleNames[style], bpm) << int(style) << double(bpm);
+}
+
+// Hits on the exact frame, as a drum machine or a sequencer places them: the repetition
+// peaks are then a single envelope value wide, and a hit falls between two values
+// differently from bar to bar; neither may cost the beat, its phase or its level.
+void tst_BeatGridAnalyzer::exactTiming()
+{
+    QFETCH(int, style);
+    QFETCH(double, bpm);
+
+    const GridTruth truth = GridTruth::render(Style(style), { { bpm, 12 } }, 0.0, 44100, 4, 0.0);
+    BeatGridAnalyzer analyzer;
+    const BeatGrid grid = analyzer.analyse(truth.audio());
+    QVERIFY2(fMeasure(secondsOf(grid, false), truth.beats, 0.07) >= 0.95,
+        qPrintable(QString::number(grid.sections.isEmpty() ? 0.0 : grid.sections.first().bpm)));
+    QCOMPARE(grid.sections.size(), 1);
+    QVERIFY(std::abs(grid.sections.first().bpm / bpm - 1.0) <= 0.01);
+}
+
+void tst_BeatGridAnalyzer::drumsUnderAChord_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<double>("bpm");
+    QTest::addColumn<double>("level");
+
+    QTest::newRow("eighth hats 118, chord at half the drums' peak")
+        << int(Style::EighthHats) << 118.0 << 0.5;
+    QTest::newRow("swing 103, chord as loud as the drums") << int(Style::Swing) << 103.0 << 1.0;
+}
+
+// A steady pad carries no onsets of its own: the grid is the drums'.
+void tst_BeatGridAnalyzer::drumsUnderAChord()
+{
+    QFETCH(int, style);
+    QFETCH(double, bpm);
+    QFETCH(double, level);
+
+    GridTruth truth = GridTruth::render(Style(style), { { bpm, 10 } }, 0.8, 44100, 9);
+    truth.addChord(level);
+    BeatGridAnalyzer analyzer;
+    const BeatGrid grid = analyzer.analyse(truth.audio());
+    const double beatF = fMeasure(secondsOf(grid, false), truth.beats, 0.07);
+    const double downbeatF = fMeasure(secondsOf(grid, true), truth.downbeats, 0.07);
+    QVERIFY2(beatF >= 0.95, qPrintable(QString::number(beatF)));
+    QVERIFY2(downbeatF >= 0.90, qPrintable(QString::number(downbeatF)));
+    QCOMPARE(grid.sections.size(), 1);
+    QVERIFY(std::abs(grid.sections.first().bpm / bpm - 1.0) <= 0.01);
 }
 
 void tst_BeatGridAnalyzer::noGridWithoutPulse_data()
