@@ -401,6 +401,249 @@ struct SectionBeats
     qsizetype last = 0; // exclusive
 };
 
+// Sections: breaks where the beats stop (a gap) or the tempogram's tempo moves on. The
+// beats around a change of tempo are redrawn (see below), so positions may change.
+std::vector<SectionBeats> findSections(std::vector<double>& positions, const Tempogram& gram,
+    const std::vector<double>& period, const Envelope& envelope)
+{
+    const auto n = qint64(period.size());
+    // Tempo changes: where the path's period leaves the one its section started with.
+    std::vector<double> changes;
+    double reference = gram.periods[size_t(gram.path[0])];
+    for (size_t w = 1; w < gram.path.size(); ++w) {
+        const double p = gram.periods[size_t(gram.path[w])];
+        if (std::abs(std::log(p / reference)) > SectionChange) {
+            changes.push_back((gram.centreOf(w - 1) + gram.centreOf(w)) / 2.0);
+            reference = p;
+        }
+    }
+    // Around each change, the beats follow one straight line up to it and another from
+    // it: each line is fitted where its tempo holds, both are carried into the stretch
+    // the change can lie in, and the hand-over goes where their beats meet the most
+    // onsets. The tracker's own beats there, drawn between two periods, are replaced.
+    std::vector<double> splits;
+    const double reach = double(gram.windowLength) / 3.0;
+    const auto indexAt = [&](double position) {
+        return qsizetype(
+            std::lower_bound(positions.begin(), positions.end(), position) - positions.begin());
+    };
+    for (double at : changes) {
+        const qsizetype a = indexAt(at - reach);
+        const qsizetype b = indexAt(at + reach);
+        const qsizetype size = qsizetype(positions.size());
+        if (a < MinFitBeats || size - b < MinFitBeats)
+            continue;
+        const Line left = fitLine(positions, std::max<qsizetype>(0, a - FitBeats), a);
+        const Line right = fitLine(positions, b, std::min(size, b + FitBeats));
+        if (!(left.slope > 0.0) || !(right.slope > 0.0)
+            || std::abs(std::log(left.slope / right.slope)) < SectionChange)
+            continue;
+        std::vector<double> before;
+        for (qsizetype i = a;; ++i) {
+            const double x = left.offset + left.slope * double(i);
+            if (x >= at + reach)
+                break;
+            before.push_back(x);
+        }
+        std::vector<double> after;
+        for (qsizetype i = b - 1;; --i) {
+            const double x = right.offset + right.slope * double(i);
+            if (x <= at - reach || x <= positions[size_t(a - 1)])
+                break;
+            after.insert(after.begin(), x);
+        }
+        if (after.empty())
+            continue;
+        size_t best = 0;
+        double bestSupport = -1.0;
+        for (size_t m = 0; m < after.size(); ++m) {
+            double support = 0.0;
+            for (double x : before)
+                if (x < after[m] - 0.5 * left.slope)
+                    support += peakNear(envelope.combined, x, 1);
+            for (size_t r = m; r < after.size(); ++r)
+                support += peakNear(envelope.combined, after[r], 1);
+            if (support > bestSupport) {
+                bestSupport = support;
+                best = m;
+            }
+        }
+        std::vector<double> replaced(positions.begin(), positions.begin() + a);
+        for (double x : before)
+            if (x < after[best] - 0.5 * left.slope)
+                replaced.push_back(x);
+        replaced.insert(replaced.end(), after.begin() + qsizetype(best), after.end());
+        replaced.insert(replaced.end(), positions.begin() + b, positions.end());
+        positions = std::move(replaced);
+        splits.push_back(after[best]);
+    }
+    std::vector<qsizetype> starts { 0 };
+    for (size_t i = 1; i < positions.size(); ++i) {
+        const double gap = positions[i] - positions[i - 1];
+        const double p = period[size_t(std::clamp<qint64>(qint64(positions[i]), 0, n - 1))];
+        if (gap > 1.6 * p)
+            starts.push_back(qsizetype(i));
+    }
+    for (double split : splits)
+        starts.push_back(indexAt(split));
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // A section too short to hold two bars joins the one before it.
+    std::vector<qsizetype> kept;
+    for (size_t s = 0; s < starts.size(); ++s) {
+        const qsizetype next = s + 1 < starts.size() ? starts[s + 1] : qsizetype(positions.size());
+        if (kept.empty() || next - starts[s] >= FewestBeats)
+            kept.push_back(starts[s]);
+    }
+    std::vector<SectionBeats> sections;
+    for (size_t s = 0; s < kept.size(); ++s)
+        sections.push_back(
+            { kept[s], s + 1 < kept.size() ? kept[s + 1] : qsizetype(positions.size()) });
+    return sections;
+}
+
+// The tracker can settle on the off-beats of a syncopated pattern: the beats are where the
+// low band and the whole spectrum hit harder than halfway between them.
+void correctOffBeats(std::vector<double>& beats, const Envelope& envelope)
+{
+    double on = 0.0;
+    double mid = 0.0;
+    for (size_t i = 0; i + 1 < beats.size(); ++i) {
+        const double between = (beats[i] + beats[i + 1]) / 2.0;
+        on += peakNear(envelope.combined, beats[i], 1);
+        mid += peakNear(envelope.combined, between, 1);
+    }
+    if (mid > OffBeatRatio * on) {
+        std::vector<double> shifted;
+        for (size_t i = 0; i + 1 < beats.size(); ++i)
+            shifted.push_back((beats[i] + beats[i + 1]) / 2.0);
+        beats = std::move(shifted);
+    }
+}
+
+// The beat level, judged on the body of the drums (hats subdivide any level): double
+// it when what lies halfway between the beats hits nearly as hard as what is on
+// them, halve it when every other beat is weak; outside the preferred range, less
+// evidence is enough.
+void chooseBeatLevel(std::vector<double>& beats, const Envelope& envelope, double hopSeconds)
+{
+    double on = 0.0;
+    double mid = 0.0;
+    double even = 0.0;
+    double odd = 0.0;
+    for (size_t i = 0; i < beats.size(); ++i) {
+        const double s = peakNear(envelope.body, beats[i], 1);
+        on += s;
+        (i % 2 ? odd : even) += s;
+        if (i + 1 < beats.size())
+            mid += peakNear(envelope.body, (beats[i] + beats[i + 1]) / 2.0, 1);
+    }
+    on /= double(beats.size());
+    mid /= double(std::max<size_t>(1, beats.size() - 1));
+    even /= double((beats.size() + 1) / 2);
+    odd /= double(std::max<size_t>(1, beats.size() / 2));
+    const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
+    const double bpm = 60.0 / (spacing * hopSeconds);
+    const double parity
+        = std::max(even, odd) > 0.0 ? std::min(even, odd) / std::max(even, odd) : 1.0;
+    const double midRatio = on > 0.0 ? mid / on : 0.0;
+    const double doubleAt = bpm < PreferredMinBpm ? LooseDoubleRatio
+        : 2.0 * bpm > PreferredMaxBpm             ? StrictDoubleRatio
+                                                  : DoubleRatio;
+    const double halveAt = bpm > PreferredMaxBpm ? LooseHalveRatio : HalveRatio;
+    // The faster level's bar (half of this one) must repeat nearly as well as this
+    // level's: a pattern that only repeats every four beats is not at twice the tempo.
+    const double barNow
+        = repetition(envelope.smoothMetre, beats.front(), beats.back(), 4.0 * spacing);
+    const double barFaster
+        = repetition(envelope.smoothMetre, beats.front(), beats.back(), 2.0 * spacing);
+    if (bpm * 2.0 <= MaxBpm && midRatio >= doubleAt && barFaster >= FasterBarRepetition * barNow) {
+        std::vector<double> doubled;
+        for (size_t i = 0; i < beats.size(); ++i) {
+            doubled.push_back(beats[i]);
+            if (i + 1 < beats.size())
+                doubled.push_back((beats[i] + beats[i + 1]) / 2.0);
+        }
+        beats = std::move(doubled);
+    } else if (bpm / 2.0 >= MinBpm && parity <= halveAt && beats.size() >= 2 * FewestBeats) {
+        const size_t keep = even >= odd ? 0 : 1;
+        std::vector<double> halved;
+        for (size_t i = keep; i < beats.size(); i += 2)
+            halved.push_back(beats[i]);
+        beats = std::move(halved);
+    }
+}
+
+// Music starts on a beat: a grid that has its first onset a half or a quarter of a
+// period off its beats sits on the off-beats (of this level or of the next faster
+// one), unless the beats it would move to are plainly the weaker.
+void alignWithStart(std::vector<double>& beats, qint64 musicStart, const Envelope& envelope)
+{
+    if (beats.size() < 2)
+        return;
+    const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
+    const double offset = (double(musicStart) - beats.front()) / spacing;
+    const double fraction = offset - std::floor(offset);
+    const double shift = std::round(fraction * 4.0) / 4.0;
+    if (offset > -1.0 && shift > 0.0 && shift < 1.0
+        && std::abs(fraction - shift) <= StartShiftTolerance) {
+        double on = 0.0;
+        double moved = 0.0;
+        for (double beat : beats) {
+            on += peakNear(envelope.combined, beat, 1);
+            moved += peakNear(envelope.combined, beat + shift * spacing, 1);
+        }
+        if (moved >= StartShiftRatio * on)
+            for (double& beat : beats)
+                beat += shift * spacing;
+    }
+}
+
+// Each beat where a line through its neighbours puts it, which evens out a player's (or the
+// onset detection's) jitter while following a drifting tempo.
+std::vector<double> smoothed(const std::vector<double>& beats)
+{
+    const auto count = qsizetype(beats.size());
+    std::vector<double> smooth(beats.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype a = std::max<qsizetype>(0, i - SmoothingBeats);
+        const qsizetype b = std::min(count, i + SmoothingBeats + 1);
+        const Line line = fitLine(beats, a, b);
+        smooth[size_t(i)] = b - a >= 3 ? line.offset + line.slope * double(i) : beats[size_t(i)];
+    }
+    return smooth;
+}
+
+// The bar phase, as which of the first four beats is a downbeat: where the low band hits
+// hardest, the section's first beat preferred, as music and loops start on a bar.
+int barPhase(const std::vector<double>& beats, const Envelope& envelope)
+{
+    const auto count = qsizetype(beats.size());
+    int phase = 0;
+    std::vector<double> lowAt(beats.size());
+    double lowMean = 0.0;
+    for (size_t i = 0; i < beats.size(); ++i) {
+        lowAt[i] = peakNear(envelope.low, beats[i], 2);
+        lowMean += lowAt[i];
+    }
+    lowMean = std::max(lowMean / double(count), 1e-9);
+    double best = -1e300;
+    for (int phi = 0; phi < 4 && phi < count; ++phi) {
+        double low = 0.0;
+        int terms = 0;
+        for (qsizetype i = phi; i < count; i += 4) {
+            low += lowAt[size_t(i)];
+            ++terms;
+        }
+        const double score = low / terms / lowMean + (phi == 0 ? StartBonus : 0.0);
+        if (score > best) {
+            best = score;
+            phase = phi;
+        }
+    }
+    return phase;
+}
+
 } // namespace
 
 RealFft* BeatGridAnalyzer::transform(int size)
@@ -551,102 +794,7 @@ BeatGrid BeatGridAnalyzer::analyse(
     if (qsizetype(positions.size()) < FewestBeats)
         return {};
 
-    // Sections: breaks where the beats stop (a gap) or the tempogram's tempo moves on.
-    std::vector<SectionBeats> sections;
-    {
-        // Tempo changes: where the path's period leaves the one its section started with.
-        std::vector<double> changes;
-        double reference = gram.periods[size_t(gram.path[0])];
-        for (size_t w = 1; w < gram.path.size(); ++w) {
-            const double p = gram.periods[size_t(gram.path[w])];
-            if (std::abs(std::log(p / reference)) > SectionChange) {
-                changes.push_back((gram.centreOf(w - 1) + gram.centreOf(w)) / 2.0);
-                reference = p;
-            }
-        }
-        // Around each change, the beats follow one straight line up to it and another from
-        // it: each line is fitted where its tempo holds, both are carried into the stretch
-        // the change can lie in, and the hand-over goes where their beats meet the most
-        // onsets. The tracker's own beats there, drawn between two periods, are replaced.
-        std::vector<double> splits;
-        const double reach = double(gram.windowLength) / 3.0;
-        const auto indexAt = [&](double position) {
-            return qsizetype(
-                std::lower_bound(positions.begin(), positions.end(), position) - positions.begin());
-        };
-        for (double at : changes) {
-            const qsizetype a = indexAt(at - reach);
-            const qsizetype b = indexAt(at + reach);
-            const qsizetype size = qsizetype(positions.size());
-            if (a < MinFitBeats || size - b < MinFitBeats)
-                continue;
-            const Line left = fitLine(positions, std::max<qsizetype>(0, a - FitBeats), a);
-            const Line right = fitLine(positions, b, std::min(size, b + FitBeats));
-            if (!(left.slope > 0.0) || !(right.slope > 0.0)
-                || std::abs(std::log(left.slope / right.slope)) < SectionChange)
-                continue;
-            std::vector<double> before;
-            for (qsizetype i = a;; ++i) {
-                const double x = left.offset + left.slope * double(i);
-                if (x >= at + reach)
-                    break;
-                before.push_back(x);
-            }
-            std::vector<double> after;
-            for (qsizetype i = b - 1;; --i) {
-                const double x = right.offset + right.slope * double(i);
-                if (x <= at - reach || x <= positions[size_t(a - 1)])
-                    break;
-                after.insert(after.begin(), x);
-            }
-            if (after.empty())
-                continue;
-            size_t best = 0;
-            double bestSupport = -1.0;
-            for (size_t m = 0; m < after.size(); ++m) {
-                double support = 0.0;
-                for (double x : before)
-                    if (x < after[m] - 0.5 * left.slope)
-                        support += peakNear(envelope.combined, x, 1);
-                for (size_t r = m; r < after.size(); ++r)
-                    support += peakNear(envelope.combined, after[r], 1);
-                if (support > bestSupport) {
-                    bestSupport = support;
-                    best = m;
-                }
-            }
-            std::vector<double> replaced(positions.begin(), positions.begin() + a);
-            for (double x : before)
-                if (x < after[best] - 0.5 * left.slope)
-                    replaced.push_back(x);
-            replaced.insert(replaced.end(), after.begin() + qsizetype(best), after.end());
-            replaced.insert(replaced.end(), positions.begin() + b, positions.end());
-            positions = std::move(replaced);
-            splits.push_back(after[best]);
-        }
-        std::vector<qsizetype> starts { 0 };
-        for (size_t i = 1; i < positions.size(); ++i) {
-            const double gap = positions[i] - positions[i - 1];
-            const double p = period[size_t(std::clamp<qint64>(qint64(positions[i]), 0, n - 1))];
-            if (gap > 1.6 * p)
-                starts.push_back(qsizetype(i));
-        }
-        for (double split : splits)
-            starts.push_back(indexAt(split));
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        // A section too short to hold two bars joins the one before it.
-        std::vector<qsizetype> kept;
-        for (size_t s = 0; s < starts.size(); ++s) {
-            const qsizetype next
-                = s + 1 < starts.size() ? starts[s + 1] : qsizetype(positions.size());
-            if (kept.empty() || next - starts[s] >= FewestBeats)
-                kept.push_back(starts[s]);
-        }
-        for (size_t s = 0; s < kept.size(); ++s)
-            sections.push_back(
-                { kept[s], s + 1 < kept.size() ? kept[s + 1] : qsizetype(positions.size()) });
-    }
+    const std::vector<SectionBeats> sections = findSections(positions, gram, period, envelope);
 
     // Per section: the beat level, the bar phase, and beats smoothed onto the tempo they keep.
     BeatGrid grid;
@@ -656,97 +804,10 @@ BeatGrid BeatGridAnalyzer::analyse(
     for (const SectionBeats& section : sections) {
         std::vector<double> beats(
             positions.begin() + section.first, positions.begin() + section.last);
-        // The tracker can settle on the off-beats of a syncopated pattern: the beats are
-        // where the low band and the whole spectrum hit harder than halfway between them.
-        {
-            double on = 0.0;
-            double mid = 0.0;
-            for (size_t i = 0; i + 1 < beats.size(); ++i) {
-                const double between = (beats[i] + beats[i + 1]) / 2.0;
-                on += peakNear(envelope.combined, beats[i], 1);
-                mid += peakNear(envelope.combined, between, 1);
-            }
-            if (mid > OffBeatRatio * on) {
-                std::vector<double> shifted;
-                for (size_t i = 0; i + 1 < beats.size(); ++i)
-                    shifted.push_back((beats[i] + beats[i + 1]) / 2.0);
-                beats = std::move(shifted);
-            }
-        }
-        // The beat level, judged on the body of the drums (hats subdivide any level): double
-        // it when what lies halfway between the beats hits nearly as hard as what is on
-        // them, halve it when every other beat is weak; outside the preferred range, less
-        // evidence is enough.
-        {
-            double on = 0.0;
-            double mid = 0.0;
-            double even = 0.0;
-            double odd = 0.0;
-            for (size_t i = 0; i < beats.size(); ++i) {
-                const double s = peakNear(envelope.body, beats[i], 1);
-                on += s;
-                (i % 2 ? odd : even) += s;
-                if (i + 1 < beats.size())
-                    mid += peakNear(envelope.body, (beats[i] + beats[i + 1]) / 2.0, 1);
-            }
-            on /= double(beats.size());
-            mid /= double(std::max<size_t>(1, beats.size() - 1));
-            even /= double((beats.size() + 1) / 2);
-            odd /= double(std::max<size_t>(1, beats.size() / 2));
-            const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
-            const double bpm = 60.0 / (spacing * hopSeconds);
-            const double parity
-                = std::max(even, odd) > 0.0 ? std::min(even, odd) / std::max(even, odd) : 1.0;
-            const double midRatio = on > 0.0 ? mid / on : 0.0;
-            const double doubleAt = bpm < PreferredMinBpm ? LooseDoubleRatio
-                : 2.0 * bpm > PreferredMaxBpm             ? StrictDoubleRatio
-                                                          : DoubleRatio;
-            const double halveAt = bpm > PreferredMaxBpm ? LooseHalveRatio : HalveRatio;
-            // The faster level's bar (half of this one) must repeat nearly as well as this
-            // level's: a pattern that only repeats every four beats is not at twice the tempo.
-            const double barNow
-                = repetition(envelope.smoothMetre, beats.front(), beats.back(), 4.0 * spacing);
-            const double barFaster
-                = repetition(envelope.smoothMetre, beats.front(), beats.back(), 2.0 * spacing);
-            if (bpm * 2.0 <= MaxBpm && midRatio >= doubleAt
-                && barFaster >= FasterBarRepetition * barNow) {
-                std::vector<double> doubled;
-                for (size_t i = 0; i < beats.size(); ++i) {
-                    doubled.push_back(beats[i]);
-                    if (i + 1 < beats.size())
-                        doubled.push_back((beats[i] + beats[i + 1]) / 2.0);
-                }
-                beats = std::move(doubled);
-            } else if (bpm / 2.0 >= MinBpm && parity <= halveAt
-                && beats.size() >= 2 * FewestBeats) {
-                const size_t keep = even >= odd ? 0 : 1;
-                std::vector<double> halved;
-                for (size_t i = keep; i < beats.size(); i += 2)
-                    halved.push_back(beats[i]);
-                beats = std::move(halved);
-            }
-        }
-        // Music starts on a beat: a grid that has its first onset a half or a quarter of a
-        // period off its beats sits on the off-beats (of this level or of the next faster
-        // one), unless the beats it would move to are plainly the weaker.
-        if (section.first == 0 && beats.size() >= 2) {
-            const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
-            const double offset = (double(musicStart) - beats.front()) / spacing;
-            const double fraction = offset - std::floor(offset);
-            const double shift = std::round(fraction * 4.0) / 4.0;
-            if (offset > -1.0 && shift > 0.0 && shift < 1.0
-                && std::abs(fraction - shift) <= StartShiftTolerance) {
-                double on = 0.0;
-                double moved = 0.0;
-                for (double beat : beats) {
-                    on += peakNear(envelope.combined, beat, 1);
-                    moved += peakNear(envelope.combined, beat + shift * spacing, 1);
-                }
-                if (moved >= StartShiftRatio * on)
-                    for (double& beat : beats)
-                        beat += shift * spacing;
-            }
-        }
+        correctOffBeats(beats, envelope);
+        chooseBeatLevel(beats, envelope, hopSeconds);
+        if (section.first == 0)
+            alignWithStart(beats, musicStart, envelope);
         // A changed level or phase can leave out a beat at either end.
         {
             const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
@@ -765,42 +826,9 @@ BeatGrid BeatGridAnalyzer::analyse(
         }
         const auto count = qsizetype(beats.size());
 
-        // Smoothed: each beat where a line through its neighbours puts it, which evens out
-        // a player's (or the onset detection's) jitter while following a drifting tempo.
-        std::vector<double> smooth(beats.size());
-        for (qsizetype i = 0; i < count; ++i) {
-            const qsizetype a = std::max<qsizetype>(0, i - SmoothingBeats);
-            const qsizetype b = std::min(count, i + SmoothingBeats + 1);
-            const Line line = fitLine(beats, a, b);
-            smooth[size_t(i)]
-                = b - a >= 3 ? line.offset + line.slope * double(i) : beats[size_t(i)];
-        }
+        const std::vector<double> smooth = smoothed(beats);
 
-        // The bar phase: where the low band hits hardest, and where the music starts.
-        int phase = 0;
-        {
-            std::vector<double> lowAt(beats.size());
-            double lowMean = 0.0;
-            for (size_t i = 0; i < beats.size(); ++i) {
-                lowAt[i] = peakNear(envelope.low, beats[i], 2);
-                lowMean += lowAt[i];
-            }
-            lowMean = std::max(lowMean / double(count), 1e-9);
-            double best = -1e300;
-            for (int phi = 0; phi < 4 && phi < count; ++phi) {
-                double low = 0.0;
-                int terms = 0;
-                for (qsizetype i = phi; i < count; i += 4) {
-                    low += lowAt[size_t(i)];
-                    ++terms;
-                }
-                const double score = low / terms / lowMean + (phi == 0 ? StartBonus : 0.0);
-                if (score > best) {
-                    best = score;
-                    phase = phi;
-                }
-            }
-        }
+        const int phase = barPhase(beats, envelope);
 
         const auto firstBeat = grid.beats.size();
         for (qsizetype i = 0; i < count; ++i) {
