@@ -70,14 +70,6 @@ constexpr double StartShiftTolerance = 0.1;
 // Where the flux of a hit peaks against the hit's start, in seconds.
 constexpr double OnsetLatencySeconds = 0.005;
 
-int nextPowerOfTwo(qint64 n)
-{
-    int p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
-}
-
 double interpolateLinear(const std::vector<double>& values, double at)
 {
     if (at <= 0.0)
@@ -646,14 +638,6 @@ int barPhase(const std::vector<double>& beats, const Envelope& envelope)
 
 } // namespace
 
-RealFft* BeatGridAnalyzer::transform(int size)
-{
-    auto& slot = m_transforms[size];
-    if (!slot)
-        slot = std::make_unique<RealFft>(size);
-    return slot->isValid() ? slot.get() : nullptr;
-}
-
 BeatGrid BeatGridAnalyzer::analyse(
     const TempoEstimator::Audio& audio, const std::atomic<bool>* stop)
 {
@@ -673,7 +657,7 @@ BeatGrid BeatGridAnalyzer::analyse(
     options.lowBandHz = LowBandHz;
     options.midBandHz = BodyBandHz;
     const int windowSize = OnsetEnvelope::windowSizeFor(options.hop);
-    RealFft* spectrumFft = transform(windowSize);
+    RealFft* spectrumFft = m_transforms.get(windowSize);
     if (!spectrumFft)
         return {};
     const std::vector<float> window = OnsetEnvelope::hannWindow(windowSize);
@@ -729,7 +713,8 @@ BeatGrid BeatGridAnalyzer::analyse(
     Tempogram gram;
     gram.windowLength = std::llround(TempogramSeconds / hopSeconds);
     gram.windowStep = std::max<qint64>(1, std::llround(TempogramStepSeconds / hopSeconds));
-    RealFft* acFft = transform(nextPowerOfTwo(2 * std::min(gram.windowLength, n)));
+    RealFft* acFft
+        = m_transforms.get(RealFftCache::powerOfTwoAtLeast(2 * std::min(gram.windowLength, n)));
     if (!acFft
         || !buildTempogram({ &envelope.low, &envelope.body }, hopSeconds, gram, *acFft, stop))
         return {};
