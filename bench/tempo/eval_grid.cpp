@@ -145,8 +145,9 @@ int main(int argc, char** argv)
     // Per kind of track (the name up to its first '_': loop, song, two), as the checks count.
     struct Tally
     {
-        int tracks = 0, tempo = 0, phase = 0, region = 0, whole = 0, loopBeat = 0;
+        int tracks = 0, tempo = 0, phase = 0, region = 0, whole = 0, loopBeat = 0, previous = 0;
     };
+    TempoEstimator estimator;
     std::map<QString, Tally> kinds;
     int tracks = 0, tempoRight = 0, phaseSame = 0, regionOnBeat = 0, loopWhole = 0, loopOnBeat = 0;
     int twoSection = 0, sectionsRight = 0;
@@ -197,6 +198,12 @@ int main(int argc, char** argv)
         const double mid = (main.start + main.end) / 2.0;
         const double localBpm = grid.readingBpm(qint64(mid * rate));
         const bool tempo = rightUpToOctaves(localBpm, main.bpm);
+        // What a new region read before the grid: the free tempo of the 20 s around it.
+        const auto midFrame = qint64(mid * rate);
+        const qint64 w0 = std::max<qint64>(0, midFrame - 10LL * rate);
+        const qint64 w1 = std::min<qint64>(qint64(left.size()), w0 + 20LL * rate);
+        const bool previous
+            = rightUpToOctaves(BeatGrid::foldedBpm(estimator.freeTempo(audio, w0, w1)), main.bpm);
         // New regions from three playheads in the first section, at the downbeat nearest each.
         bool phase = !grid.isEmpty();
         bool onBeat = false;
@@ -242,6 +249,7 @@ int main(int argc, char** argv)
         kind.region += onBeat;
         kind.whole += whole;
         kind.loopBeat += loopBeat;
+        kind.previous += previous;
         ++tracks;
         tempoRight += tempo;
         phaseSame += phase;
@@ -288,9 +296,10 @@ int main(int argc, char** argv)
         "two-section tracks %d: each section's tempo right %d\n", twoSection, sectionsRight);
     for (const auto& [kind, t] : kinds)
         std::printf(
-            "  %-5s %3d tracks: tempo %d, bar phase %d, region on a beat %d, first loop whole "
-            "bars %d, on a beat %d\n",
-            qPrintable(kind), t.tracks, t.tempo, t.phase, t.region, t.whole, t.loopBeat);
+            "  %-5s %3d tracks: tempo %d (previous estimate %d), bar phase %d, region on a beat "
+            "%d, first loop whole bars %d, on a beat %d\n",
+            qPrintable(kind), t.tracks, t.tempo, t.previous, t.phase, t.region, t.whole,
+            t.loopBeat);
     std::printf(
         "grid %.1f ms, loops %.1f ms per track on average\n", gridMs / tracks, loopMs / tracks);
     return 0;
