@@ -52,6 +52,7 @@ class tst_BeatGridAnalyzer : public QObject
 private slots:
     void steadyAndChangingTempo_data();
     void steadyAndChangingTempo();
+    void followsADriftingTempo();
     void exactTiming_data();
     void exactTiming();
     void drumsUnderAChord_data();
@@ -144,6 +145,29 @@ void tst_BeatGridAnalyzer::steadyAndChangingTempo()
         if (beat.beatInBar == 0)
             QCOMPARE(beat.bar, ++bar);
         QVERIFY(beat.beatInBar >= 0 && beat.beatInBar < 4);
+    }
+}
+
+// A player speeding up from 112 to 124 BPM over sixteen bars, a bar at a time.
+void tst_BeatGridAnalyzer::followsADriftingTempo()
+{
+    Sections bars;
+    for (int i = 0; i < 16; ++i)
+        bars.append({ 112.0 + 12.0 * i / 15.0, 1 });
+    const GridTruth truth = GridTruth::render(Style::SixteenthHats, bars, 0.5, 44100, 12);
+    BeatGridAnalyzer analyzer;
+    const BeatGrid grid = analyzer.analyse(truth.audio());
+    const double beatF = fMeasure(secondsOf(grid, false), truth.beats, 0.07);
+    QVERIFY2(beatF >= 0.95, qPrintable(QString::number(beatF)));
+    QVERIFY(fMeasure(secondsOf(grid, true), truth.downbeats, 0.07) >= 0.90);
+    // The local tempo of the second and the fifteenth bar, within 1.5 % of the player's.
+    for (const int bar : { 1, 14 }) {
+        const auto middle
+            = qint64((truth.downbeats.at(size_t(bar)) + 30.0 / bars.at(bar).bpm) * 44100);
+        const double local = grid.localBpm(middle);
+        QVERIFY2(std::abs(local / bars.at(bar).bpm - 1.0) <= 0.015,
+            qPrintable(
+                QStringLiteral("bar %1: %2 for %3").arg(bar + 1).arg(local).arg(bars.at(bar).bpm)));
     }
 }
 
