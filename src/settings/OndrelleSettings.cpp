@@ -21,6 +21,7 @@ void OndrelleSettings::resetToDefaults()
     const bool loopMetadata = m_export.writeLoopMetadata();
     const bool sourceLevel = m_export.keepSourceLevel();
     const bool snap = m_interaction.snapToGrid();
+    const int oggQuality = m_export.oggQuality();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
     m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
@@ -39,4 +40,6 @@ void OndrelleSettings::resetToDefaults()
         emit m_export.keepSourceLevelChanged(m_export.keepSourceLevel());
     if (snap != m_interaction.snapToGrid())
         emit m_interaction.snapToGridChanged(m_interaction.snapToGrid());
+    if (oggQuality != m_export.oggQuality())
+        emit m_export.oggQualityChanged(m_export.oggQuality());
 }
