@@ -889,6 +889,41 @@ Voulez-vous le remplacer ?</translation>
         <source>Keep the source level</source>
         <translation>Garder le niveau de la source</translation>
     </message>
+    <message>
+        <source>Time display</source>
+        <translation>Affichage du temps</translation>
+    </message>
+    <message>
+        <source>Minutes:seconds.milliseconds</source>
+        <translation>Minutes:secondes.millisecondes</translation>
+    </message>
+    <message>
+        <source>Minutes:seconds.frames</source>
+        <translation>Minutes:secondes.trames</translation>
+    </message>
+    <message>
+        <source>Bars.beats</source>
+        <translation>Mesures.temps</translation>
+    </message>
+    <message>
+        <source>Bars and beats where the music has a steady beat, minutes and seconds elsewhere</source>
+        <translation>Mesures et temps là où la musique a un tempo régulier, minutes et secondes ailleurs</translation>
+    </message>
+</context>
+<context>
+    <name>Sample</name>
+    <message numerus="yes">
+        <source>%n beat(s)</source>
+        <translation>
+            <numerusform>%n temps</numerusform>
+            <numerusform>%n temps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 beat</source>
+        <comment>a fraction of one beat, such as 1/2</comment>
+        <translation>%1 temps</translation>
+    </message>
 </context>
 <context>
     <name>SampleHistory</name>
@@ -1101,11 +1136,6 @@ Voulez-vous le remplacer ?</translation>
         <translation>Durée : %1</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <source>%1 beats</source>
-        <translation>%1 temps</translation>
-    </message>
-    <message>
         <location line="+9"/>
         <source>Focus</source>
         <translation>Afficher</translation>
@@ -1129,6 +1159,26 @@ Voulez-vous le remplacer ?</translation>
         <location line="+11"/>
         <source>Remove</source>
         <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Duplicate sample</source>
+        <translation>Dupliquer l&apos;extrait</translation>
+    </message>
+    <message>
+        <source>Remove sample</source>
+        <translation>Supprimer l&apos;extrait</translation>
+    </message>
+    <message>
+        <source>Rename sample</source>
+        <translation>Renommer l&apos;extrait</translation>
+    </message>
+    <message>
+        <source>not exported</source>
+        <translation>non exporté</translation>
+    </message>
+    <message>
+        <source>This sample has not been exported yet, or has changed since its export</source>
+        <translation>Cet extrait n&apos;a pas encore été exporté, ou a changé depuis son export</translation>
     </message>
 </context>
 <context>
@@ -1226,6 +1276,30 @@ Voulez-vous le remplacer ?</translation>
         <source>🔬 BPM</source>
         <translation>🔬 BPM</translation>
     </message>
+    <message>
+        <source>the length is locked</source>
+        <translation>la durée est verrouillée</translation>
+    </message>
+    <message>
+        <source>whole samples per minute is on</source>
+        <translation>le nombre entier d&apos;extraits par minute est activé</translation>
+    </message>
+    <message>
+        <source>whole BPM is on</source>
+        <translation>le BPM entier est activé</translation>
+    </message>
+    <message>
+        <source>%1 BPM: %2</source>
+        <translation>%1 BPM : %2</translation>
+    </message>
+    <message>
+        <source>%1 samples per minute: %2</source>
+        <translation>%1 extraits par minute : %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>SamplesExporter</name>
@@ -1261,8 +1335,8 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+5"/>
-        <source>duration (format mm:ss.xxx)</source>
-        <translation>Durée (format mm:ss.xxx)</translation>
+        <source>Duration (minutes, seconds and frames within the second)</source>
+        <translation>Durée (minutes, secondes et trames dans la seconde)</translation>
     </message>
     <message>
         <location line="+252"/>

@@ -131,6 +131,9 @@ ApplicationWindow {
         mainWindow: window
         zoomView: audioView
         addSample: sampleList.addSampleAction
+        duplicateSample: sampleList.duplicateSampleAction
+        removeSample: sampleList.removeSampleAction
+        renameSample: sampleList.renameSampleAction
     }
 
     // A recent file chosen from the File menu or the empty window opens as a drop would.
@@ -408,6 +411,8 @@ ApplicationWindow {
 
             TimeInputField {
                 id: positionField
+                objectName: "positionField"
+                timeFormat: c_timeFormat
                 frame: c_playerModel.position
                 maximumFrameValue: c_audioModel.duration
                 sampleRate: c_audioModel.sampleRate
@@ -418,7 +423,7 @@ ApplicationWindow {
                 TextMetrics {
                     id: timeMetrics
                     font: positionField.font
-                    text: "00:00.00000"
+                    text: c_timeFormat.widestText
                 }
             }
 
@@ -437,6 +442,8 @@ ApplicationWindow {
                 visible: text !== ""
                 opacity: 0.7
                 elide: Text.ElideRight
+                // A fractional text width laid out at exactly its width elides its last letter.
+                Layout.preferredWidth: Math.ceil(implicitWidth) + 1
                 Layout.maximumWidth: 320
             }
 
@@ -498,6 +505,7 @@ ApplicationWindow {
                 viewportModel: c_viewportModel
                 audioModel: c_audioModel
                 playerModel: c_playerModel
+                timeFormat: c_timeFormat
             }
             AudioView {
                 id: audioView
@@ -551,6 +559,8 @@ ApplicationWindow {
                 player: audioView
                 viewportCtrl: c_viewportCtrl
                 audioModel: c_audioModel
+                timeFormat: c_timeFormat
+                onRenameRequested: sampleEditor.editName()
             }
             SampleWidget {
                 id: sampleEditor
@@ -561,6 +571,7 @@ ApplicationWindow {
                 sample: c_sampleListModel.selectedSample
                 audioModel: c_audioModel
                 history: c_sampleHistory
+                timeFormat: c_timeFormat
                 sampleCtrl: c_sampleCtrl
             }
         }

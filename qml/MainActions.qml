@@ -12,6 +12,9 @@ Item {
     required property Item zoomView
     // Owned by the region list, which shows it as its own button.
     required property Action addSample
+    required property Action duplicateSample
+    required property Action removeSample
+    required property Action renameSample
 
     readonly property bool enabledActions: mainWindow.enabledActions
     readonly property bool audioLoaded: mainWindow.audioLoaded

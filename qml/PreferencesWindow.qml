@@ -160,6 +160,22 @@ ApplicationWindow {
                     }
 
                     Label {
+                        text: qsTr("Time display")
+                    }
+                    ComboBox {
+                        objectName: "timeFormatBox"
+                        Layout.fillWidth: true
+                        // In the order of TimeFormat's styles.
+                        model: [qsTr("Minutes:seconds.milliseconds"), qsTr("Minutes:seconds.frames"),
+                                qsTr("Bars.beats")]
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: qsTr("Bars and beats where the music has a steady beat, minutes and seconds elsewhere")
+                        currentIndex: preferencesWindow.display.timeFormat
+                        onActivated: (index) => preferencesWindow.display.timeFormat = index
+                    }
+
+                    Label {
                         text: qsTr("Sample tail length")
                     }
                     SpinBox {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DocumentLifecycle.h"
+#include "core/audiotypes/TimeFormat.h"
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
@@ -50,6 +51,7 @@ public:
     SampleController* sampleController() { return &m_sampleController; }
     SessionManager* sessionManager() { return &m_sessionManager; }
     DocumentLifecycle* documentLifecycle() { return &m_documentLifecycle; }
+    TimeFormat* timeFormat() { return &m_timeFormat; }
 
 private:
     SampleListModel m_sampleListModel;
@@ -66,5 +68,6 @@ private:
     SampleController m_sampleController;
     SessionManager m_sessionManager;
     DocumentLifecycle m_documentLifecycle;
+    TimeFormat m_timeFormat;
     int m_dragGesture = 0;
 };

@@ -407,6 +407,14 @@ bool Sample::setBeatCountFromString(const QString& text)
     return false;
 }
 
+QString Sample::beatsText(double value)
+{
+    const QString count = beatCountText(value);
+    if (value >= 1.0)
+        return tr("%n beat(s)", nullptr, count.toInt());
+    return tr("%1 beat", "a fraction of one beat, such as 1/2").arg(count);
+}
+
 QString Sample::beatCountText(double value)
 {
     if (value >= 1.0)

@@ -12,10 +12,9 @@
 
 SampleListModel::SampleListModel(QObject* parent) : QAbstractListModel(parent)
 {
-    // The status properties share the selection's notify signal, so an export-state change
-    // must re-announce them too.
-    connect(
-        this, &SampleListModel::exportStateChanged, this, &SampleListModel::selectedSampleChanged);
+    // Every change of the export summaries comes from a row's marks or the rows themselves,
+    // which is what the status properties summarise too.
+    connect(this, &SampleListModel::exportStateChanged, this, &SampleListModel::statusChanged);
 }
 
 SampleListModel::~SampleListModel() { deleteAllSamples(); }
@@ -76,6 +75,8 @@ QVariant SampleListModel::data(const QModelIndex& index, int role) const
         return sample->toExport();
     case ExportedRole:
         return sample->exported();
+    case DurationModeRole:
+        return int(sample->durationMode());
     default:
         return {};
     }
@@ -109,6 +110,7 @@ QHash<int, QByteArray> SampleListModel::roleNames() const
         { SamplesPerMinuteRole, QByteArrayLiteral("samplesPerMinute") },
         { ToExportRole, QByteArrayLiteral("toExport") },
         { ExportedRole, QByteArrayLiteral("exported") },
+        { DurationModeRole, QByteArrayLiteral("durationMode") },
     };
 }
 
@@ -218,6 +220,11 @@ void SampleListModel::connectSample(Sample* sample)
     });
     connect(sample, &Sample::sampleToExportChanged, this,
         &SampleListModel::handleSampleToExportChanged);
+    connect(sample, &Sample::sampleDurationModeChanged, this, [this, sample]() {
+        const auto row = static_cast<int>(m_samples.indexOf(sample));
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), { DurationModeRole });
+    });
 }
 
 void SampleListModel::handleSampleDataChanged()
@@ -384,7 +391,7 @@ void SampleListModel::handleSavedSession()
         return;
     for (Sample* sample : std::as_const(m_samples))
         sample->markSaved();
-    emit exportStateChanged();
+    emit statusChanged();
 }
 
 void SampleListModel::deleteAllSamples()
@@ -402,8 +409,8 @@ void SampleListModel::resetForAudio(const AudioMetadata& metadata)
     m_audioFrames = 0;
     endResetModel();
     setSelectedIndex(-1);
-    // Emptying the list changes the export summaries and the status flags that share their
-    // notification, even when no sample was selected.
+    // Emptying the list changes the export summaries and the status flags, even when no
+    // sample was selected.
     if (hadSamples)
         emit exportStateChanged();
 }
@@ -438,16 +445,15 @@ void SampleListModel::fromJson(const QJsonObject& object)
     }
 
     const QJsonValue selected = object.value(SampleFileKeys::SelectedSampleIndex);
-    if (selected.isUndefined()) {
-        endResetModel();
-        return;
-    }
     // A number outside the int range is no row either; only a non-number reads as 0.
     const double number = selected.isDouble() ? selected.toDouble() : 0.0;
-    const int index = (number >= 0.0 && number < static_cast<double>(m_samples.size()))
+    const int index
+        = !selected.isUndefined() && number >= 0.0 && number < static_cast<double>(m_samples.size())
         ? static_cast<int>(number)
         : -1;
     endResetModel();
     if (isRow(index))
         setSelectedIndex(index);
+    // New rows: the export summaries and the status (empty, unexported) are theirs now.
+    emit exportStateChanged();
 }

@@ -20,9 +20,9 @@ class SampleListModel : public QAbstractListModel
         int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(Sample* selectedSample READ selectedSample NOTIFY selectedSampleChanged)
     Q_PROPERTY(bool hasSelectedSample READ hasSelectedSample NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool hasUnsavedSamples READ hasUnsavedSamples NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool hasUnexportedSamples READ hasUnexportedSamples NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool empty READ empty NOTIFY selectedSampleChanged)
+    Q_PROPERTY(bool hasUnsavedSamples READ hasUnsavedSamples NOTIFY statusChanged)
+    Q_PROPERTY(bool hasUnexportedSamples READ hasUnexportedSamples NOTIFY statusChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY statusChanged)
     Q_PROPERTY(bool toExportAll READ toExportAll WRITE setToExportAll NOTIFY exportStateChanged)
     Q_PROPERTY(Qt::CheckState exportState READ exportState NOTIFY exportStateChanged)
     Q_PROPERTY(bool toExportUnexported READ toExportUnexported WRITE setToExportUnexported NOTIFY
@@ -40,6 +40,8 @@ public:
         SamplesPerMinuteRole,
         ToExportRole,
         ExportedRole,
+        // The row's Sample::DurationMode: a free length has no tempo figures to show.
+        DurationModeRole,
     };
     Q_ENUM(Roles)
 
@@ -62,6 +64,8 @@ public:
     Q_INVOKABLE bool empty() const;
     // A row's beat count as the region editor shows it.
     Q_INVOKABLE QString formatBeatCount(double beats) const;
+    // The same with its unit, as the list's rows show it (Sample::beatsText).
+    Q_INVOKABLE QString formatBeats(double beats) const { return Sample::beatsText(beats); }
 
     bool toExportAll() const;
     void setToExportAll(bool toExport);
@@ -114,6 +118,9 @@ signals:
     void selectedSampleDataChanged();
     void requestFocusOnSample(const Sample& sample);
     void exportStateChanged();
+    // The list's status (unsaved, unexported, empty) may have changed. Kept apart from the
+    // selection's signal: an export tick or a save is no new selection to play or redraw.
+    void statusChanged();
     // Announced before an edit of the list itself, see SampleEdit.
     void editRequested(SampleEdit edit);
 

@@ -82,13 +82,13 @@ private slots:
 
 private:
     void refreshAll();
+    // The music's beats and bars, over the waveform and under the selected region's overlay.
+    void drawMusicGrid(QPainter& painter, const ViewGeometry& g) const;
     void updateToolTip(int pixelX);
     // What is drawn over the composed layers: the selected region's handles and name, and the
     // note that a mono file has one lane.
     void paintSelectedRegion(QPainter& painter, const ViewGeometry& g) const;
     void paintChannelNote(QPainter& painter, const ViewGeometry& g) const;
-    // The music's beats and bars, over the waveform and under the selected region's overlay.
-    void drawMusicGrid(QPainter& painter, const ViewGeometry& g) const;
     Sample* selectedSample() const;
     // The regions' extents and names, rebuilt only after the list or a region other than the
     // selected one changed: a drag of the selection re-sends the same shared list.

@@ -21,9 +21,10 @@ const QString Index = QStringLiteral("selectedIndexChanged");
 const QString Selection = QStringLiteral("selectedSampleChanged");
 const QString SelectedData = QStringLiteral("selectedSampleDataChanged");
 const QString Export = QStringLiteral("exportStateChanged");
-// Every export-state change re-announces the selection first, through the model's own
-// connection made before any test could connect.
-const QStringList ExportState { Selection, Export };
+const QString Status = QStringLiteral("statusChanged");
+// Every export-state change announces the list's status first, through the model's own
+// connection made before any test could connect; never the selection.
+const QStringList ExportState { Status, Export };
 
 // Records the model's notifications in the order they arrive, as readable lines.
 class SignalLog : public QObject
@@ -37,6 +38,7 @@ public:
         connect(model, &SampleListModel::selectedSampleChanged, this, note(Selection));
         connect(model, &SampleListModel::selectedSampleDataChanged, this, note(SelectedData));
         connect(model, &SampleListModel::exportStateChanged, this, note(Export));
+        connect(model, &SampleListModel::statusChanged, this, note(Status));
         connect(model, &QAbstractItemModel::modelReset, this, note(u"modelReset"_qs));
         connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first) { m_lines << u"rowsInserted %1"_qs.arg(first); });
@@ -183,6 +185,7 @@ void TestSampleListModel::rolesAndFlags()
         { Qt::UserRole + 6, "samplesPerMinute" },
         { Qt::UserRole + 7, "toExport" },
         { Qt::UserRole + 8, "exported" },
+        { Qt::UserRole + 9, "durationMode" },
     };
     QCOMPARE(f.model.roleNames(), expected);
     QCOMPARE(f.model.flags(f.model.index(0)),
@@ -190,7 +193,7 @@ void TestSampleListModel::rolesAndFlags()
     QCOMPARE(f.model.flags(QModelIndex()), Qt::NoItemFlags);
     QCOMPARE(f.model.rowCount(f.model.index(0)), 0);
     QVERIFY(!f.model.data(f.model.index(0), Qt::DisplayRole).isValid());
-    QVERIFY(!f.model.data(f.model.index(0), Qt::UserRole + 9).isValid());
+    QVERIFY(!f.model.data(f.model.index(0), Qt::UserRole + 10).isValid());
     QVERIFY(!f.model.data(f.model.index(1), SampleListModel::NameRole).isValid());
 }
 
@@ -533,7 +536,9 @@ void TestSampleListModel::sampleEditsReachTheModel()
     QCOMPARE(f.log.take(),
         QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData, u"dataChanged 0-0 [all]"_qs,
             u"dataChanged 0-0 [exported]"_qs })
-            + ExportState);
+            + ExportState + u"dataChanged 0-0 [durationMode]"_qs);
+    QCOMPARE(f.model.index(0).data(SampleListModel::DurationModeRole).toInt(),
+        int(Sample::DurationByBeatPerMinute));
     QCOMPARE(f.model.index(0).data(SampleListModel::BeatCountRole).toDouble(), 3.0);
     QCOMPARE(f.model.index(0).data(SampleListModel::ExportedRole).toBool(), true);
     QVERIFY(f.model.hasUnexportedSamples());
@@ -657,7 +662,7 @@ void TestSampleListModel::handleSavedSession()
 
     f.model.handleSavedSession();
 
-    QCOMPARE(f.log.take(), ExportState);
+    QCOMPARE(f.log.take(), QStringList({ Status }));
     QVERIFY(!f.model.hasUnsavedSamples());
     QVERIFY(f.model.sampleAt(0)->saved());
     QCOMPARE(f.model.index(1).data(SampleListModel::SavedRole).toBool(), true);
@@ -749,8 +754,10 @@ void TestSampleListModel::fromJsonSelection()
 
     QCOMPARE(f.model.rowCount(), rows);
     QCOMPARE(f.model.selectedIndex(), selection);
-    QCOMPARE(f.log.take(), expectedLog);
+    // The rows are new, and so are the export summaries and the status over them.
+    QCOMPARE(f.log.take(), expectedLog + ExportState);
     QCOMPARE(f.model.hasSelectedSample(), selection >= 0 && selection < rows);
+    QCOMPARE(f.model.empty(), rows == 0);
 }
 
 void TestSampleListModel::fromJsonSamplesAreSavedAndCanEstimate()

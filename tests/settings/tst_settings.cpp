@@ -105,6 +105,50 @@ private slots:
         QCOMPARE(i->zoomMode(), InteractionSettings::Mouse);
     }
 
+    void timeFormatStoredForms_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("style");
+        QTest::newRow("absent: milliseconds")
+            << QString() << int(TimeFormat::MinutesSecondsMilliseconds);
+        QTest::newRow("milliseconds")
+            << QStringLiteral("milliseconds") << int(TimeFormat::MinutesSecondsMilliseconds);
+        QTest::newRow("frames") << QStringLiteral("frames")
+                                << int(TimeFormat::MinutesSecondsFrames);
+        QTest::newRow("bars and beats")
+            << QStringLiteral("barsBeats") << int(TimeFormat::BarsBeats);
+        QTest::newRow("unknown text")
+            << QStringLiteral("Frames") << int(TimeFormat::MinutesSecondsMilliseconds);
+    }
+    void timeFormatStoredForms()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, style);
+        if (!stored.isNull())
+            settings()->store()->setValue(QStringLiteral("display/timeFormat"), stored);
+        QCOMPARE(int(settings()->display()->timeFormat()), style);
+
+        // Written as the same text, announced once, and a reset announces the way back.
+        DisplaySettings* d = settings()->display();
+        QSignalSpy spy(d, &DisplaySettings::timeFormatChanged);
+        const auto other = TimeFormat::Style(style) == TimeFormat::MinutesSecondsFrames
+            ? TimeFormat::BarsBeats
+            : TimeFormat::MinutesSecondsFrames;
+        d->setTimeFormat(other);
+        d->setTimeFormat(other);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(settings()->store()->value(QStringLiteral("display/timeFormat")).toString(),
+            other == TimeFormat::BarsBeats ? QStringLiteral("barsBeats")
+                                           : QStringLiteral("frames"));
+        d->setTimeFormat(static_cast<TimeFormat::Style>(9));
+        QCOMPARE(d->timeFormat(), other);
+        QCOMPARE(spy.count(), 1);
+        settings()->resetToDefaults();
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(
+            spy.last().at(0).value<TimeFormat::Style>(), TimeFormat::MinutesSecondsMilliseconds);
+    }
+
     void colourFlagsEmitEffectiveColour()
     {
         auto* d = settings()->display();
