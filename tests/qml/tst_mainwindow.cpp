@@ -1736,7 +1736,8 @@ private slots:
         // 128 frames a pixel: the snap reaches 1024 frames.
         viewport->setView(7, drumBar(2));
 
-        // Bar 6 plus 500 frames: 12 s and 5300 frames.
+        // Bar 6 plus 500 frames: 12 s and 5300 frames, typed to the frame.
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::MinutesSecondsFrames);
         const qint64 typed = drumBar(6) + 500;
         QVERIFY(QuickDriver::typeInto(
             QuickDriver::findItem(w.window, "startField"), QStringLiteral("001205300")));
