@@ -1192,5 +1192,9 @@ Voulez-vous le remplacer ?</translation>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
     </message>
+    <message>
+        <source>%1 was saved by a newer version of Ondrelle (format %2)</source>
+        <translation>%1 a été enregistré par une version plus récente d’Ondrelle (format %2)</translation>
+    </message>
 </context>
 </TS>

@@ -143,6 +143,13 @@ void SessionManager::loadSession(const QUrl& fileUrl)
         emit error(tr("Invalid session file."));
         return;
     }
+    // Read as this version, a newer file would lose what it means by members this one
+    // ignores, and the next save would write that loss back.
+    if (SessionFile::formatMajorVersion(*root) > SessionFile::FormatMajorVersion) {
+        emit error(tr("%1 was saved by a newer version of Ondrelle (format %2)")
+                       .arg(name, root->value(SessionFile::FormatVersionKey).toString()));
+        return;
+    }
 
     const QString audioPath
         = SessionFile::resolveAudioPath(root->value(SessionFile::AudioDataKey).toObject(), path);

@@ -33,6 +33,7 @@ private slots:
     void savingTwiceAnnouncesThePathOnce();
     void audioFoundAfterMoving_data();
     void audioFoundAfterMoving();
+    void relativeAbsolutePathMeansTheSessionFolder();
     void selectionOnLoad_data();
     void selectionOnLoad();
     void loadRepairsOutOfRangeValues();
@@ -345,6 +346,29 @@ void TestSessionManager::audioFoundAfterMoving()
     QCOMPARE(window.samples.sampleAt(0)->start(), qint64(1234));
 }
 
+void TestSessionManager::relativeAbsolutePathMeansTheSessionFolder()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath(u"set"_qs));
+    QVERIFY(QDir(m_dir->path()).mkpath(u"elsewhere"_qs));
+    QCOMPARE(writeWav(path(u"set/track.wav"_qs), 44100, 88200), QString());
+    // The decoy, a different file of the same name, where the program happens to run.
+    QCOMPARE(writeWav(path(u"elsewhere/track.wav"_qs), 48000, 4800), QString());
+    QVERIFY(writeText(path(u"set/set.odr"_qs),
+        R"({"formatVersion":"1.0","audioData":{"relativePath":"gone/track.wav",)"
+        R"("absolutePath":"track.wav"},"sampleData":{"samples":[{"name":"kick",)"
+        R"("sampleRate":44100,"startTime":1000,"durationTime":500}]}})"));
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path(u"elsewhere"_qs)));
+
+    SessionWindow window;
+    const bool loaded = window.loadSession(path(u"set/set.odr"_qs));
+    QDir::setCurrent(workingFolder);
+    QVERIFY(loaded);
+    QCOMPARE(window.audio.filename(), path(u"set/track.wav"_qs));
+    QCOMPARE(window.audio.sampleRate(), 44100);
+    QCOMPARE(window.samples.rowCount(), 1);
+}
+
 void TestSessionManager::selectionOnLoad_data()
 {
     QTest::addColumn<QByteArray>("member");
@@ -635,6 +659,12 @@ void TestSessionManager::loadFailuresKeepTheWindow_data()
         << QByteArray(
                R"({"audioData": {"relativePath": "gone.wav", "absolutePath": "/nonexistent/gone.wav"}})")
         << u"Audio file not found."_qs;
+    // A newer program may mean something else by the same members; the minor version only
+    // adds members, which are ignored.
+    QTest::newRow("newer format")
+        << u"t.odr"_qs
+        << QByteArray(R"({"formatVersion":"2.0","audioData":{"relativePath":"track.wav"}})")
+        << u"t.odr was saved by a newer version of Ondrelle (format 2.0)"_qs;
     QTest::newRow("no audio data")
         << u"t.odr"_qs << QByteArray(R"({"sampleData": {}})") << u"Audio file not found."_qs;
     QTest::newRow("audio data of the wrong kind")
