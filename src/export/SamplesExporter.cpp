@@ -1,11 +1,11 @@
 #include "export/SamplesExporter.h"
 
-#include "core/audiotypes/DurationFormat.h"
 #include "core/data/AudioModel.h"
+#include "export/ChannelResampler.h"
+#include "export/ExportFileSize.h"
 #include "export/ExportFormats.h"
 #include "export/ExportJob.h"
 #include "export/ExportMetadata.h"
-#include "export/FileNameRules.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
 #include "settings/OndrelleSettings.h"
@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
+#include <QLocale>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
@@ -28,60 +28,15 @@
 
 namespace {
 
-QString noTempo() { return QStringLiteral("no"); }
+// Two channels, one of the libsndfile format word's subtypes for each.
+constexpr int ExportChannels = 2;
 
-// Truncation toward zero, kept defined for a tempo outside the 32-bit range (a region
-// read from a session file can have any length).
-qint32 truncatedBpm(double bpm)
+QString sizeText(qint64 bytes)
 {
-    if (std::isnan(bpm))
-        return 0;
-    const double truncated = std::trunc(bpm);
-    if (truncated >= static_cast<double>(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (truncated <= static_cast<double>(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(truncated);
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 } // namespace
-
-const QList<SamplesExporter::Placeholder>& SamplesExporter::placeholders()
-{
-    static const QList<Placeholder> table {
-        { QStringLiteral("name"), QT_TRANSLATE_NOOP("SamplesExporter", "Sample name"),
-            [](const Sample& sample, const SamplesExporter&) { return sample.name(); } },
-        { QStringLiteral("bpm"), QT_TRANSLATE_NOOP("SamplesExporter", "BPM"),
-            [](const Sample& sample, const SamplesExporter&) {
-                if (sample.durationMode() == Sample::FreeDuration)
-                    return noTempo();
-                return QString::number(sample.roundedBpm(3), 'g', 6);
-            } },
-        { QStringLiteral("ibpm"), QT_TRANSLATE_NOOP("SamplesExporter", "Integer BPM"),
-            [](const Sample& sample, const SamplesExporter&) {
-                if (sample.durationMode() == Sample::FreeDuration)
-                    return noTempo();
-                return QString::number(truncatedBpm(sample.bpm()));
-            } },
-        { QStringLiteral("filename"),
-            QT_TRANSLATE_NOOP("SamplesExporter", "Input file name (without extension)"),
-            [](const Sample&, const SamplesExporter& exporter) {
-                const AudioModel* audio = exporter.audioModel();
-                return audio ? audio->baseFilename() : QString();
-            } },
-        { QStringLiteral("samplerate"), QT_TRANSLATE_NOOP("SamplesExporter", "Sample rate"),
-            [](const Sample&, const SamplesExporter& exporter) {
-                return QString::number(exporter.sampleRate());
-            } },
-        { QStringLiteral("duration"),
-            QT_TRANSLATE_NOOP("SamplesExporter", "duration (format mm:ss.xxx)"),
-            [](const Sample& sample, const SamplesExporter& exporter) {
-                const AudioModel* audio = exporter.audioModel();
-                return formatDuration(sample.duration(), audio ? audio->sampleRate() : 0);
-            } },
-    };
-    return table;
-}
 
 SamplesExporter::SamplesExporter(
     SampleListModel* sampleListModel, AudioModel* audioModel, QObject* parent)
@@ -119,8 +74,12 @@ SamplesExporter::SamplesExporter(
     // Often enough for a smooth bar, seldom enough to cost nothing.
     m_progressTimer.setInterval(50);
     connect(&m_progressTimer, &QTimer::timeout, this, &SamplesExporter::updateProgress);
+    m_preview = new ExportPreviewModel(m_sampleListModel, this);
+    connect(m_preview, &ExportPreviewModel::checked, this, &SamplesExporter::handleFilesChecked);
+    connect(this, &SamplesExporter::nameConflictsChanged, m_preview,
+        [this] { m_preview->setNaming(naming()); });
     connectNameSources();
-    m_preview = new ExportPreviewModel(this, m_sampleListModel, this);
+    m_preview->setNaming(naming());
 }
 
 SamplesExporter::~SamplesExporter()
@@ -175,6 +134,7 @@ void SamplesExporter::setFilenameTemplate(const QString& filenameTemplate)
     if (filenameTemplate == m_filenameTemplate)
         return;
     m_filenameTemplate = filenameTemplate;
+    m_template = FileNameTemplate(filenameTemplate);
     emit filenameTemplateChanged(filenameTemplate);
     emit settingsChanged(modifiedSettings());
 }
@@ -216,79 +176,30 @@ bool SamplesExporter::canExport() const
         samples.cbegin(), samples.cend(), [](const Sample* sample) { return sample->toExport(); });
 }
 
+FileNameTemplate::Source SamplesExporter::nameSource() const
+{
+    FileNameTemplate::Source source;
+    source.outputRate = m_sampleRate;
+    if (m_audioModel) {
+        source.audioBaseName = m_audioModel->baseFilename();
+        source.audioRate = m_audioModel->sampleRate();
+    }
+    return source;
+}
+
+ExportPreviewModel::Naming SamplesExporter::naming() const
+{
+    return { m_template, nameSource(), m_exportDirectory, ExportFormats::extension(m_format) };
+}
+
 QString SamplesExporter::filePathForSample(const Sample& sample) const
 {
-    QString name = m_filenameTemplate;
-    for (const Placeholder& placeholder : placeholders()) {
-        const QString value
-            = FileNameRules::sanitizePlaceholderValue(placeholder.producer(sample, *this));
-        name.replace(u'{' + placeholder.key + u'}', value);
-    }
-    name = FileNameRules::sanitizeFileName(name) + u'.' + ExportFormats::extension(m_format);
-    return QDir::cleanPath(QDir(m_exportDirectory).absoluteFilePath(name));
-}
-
-QList<SamplesExporter::NameConflict> SamplesExporter::findNameConflicts() const
-{
-    QList<NameConflict> groups;
-    if (!m_sampleListModel)
-        return groups;
-    QList<QString> paths;
-    QList<const Sample*> chosen;
-    QList<int> rows;
-    const QList<Sample*>& samples = m_sampleListModel->samples();
-    for (qsizetype row = 0; row < samples.size(); ++row) {
-        const Sample* sample = samples.at(row);
-        if (!sample->toExport())
-            continue;
-        paths.append(filePathForSample(*sample));
-        chosen.append(sample);
-        rows.append(int(row));
-    }
-    for (const QList<qsizetype>& group : sharedPaths(paths)) {
-        NameConflict conflict { paths.at(group.first()), {}, {} };
-        for (const qsizetype index : group) {
-            conflict.samples.append(chosen.at(index));
-            conflict.rows.append(rows.at(index));
-        }
-        groups.append(conflict);
-    }
-    return groups;
-}
-
-bool SamplesExporter::isPathOccupied(const QString& path) { return ExportJob::isOccupied(path); }
-
-QList<QList<qsizetype>> SamplesExporter::sharedPaths(const QList<QString>& paths)
-{
-    QList<QList<qsizetype>> groups;
-    QHash<QString, qsizetype> groupOfPath;
-    for (qsizetype index = 0; index < paths.size(); ++index) {
-        const auto found = groupOfPath.constFind(paths.at(index));
-        if (found == groupOfPath.cend()) {
-            groupOfPath.insert(paths.at(index), groups.size());
-            groups.append(QList<qsizetype> { index });
-        } else {
-            groups[*found].append(index);
-        }
-    }
-    groups.removeIf([](const QList<qsizetype>& group) { return group.size() < 2; });
-    return groups;
-}
-
-QVariantList SamplesExporter::nameConflicts() const
-{
-    QVariantList list;
-    for (const NameConflict& conflict : findNameConflicts()) {
-        QStringList names;
-        QVariantList rows;
-        for (qsizetype i = 0; i < conflict.samples.size(); ++i) {
-            names << conflict.samples.at(i)->name();
-            rows << conflict.rows.at(i);
-        }
-        list << QVariantMap { { QStringLiteral("fileName"), QFileInfo(conflict.path).fileName() },
-            { QStringLiteral("names"), names }, { QStringLiteral("rows"), rows } };
-    }
-    return list;
+    const QString baseName = m_template.baseName(sample, nameSource());
+    if (baseName.isEmpty())
+        return QString();
+    return QDir::cleanPath(
+        QDir(m_exportDirectory)
+            .absoluteFilePath(baseName + u'.' + ExportFormats::extension(m_format)));
 }
 
 void SamplesExporter::resetSettings()
@@ -312,13 +223,7 @@ void SamplesExporter::saveSettings()
 
 QString SamplesExporter::templatePlaceholdersDescription() const
 {
-    QString text;
-    for (const Placeholder& placeholder : placeholders()) {
-        text += u'{' + placeholder.key + QStringLiteral("}: ")
-            + QCoreApplication::translate("SamplesExporter", placeholder.description)
-            + QStringLiteral(". ");
-    }
-    return text;
+    return FileNameTemplate::description();
 }
 
 void SamplesExporter::exportSamples(bool overwriteExisting)
@@ -329,19 +234,90 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         emit exportError(tr("No sample selected"));
         return;
     }
-    // Refused before anything is written: writing both would keep only the last one's file
-    // while every one of them counted as exported.
-    const QList<NameConflict> conflicts = findNameConflicts();
-    if (!conflicts.isEmpty()) {
-        const NameConflict& first = conflicts.first();
-        QStringList names;
-        for (const Sample* sample : first.samples)
-            names << sample->name();
-        emit exportError(tr("Several samples would be written to the same file %1: %2")
-                             .arg(first.path, names.join(QStringLiteral(", "))));
+    // The names, the folder and its free space as they are now, not as the window last
+    // showed them: a pass of the preview, which looks at the folder off this thread.
+    m_checking = true;
+    m_overwriteExisting = overwriteExisting;
+    emit exportingChanged(true);
+    m_preview->refresh();
+}
+
+void SamplesExporter::handleFilesChecked()
+{
+    if (!m_checking)
+        return;
+    m_checking = false;
+    const QString refused = refusal();
+    if (!refused.isEmpty()) {
+        emit exportingChanged(false);
+        emit exportError(refused);
         return;
     }
+    startJob();
+}
 
+QString SamplesExporter::refusal() const
+{
+    const QList<ExportPreviewModel::File>& files = m_preview->files();
+    const ExportPreviewModel::Folder& folder = m_preview->folder();
+    const QList<Sample*>& samples = m_sampleListModel->samples();
+    for (const ExportPreviewModel::File& file : files) {
+        if (file.path.isEmpty()) {
+            return tr("The filename template \"%1\" gives %2 an empty file name.")
+                .arg(m_filenameTemplate, file.sampleName);
+        }
+    }
+    // Writing both would keep only the last one's file while every one of them counted as
+    // exported.
+    if (!folder.sharedGroups.isEmpty()) {
+        const QList<qsizetype>& first = folder.sharedGroups.first();
+        QStringList names;
+        for (const qsizetype index : first)
+            names << files.at(index).sampleName;
+        return tr("Several samples would be written to the same file %1: %2")
+            .arg(files.at(first.first()).path, names.join(QStringLiteral(", ")));
+    }
+
+    // Sizes in frames of the output, so a low-rate source exported at a high rate counts what
+    // is written, not what is read.
+    const int formatWord = ExportFormats::sndfileFormat(m_format);
+    const qint64 available = audioFrames();
+    const int audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
+    qint64 needed = 0;
+    for (const ExportPreviewModel::File& file : files) {
+        if (file.exists && !m_overwriteExisting)
+            continue;
+        const Sample* sample = samples.value(file.sampleRow);
+        if (!sample)
+            continue;
+        const auto [first, last] = audibleFrames(*sample, available);
+        if (first >= last)
+            continue;
+        const qint64 frames = audioRate == m_sampleRate
+            ? last - first
+            : ChannelResampler::outputFrames(last - first, audioRate, m_sampleRate);
+        const qint64 bytes = ExportFileSize::estimate(formatWord, ExportChannels, frames);
+        if (bytes < 0)
+            continue;
+        const qint64 limit = ExportFileSize::limit(formatWord);
+        if (limit >= 0 && bytes > limit) {
+            return tr("%1 cannot be exported in this format: its file would take %2, more than "
+                      "the %3 the format can hold.")
+                .arg(file.sampleName, sizeText(bytes), sizeText(limit));
+        }
+        // A file replaced gives back its room.
+        needed += bytes - (file.exists ? file.existingBytes : 0);
+        if (folder.bytesAvailable >= 0 && needed > folder.bytesAvailable) {
+            return tr("Not enough free space to export %1: the files up to it take %2, and the "
+                      "export folder has %3 free.")
+                .arg(file.sampleName, sizeText(needed), sizeText(folder.bytesAvailable));
+        }
+    }
+    return QString();
+}
+
+void SamplesExporter::startJob()
+{
     // The audio blocks are immutable and shared: the job holds them as they are now, whatever
     // the model does meanwhile.
     const QSharedPointer<const QList<float>> left
@@ -353,26 +329,24 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     settings.audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
     settings.outputRate = m_sampleRate;
     settings.formatWord = ExportFormats::sndfileFormat(m_format);
-    settings.overwriteExisting = overwriteExisting;
+    settings.overwriteExisting = m_overwriteExisting;
     const bool withMetadata = m_exportSettings->writeLoopMetadata();
     settings.divisor = levelDivisor();
 
-    // Copies of the regions, so that edits made during the export change no file. Whether a
-    // file exists is asked on the export's thread: a folder can be slow to answer.
+    // Copies of the regions, so that edits made during the export change no file; the paths
+    // are the ones the preview showed and checked.
     QList<ExportJob::Region> regions;
     m_exportedSamples.clear();
-    for (Sample* sample : m_sampleListModel->samples()) {
-        if (!sample->toExport() || sample->duration() <= 0)
+    const QList<Sample*>& samples = m_sampleListModel->samples();
+    for (const ExportPreviewModel::File& file : m_preview->files()) {
+        Sample* sample = samples.value(file.sampleRow);
+        if (!sample || (file.exists && !m_overwriteExisting))
             continue;
-        // The tempo rules can stretch a region past the last frame; only the frames that
-        // exist are exported, and a region entirely outside the audio is skipped.
-        const qint64 first = std::max<qint64>(sample->start(), 0);
-        const qint64 last = sample->start() > available - sample->duration()
-            ? available
-            : sample->start() + sample->duration();
+        // A region entirely outside the audio is skipped.
+        const auto [first, last] = audibleFrames(*sample, available);
         if (first >= last)
             continue;
-        regions.append({ filePathForSample(*sample), first, last,
+        regions.append({ file.path, first, last,
             withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt });
         m_exportedSamples.append(
             { sample, sample->name(), sample->start(), sample->duration(), sample->bpm() });
@@ -390,13 +364,40 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     m_regionsDone = 0;
     m_regionCount = m_job->regionCount();
     emit progressChanged();
-    emit exportingChanged(true);
     m_progressTimer.start();
     m_thread->start();
 }
 
+qint64 SamplesExporter::audioFrames() const
+{
+    if (!m_audioModel)
+        return 0;
+    const QSharedPointer<const QList<float>> left = m_audioModel->leftWaveform();
+    const QSharedPointer<const QList<float>> right = m_audioModel->rightWaveform();
+    return (left && right) ? std::min(left->size(), right->size()) : 0;
+}
+
+std::pair<qint64, qint64> SamplesExporter::audibleFrames(const Sample& sample, qint64 audioFrames)
+{
+    // The tempo rules can stretch a region past the last frame; only the frames that exist
+    // are exported.
+    if (sample.duration() <= 0)
+        return { 0, 0 };
+    const qint64 first = std::max<qint64>(sample.start(), 0);
+    const qint64 last = sample.start() > audioFrames - sample.duration()
+        ? audioFrames
+        : sample.start() + sample.duration();
+    return { first, last };
+}
+
 void SamplesExporter::cancelExport()
 {
+    if (m_checking) {
+        m_checking = false;
+        emit exportingChanged(false);
+        emit exportCancelled(0);
+        return;
+    }
     if (m_job)
         m_job->cancel();
 }
@@ -447,6 +448,8 @@ void SamplesExporter::handleExportFinished()
     }
     emit progressChanged();
     emit exportingChanged(false);
+    // An export creates files, a failed one some of them.
+    m_preview->setNaming(naming());
 
     switch (job->outcome()) {
     case ExportJob::Completed:
@@ -484,15 +487,7 @@ ExportMetadata SamplesExporter::metadataFor(const Sample& sample) const
     return metadata;
 }
 
-bool SamplesExporter::hasFileConflicts() const
-{
-    if (!m_sampleListModel)
-        return false;
-    const QList<Sample*>& samples = m_sampleListModel->samples();
-    return std::any_of(samples.cbegin(), samples.cend(), [this](const Sample* sample) {
-        return sample->toExport() && ExportJob::isOccupied(filePathForSample(*sample));
-    });
-}
+bool SamplesExporter::hasFileConflicts() const { return m_preview->existingCount() > 0; }
 
 void SamplesExporter::initExportDirectory()
 {

@@ -3,6 +3,7 @@
 #include "export/ChannelResampler.h"
 #include "export/ExportFormats.h"
 #include "export/ExportJob.h"
+#include "export/FileNameTemplate.h"
 
 #include "core/data/AudioModel.h"
 #include "samples/Sample.h"
@@ -74,6 +75,22 @@ Sample* addRegion(Window& window, const QString& name, qint64 start, qint64 dura
     sample->setName(name);
     sample->setDurationMode(mode);
     return sample;
+}
+
+// Lets the preview look at the folder again, as the export window's does when shown.
+bool settle(SamplesExporter& exporter)
+{
+    QSignalSpy checked(exporter.preview(), &ExportPreviewModel::checked);
+    exporter.preview()->refresh();
+    return checked.wait(10000);
+}
+
+// The files several chosen samples would share, as a fresh pass of the preview finds them.
+QVariantList conflictsOf(SamplesExporter& exporter)
+{
+    if (!settle(exporter))
+        return { u"the preview never finished"_qs };
+    return exporter.preview()->conflicts();
 }
 
 // Starts an export and lets the event loop run until it has ended, as a window's would.
@@ -264,7 +281,7 @@ void tst_SamplesExporter::fileNames_data()
     QTest::newRow("placeholder used twice") << u"{name}-{name}"_qs << 0 << s1 << beatMode << 1.0
                                             << qint64(22050) << u"Sample 1-Sample 1.wav"_qs;
     QTest::newRow("empty template")
-        << QString() << 0 << s1 << beatMode << 1.0 << qint64(22050) << u".wav"_qs;
+        << QString() << 0 << s1 << beatMode << 1.0 << qint64(22050) << QString();
     QTest::newRow("slash typed in the template")
         << u"x/{name}"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050) << u"x_Sample 1.wav"_qs;
     QTest::newRow("input file name without its last extension")
@@ -314,7 +331,9 @@ void tst_SamplesExporter::fileNames()
     window.exporter.setFormat(static_cast<ExportSettings::Format>(format));
     window.exporter.setSampleRate(48000);
 
-    QCOMPARE(window.exporter.filePathForSample(*sample), QDir(dir.path()).filePath(expected));
+    // An empty expectation: the template gives no name, and the export is refused.
+    QCOMPARE(window.exporter.filePathForSample(*sample),
+        expected.isEmpty() ? QString() : QDir(dir.path()).filePath(expected));
 }
 
 void tst_SamplesExporter::pathIsAbsoluteAndClean()
@@ -339,7 +358,7 @@ void tst_SamplesExporter::placeholdersDescription()
         "{filename}: Input file name (without extension). {samplerate}: Sample rate. "
         "{duration}: duration (format mm:ss.xxx). "_qs);
     QStringList keys;
-    for (const SamplesExporter::Placeholder& placeholder : SamplesExporter::placeholders())
+    for (const FileNameTemplate::Placeholder& placeholder : FileNameTemplate::placeholders())
         keys << placeholder.key;
     QCOMPARE(keys,
         (QStringList {
@@ -869,6 +888,7 @@ void tst_SamplesExporter::conflicts()
     QList<Sample*> samples;
     for (const QString& name : { u"a"_qs, u"b"_qs, u"c"_qs })
         samples << addRegion(window, name, 0, 2000);
+    QVERIFY(settle(window.exporter));
     QVERIFY(!window.exporter.hasFileConflicts());
 
     const QByteArray placeholder("not audio yet");
@@ -877,6 +897,7 @@ void tst_SamplesExporter::conflicts()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(placeholder);
     }
+    QVERIFY(settle(window.exporter));
     QVERIFY(window.exporter.hasFileConflicts());
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
 
@@ -899,6 +920,7 @@ void tst_SamplesExporter::conflicts()
     // A region not chosen for export is no conflict.
     for (Sample* sample : std::as_const(samples))
         sample->setToExport(false);
+    QVERIFY(settle(window.exporter));
     QVERIFY(!window.exporter.hasFileConflicts());
 }
 
@@ -934,13 +956,11 @@ void tst_SamplesExporter::sameNameInOneExport()
     }
 
     // The trailing blank goes with the name's sanitising: three samples share one file.
-    const QList<SamplesExporter::NameConflict> conflicts = window.exporter.findNameConflicts();
+    const QVariantList conflicts = conflictsOf(window.exporter);
     QCOMPARE(conflicts.size(), 1);
-    QCOMPARE(conflicts.first().path, dir.filePath(u"loop.wav"_qs));
-    QCOMPARE(conflicts.first().samples, (QList<const Sample*> { first, second, third }));
-    QCOMPARE(conflicts.first().rows, (QList<int> { 0, 2, 3 }));
-    const QVariantMap shown = window.exporter.nameConflicts().value(0).toMap();
+    const QVariantMap shown = conflicts.first().toMap();
     QCOMPARE(shown.value(u"fileName"_qs).toString(), u"loop.wav"_qs);
+    QCOMPARE(shown.value(u"rows"_qs).toList(), (QVariantList { 0, 2, 3 }));
     QCOMPARE(shown.value(u"names"_qs).toStringList(),
         (QStringList { u"loop"_qs, u"loop"_qs, u"loop "_qs }));
 
@@ -964,12 +984,11 @@ void tst_SamplesExporter::sameNameInOneExport()
     changed.clear();
     second->setName(u"loop 2"_qs);
     QVERIFY(changed.count() > 0);
-    QCOMPARE(window.exporter.findNameConflicts().size(), 1);
+    QCOMPARE(conflictsOf(window.exporter).size(), 1);
     changed.clear();
     third->setToExport(false);
     QVERIFY(changed.count() > 0);
-    QVERIFY(window.exporter.findNameConflicts().isEmpty());
-    QVERIFY(window.exporter.nameConflicts().isEmpty());
+    QVERIFY(conflictsOf(window.exporter).isEmpty());
     exportAndWait(window.exporter, true);
     QCOMPARE(success.count(), 1);
     QCOMPARE(success.first().first().toInt(), 3);
@@ -981,7 +1000,8 @@ void tst_SamplesExporter::sameNameInOneExport()
     changed.clear();
     window.exporter.setFilenameTemplate(u"take"_qs);
     QVERIFY(changed.count() > 0);
-    QCOMPARE(window.exporter.findNameConflicts().value(0).rows, (QList<int> { 0, 1, 2, 3 }));
+    QCOMPARE(conflictsOf(window.exporter).value(0).toMap().value(u"rows"_qs).toList(),
+        (QVariantList { 0, 1, 2, 3 }));
 }
 
 void tst_SamplesExporter::missingFolderStopsAtTheFirstRegion()
@@ -1128,6 +1148,7 @@ void tst_SamplesExporter::symbolicLinksAreNotFollowed()
     // A link to nothing is in the way too.
     dangling->setToExport(true);
     linked->setToExport(false);
+    QVERIFY(settle(window.exporter));
     QVERIFY(window.exporter.hasFileConflicts());
     linked->setToExport(true);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
@@ -1336,13 +1357,26 @@ void tst_SamplesExporter::editsDuringTheExportChangeNoFile()
     Sample* removed = addRegion(window, u"d"_qs, 0, 5000, 1.0, Sample::FreeDuration);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
 
-    // No region can be marked before the event loop runs again.
+    // Edited the moment the regions are copied, before the job writes anything: no region can
+    // be marked before the event loop runs again. (Edits made while the files are still being
+    // checked restart the check and are exported.)
+    bool edited = false;
+    const QMetaObject::Connection editing = connect(
+        &window.exporter, &SamplesExporter::progressChanged, this,
+        [&] {
+            if (window.exporter.regionCount() == 0 || edited)
+                return;
+            lengthened->setDuration(8000);
+            renamed->setName(u"renamed"_qs);
+            window.list.removeSample(window.list.samples().indexOf(removed));
+            window.exporter.setFilenameTemplate(u"changed_{name}"_qs);
+            edited = true;
+        },
+        Qt::DirectConnection);
     window.exporter.exportSamples();
-    lengthened->setDuration(8000);
-    renamed->setName(u"renamed"_qs);
-    window.list.removeSample(window.list.samples().indexOf(removed));
-    window.exporter.setFilenameTemplate(u"changed_{name}"_qs);
     QTRY_VERIFY_WITH_TIMEOUT(!window.exporter.exporting(), 60000);
+    disconnect(editing);
+    QVERIFY(edited);
 
     QCOMPARE(success.count(), 1);
     QCOMPARE(success.first().first().toInt(), 4);
