@@ -487,7 +487,10 @@ ExportMetadata SamplesExporter::metadataFor(const Sample& sample) const
     return metadata;
 }
 
-bool SamplesExporter::hasFileConflicts() const { return m_preview->existingCount() > 0; }
+bool SamplesExporter::hasFileConflicts() const
+{
+    return !m_preview->busy() && m_preview->existingCount() > 0;
+}
 
 void SamplesExporter::initExportDirectory()
 {

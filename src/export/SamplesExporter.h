@@ -99,7 +99,8 @@ public:
     // Stops the running export at the end of the block it is converting or writing; the
     // files already written stay, the one being written is dropped.
     Q_INVOKABLE void cancelExport();
-    // Whether a chosen file is already there, as the preview's last pass saw the folder.
+    // Whether a chosen file is already there, as the preview's last pass saw the folder; false
+    // while a pass is under way (the window waits for its checked signal).
     Q_INVOKABLE bool hasFileConflicts() const;
 
 signals:

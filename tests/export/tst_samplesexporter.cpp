@@ -14,6 +14,7 @@
 #include "ExportedFileFacts.h"
 #include "FileSizeLimit.h"
 #include "LoadedAudio.h"
+#include "SmallFileSystem.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -207,6 +208,10 @@ private slots:
     void regionPastTheEnd();
     void regionOutsideTheAudioIsSkipped();
     void conflicts();
+    void hostileNames_data();
+    void hostileNames();
+    void sizeRefusedBeforeWriting_data();
+    void sizeRefusedBeforeWriting();
     void sameNameInOneExport_data();
     void sameNameInOneExport();
     void missingFolderStopsAtTheFirstRegion();
@@ -922,6 +927,150 @@ void tst_SamplesExporter::conflicts()
         sample->setToExport(false);
     QVERIFY(settle(window.exporter));
     QVERIFY(!window.exporter.hasFileConflicts());
+}
+
+// Names a session file can hold, and templates, that once wrote another file than the one
+// shown, or one file for two regions.
+void tst_SamplesExporter::hostileNames_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("error");
+
+    const QString kick = u"Kick"_qs;
+    QTest::newRow("names apart only by a lone surrogate meet in one file")
+        << u"{name}"_qs << QStringList { kick + QChar(0xD800), kick + QChar(0xDC00) }
+        << QStringList {} << u"Several samples would be written to the same file "_qs;
+    QTest::newRow("a NUL does not cut the name")
+        << u"{name}"_qs << QStringList { QString::fromUtf16(u"Kick\u0000 loop", 10) }
+        << QStringList { u"Kick_ loop.wav"_qs } << QString();
+    QTest::newRow("control characters inside a name")
+        << u"{name}"_qs << QStringList { u"a\tb\u001Bc"_qs } << QStringList { u"a_b_c.wav"_qs }
+        << QString();
+    QTest::newRow("a name that spells a placeholder stays literal")
+        << u"{name}-{samplerate}"_qs << QStringList { u"{samplerate}"_qs }
+        << QStringList { u"{samplerate}-48000.wav"_qs } << QString();
+    QTest::newRow("names apart by case, in a folder that tells cases apart")
+        << u"{name}"_qs << QStringList { kick, u"kick"_qs }
+        << QStringList { u"Kick.wav"_qs, u"kick.wav"_qs } << QString();
+    QTest::newRow("an empty template is refused")
+        << QString() << QStringList { kick } << QStringList {}
+        << u"The filename template \"\" gives Kick an empty file name."_qs;
+    QTest::newRow("a blank template is refused")
+        << u"  "_qs << QStringList { kick } << QStringList {}
+        << u"The filename template \"  \" gives Kick an empty file name."_qs;
+}
+
+void tst_SamplesExporter::hostileNames()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, written);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(pattern);
+    window.exporter.setSampleRate(48000);
+    for (const QString& name : std::as_const(names))
+        addRegion(window, name, 0, 2000);
+    QVERIFY(!ExportPreviewModel::isCaseInsensitive(dir.path()));
+
+    // The names the export window shows for them.
+    QVERIFY(settle(window.exporter));
+    QStringList shown;
+    for (const ExportPreviewModel::File& file : window.exporter.preview()->files())
+        shown << file.fileName;
+
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy failure(&window.exporter, &SamplesExporter::exportError);
+    exportAndWait(window.exporter, true);
+    QCOMPARE(filesIn(dir.path()), written);
+    if (error.isEmpty()) {
+        QCOMPARE(failure.count(), 0);
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(success.first().first().toInt(), int(written.size()));
+        // Each file written carries the name that was shown for it.
+        QCOMPARE(shown, written);
+    } else {
+        QCOMPARE(success.count(), 0);
+        QCOMPARE(failure.count(), 1);
+        QVERIFY2(failure.first().first().toString().startsWith(error),
+            qPrintable(failure.first().first().toString()));
+        for (const Sample* sample : window.list.samples())
+            QVERIFY(!sample->exported());
+    }
+}
+
+// A file that would not fit is refused before anything is written: the files of the regions
+// before it are not left half an export behind.
+void tst_SamplesExporter::sizeRefusedBeforeWriting_data()
+{
+    QTest::addColumn<int>("audioRate");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("smallDisk");
+    QTest::addColumn<QString>("error");
+
+    // Three regions of one second at 48 kHz: 375 KiB each in 32-bit float, half that in 16-bit,
+    // on a disk of 1 MiB.
+    QTest::newRow("float WAV past the free space")
+        << AudioRate << qint64(AudioRate) << int(ExportSettings::Wav) << true
+        << u"Not enough free space to export r2: "_qs;
+    QTest::newRow("16-bit WAV within the free space")
+        << AudioRate << qint64(AudioRate) << int(ExportSettings::Wav16) << true << QString();
+    // A 1 Hz file of 200,000 frames at 48 kHz: about 77 GB, past the 4 GB a WAV file can hold.
+    QTest::newRow("WAV past its format's limit")
+        << 1 << qint64(200000) << int(ExportSettings::Wav) << false
+        << u"r0 cannot be exported in this format: its file would take "_qs;
+}
+
+void tst_SamplesExporter::sizeRefusedBeforeWriting()
+{
+    QFETCH(int, audioRate);
+    QFETCH(qint64, frames);
+    QFETCH(int, format);
+    QFETCH(bool, smallDisk);
+    QFETCH(QString, error);
+    SmallFileSystem disk(1024 * 1024);
+    if (smallDisk && !disk.mounted())
+        QSKIP("no right to mount a small file system here");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = smallDisk ? disk.path() : dir.path();
+    Window window;
+    const int regions = smallDisk ? 3 : 1;
+    LoadedAudio::fillConstant(
+        window.audio, dir.filePath(u"source.wav"_qs), audioRate, frames * regions);
+    window.exporter.setExportDirectory(folder);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setSampleRate(48000);
+    window.exporter.setFormat(static_cast<ExportSettings::Format>(format));
+    for (int i = 0; i < regions; ++i) {
+        window.list.addSample(0);
+        Sample* sample = window.list.samples().last();
+        sample->setDurationMode(Sample::FreeDuration);
+        sample->setDuration(frames);
+        sample->setStart(i * frames);
+        sample->setName(u"r%1"_qs.arg(i));
+    }
+
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy failure(&window.exporter, &SamplesExporter::exportError);
+    exportAndWait(window.exporter);
+    if (error.isEmpty()) {
+        QCOMPARE(failure.count(), 0);
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(filesIn(folder).size(), regions);
+        return;
+    }
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(failure.count(), 1);
+    QVERIFY2(failure.first().first().toString().startsWith(error),
+        qPrintable(failure.first().first().toString()));
+    QCOMPARE(filesIn(folder), QStringList {});
 }
 
 void tst_SamplesExporter::sameNameInOneExport_data()
