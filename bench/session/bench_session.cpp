@@ -1,9 +1,12 @@
-// Opening a session of 100,000 regions in a window's objects, as the session manager does it:
+// Opening a session of 100,000 regions in a window's objects (without its views), as the
+// session manager does it:
 // the longest stall of the GUI thread's event loop, measured by a 1 ms timer, side by side
 // with the same loop while a short audio file alone is opened.
 
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
+#include "export/SamplesExporter.h"
+#include "samples/SampleHistory.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
 
@@ -16,6 +19,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <sndfile.h>
 
@@ -67,10 +71,15 @@ struct Window
         QObject::connect(&loader, &AudioLoader::summaryReady, &audio, &AudioModel::setSummary);
         QObject::connect(
             &loader, &AudioLoader::loadingFinished, &audio, &AudioModel::loadingFinished);
+        session.setUndoStack(&undoStack);
     }
     SampleListModel samples;
     AudioModel audio { &samples, nullptr };
     AudioLoader loader;
+    QUndoStack undoStack;
+    // The other objects of a window that follow every row of the list.
+    SampleHistory history { &samples, &undoStack, nullptr };
+    SamplesExporter exporter { &samples, &audio, nullptr };
     SessionManager session { &audio, &samples, &loader };
 };
 
