@@ -150,16 +150,22 @@ void ExportPreviewModel::lookAtFolder()
     for (const File& row : std::as_const(m_pending))
         paths.append(row.path);
     m_lookPass = m_pass;
+    // The case rule is probed (a file created and removed) once per folder shown and once per
+    // export, not at every keystroke of the template.
+    std::optional<bool> caseInsensitive;
+    if (!m_forced && m_probedFolder == m_naming.folder)
+        caseInsensitive = m_folder.caseInsensitive;
     // Looking at the folder can block (a network share, a sleeping disk): not on this thread.
-    m_look.setFuture(
-        QtConcurrent::run([folder = m_naming.folder, paths]() { return lookAt(folder, paths); }));
+    m_look.setFuture(QtConcurrent::run([folder = m_naming.folder, paths, caseInsensitive]() {
+        return lookAt(folder, paths, caseInsensitive);
+    }));
 }
 
 ExportPreviewModel::Folder ExportPreviewModel::lookAt(
-    const QString& folder, const QList<QString>& paths)
+    const QString& folder, const QList<QString>& paths, std::optional<bool> caseInsensitive)
 {
     Folder result;
-    result.caseInsensitive = isCaseInsensitive(folder);
+    result.caseInsensitive = caseInsensitive ? *caseInsensitive : isCaseInsensitive(folder);
     QHash<QByteArray, qsizetype> groupOfName;
     QList<QList<qsizetype>> groups;
     result.exists.reserve(paths.size());
@@ -231,6 +237,7 @@ void ExportPreviewModel::publish()
     beginResetModel();
     m_rows = std::exchange(m_pending, {});
     m_folder = std::move(folder);
+    m_probedFolder = m_naming.folder;
     endResetModel();
     if (m_rows.size() != previousCount)
         emit countChanged();

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include <optional>
+
 class SampleListModel;
 
 // The files an export would write, one row per sample chosen for export in list order, each
@@ -107,8 +109,10 @@ public:
     const QList<File>& files() const { return m_rows; }
     const Folder& folder() const { return m_folder; }
 
-    // What the folder at path says about files: done on a worker, as it can block.
-    static Folder lookAt(const QString& folder, const QList<QString>& paths);
+    // What the folder says about the files at paths, its case rule probed unless given: done
+    // on a worker, as it can block.
+    static Folder lookAt(const QString& folder, const QList<QString>& paths,
+        std::optional<bool> caseInsensitive = std::nullopt);
     // Whether the folder at path takes two names that differ only in case for one file;
     // false when it cannot be told (a folder that cannot be written to).
     static bool isCaseInsensitive(const QString& folder);
@@ -142,6 +146,8 @@ private:
     QList<File> m_pending;
     QList<File> m_rows;
     Folder m_folder;
+    // The folder whose case rule m_folder holds.
+    QString m_probedFolder;
     int m_existingCount = 0;
     int m_sharedCount = 0;
     QVariantList m_conflicts;
