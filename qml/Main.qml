@@ -11,11 +11,6 @@ ApplicationWindow {
 
     property string filename: c_sessionManager.displayFilename
     property bool isDirty: c_sessionManager.isDirty
-    property bool forceClose: false
-    // Set by the close confirmation's Save: the window closes when that save succeeds.
-    property bool closeAfterSave: false
-    // Set by the quit confirmation's Save: this window's save answers the window manager.
-    property bool quitAfterSave: false
     // Opened by the window manager for one file; cleared once audio has loaded.
     property bool openedForFile: false
     onAudioLoadedChanged: {
@@ -60,10 +55,8 @@ ApplicationWindow {
     }
 
     function requestQuit() {
-        if (c_windowManager.hasUnsavedSessions())
+        if (!c_windowManager.requestQuit())
             quitDialog.open();
-        else
-            c_windowManager.quitApplication();
     }
 
     function saveSession() {
@@ -71,13 +64,6 @@ ApplicationWindow {
             saveDialog.open();
         else
             c_sessionManager.saveSession();
-    }
-
-    function endSaveForQuit(saved) {
-        if (!quitAfterSave)
-            return;
-        quitAfterSave = false;
-        c_windowManager.saveForQuitFinished(saved);
     }
 
     function saveSessionAs() {
@@ -124,17 +110,18 @@ ApplicationWindow {
     }
 
     onClosing: (close) => {
-        // A running export is stopped first, if the user agrees there; the closing then goes on.
-        if (c_samplesExporter.exporting && exportWindow) {
+        switch (c_document.requestClose()) {
+        case DocumentLifecycle.StopExportFirst:
+            // Stopped first, if the user agrees there; the closing then goes on.
             close.accepted = false;
             exportWindow.stopExportThen(() => window.close());
-            return;
-        }
-        if (forceClose || !isDirty) {
-            close.accepted = true;
-        } else {
+            break;
+        case DocumentLifecycle.AskToSave:
             close.accepted = false;
             closeDialog.open();
+            break;
+        default:
+            close.accepted = true;
         }
     }
     onVisibilityChanged: enabledActions = true
@@ -146,16 +133,19 @@ ApplicationWindow {
         addSample: sampleList.addSampleAction
     }
 
+    // A recent file chosen from the File menu or the empty window opens as a drop would.
+    function openRecent(path) {
+        if (RecentFiles.exists(path)) {
+            importDropped(RecentFiles.urlOf(path).toString());
+        } else {
+            RecentFiles.remove(path);
+            showError(qsTr("%1 no longer exists; it was removed from the recent files.").arg(path));
+        }
+    }
+
     menuBar: MainMenuBar {
         actions: mainActions
-        onRecentFileChosen: (path) => {
-            if (RecentFiles.exists(path)) {
-                window.importDropped(RecentFiles.urlOf(path).toString());
-            } else {
-                RecentFiles.remove(path);
-                window.showError(qsTr("%1 no longer exists; it was removed from the recent files.").arg(path));
-            }
-        }
+        onRecentFileChosen: (path) => window.openRecent(path)
     }
 
     PreferencesWindow {
@@ -194,10 +184,7 @@ ApplicationWindow {
         nameFilters: [qsTr("Ondrelle Sessions (*.odr)")]
         defaultSuffix: "odr"
         onAccepted: c_sessionManager.saveSession(selectedUrl)
-        onRejected: {
-            window.closeAfterSave = false;
-            window.endSaveForQuit(false);
-        }
+        onRejected: c_document.saveAbandoned()
     }
     SystemFileDialog {
         id: openDialog
@@ -218,14 +205,8 @@ ApplicationWindow {
         confirmText: qsTr("Discard")
         saveText: qsTr("Save")
         // Closes only once the save has succeeded; a failed or abandoned save keeps it open.
-        onSaveRequested: {
-            window.closeAfterSave = true;
-            window.saveSession();
-        }
-        onConfirmed: {
-            window.forceClose = true;
-            window.close();
-        }
+        onSaveRequested: c_document.saveAndClose()
+        onConfirmed: c_document.closeWithoutAsking()
     }
 
     ConfirmDialog {
@@ -322,10 +303,8 @@ ApplicationWindow {
         // A window opened only for a file that failed holds nothing: it goes once the error is
         // read, unless it is the last window.
         onClosed: {
-            if (window.openedForFile && c_sessionManager.isEmpty && c_windowManager.windowCount() > 1) {
-                window.forceClose = true;
-                window.close();
-            }
+            if (window.openedForFile && c_sessionManager.isEmpty && c_windowManager.windowCount() > 1)
+                c_document.closeWithoutAsking();
         }
     }
 
@@ -337,15 +316,11 @@ ApplicationWindow {
     // ---- Connections ---------------------------------------------------------------------
 
     Connections {
-        target: c_windowManager
-        function onAppForceQuitting() {
-            window.forceClose = true;
+        target: c_document
+        function onCloseApproved() {
             window.close();
         }
-        function onSaveForQuitRequested() {
-            if (!c_windowManager.holdsUnsavedWork(c_sessionManager))
-                return;
-            window.quitAfterSave = true;
+        function onSaveRequested() {
             window.saveSession();
         }
     }
@@ -380,8 +355,6 @@ ApplicationWindow {
                 RecentFiles.add(RecentFiles.urlOf(c_sessionManager.currentSessionPath));
         }
         function onError(message) {
-            window.closeAfterSave = false;
-            window.endSaveForQuit(false);
             window.showError(message);
         }
         // A large session's samples arrive over several turns of the event loop: the window
@@ -393,14 +366,6 @@ ApplicationWindow {
             } else {
                 loadingDialog.close();
             }
-        }
-        function onSessionSaved() {
-            window.endSaveForQuit(true);
-            if (!window.closeAfterSave)
-                return;
-            window.closeAfterSave = false;
-            window.forceClose = true;
-            window.close();
         }
     }
 
@@ -429,8 +394,8 @@ ApplicationWindow {
                 }
                 Switch {
                     id: loopSwitch
-                    checked: c_playerModel.isLooping !== 0
-                    onToggled: c_playerModel.isLooping = checked ? 1 : 0
+                    checked: c_playerModel.looping
+                    onToggled: c_playerModel.looping = checked
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Loop [L]")
                 }
@@ -511,6 +476,7 @@ ApplicationWindow {
         }
 
         ColumnLayout {
+            id: viewsColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
@@ -539,6 +505,9 @@ ApplicationWindow {
                 playerModel: c_playerModel
                 sampleListModel: c_sampleListModel
                 sampleCtrl: c_sampleCtrl
+                ToolTip.visible: toolTipText !== ""
+                ToolTip.text: toolTipText
+                ToolTip.delay: 500
             }
             TimelineView {
                 id: timelineView
@@ -585,6 +554,19 @@ ApplicationWindow {
                 history: c_sampleHistory
             }
         }
+    }
+
+    // Over the empty waveform, outside the disabled content: how to start, and the files
+    // opened last.
+    StartHint {
+        objectName: "startHint"
+        visible: !window.audioLoaded && !loadingDialog.visible
+        x: viewsColumn.x + audioView.x + Math.max(0, (audioView.width - width) / 2)
+        y: viewsColumn.y + audioView.y + Math.max(0, (audioView.height - height) / 2)
+        width: implicitWidth
+        height: Math.min(implicitHeight, audioView.height)
+        availableWidth: audioView.width - 40
+        onRecentFileChosen: (path) => window.openRecent(path)
     }
 
     DropArea {

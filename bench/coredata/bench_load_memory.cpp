@@ -5,7 +5,6 @@
 #include "BenchSupport.h"
 
 #include "core/data/AudioModel.h"
-#include "samples/SampleListModel.h"
 
 #include <QRegularExpression>
 
@@ -45,8 +44,7 @@ int main(int argc, char** argv)
     if (path.isEmpty() || monoPath.isEmpty())
         return 1;
 
-    SampleListModel samples;
-    AudioModel model(&samples);
+    AudioModel model;
     AudioLoader loader;
     QObject::connect(&loader, &AudioLoader::metadataReady, &model, &AudioModel::setMetadata);
     QObject::connect(&loader, &AudioLoader::waveformReady, &model, &AudioModel::setWaveForm);

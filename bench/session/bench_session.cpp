@@ -71,10 +71,15 @@ struct Window
         QObject::connect(&loader, &AudioLoader::summaryReady, &audio, &AudioModel::setSummary);
         QObject::connect(
             &loader, &AudioLoader::loadingFinished, &audio, &AudioModel::loadingFinished);
+        // As the project context connects them: new audio empties the regions.
+        QObject::connect(
+            &audio, &AudioModel::audioReplaced, &samples, &SampleListModel::resetForAudio);
+        QObject::connect(
+            &audio, &AudioModel::frameCountKnown, &samples, &SampleListModel::setAudioFrameCount);
         session.setUndoStack(&undoStack);
     }
     SampleListModel samples;
-    AudioModel audio { &samples, nullptr };
+    AudioModel audio;
     AudioLoader loader;
     QUndoStack undoStack;
     // The other objects of a window that follow every row of the list.

@@ -1,8 +1,8 @@
 #include "export/SamplesExporter.h"
 
+#include "core/audiotypes/AudibleRange.h"
 #include "core/data/AudioModel.h"
 #include "export/ChannelResampler.h"
-#include "export/ExportFileSize.h"
 #include "export/ExportFormats.h"
 #include "export/ExportJob.h"
 #include "export/ExportMetadata.h"
@@ -28,8 +28,9 @@
 
 namespace {
 
-// Two channels, one of the libsndfile format word's subtypes for each.
-constexpr int ExportChannels = 2;
+// Room for the header and the chunks written with the frames (format, cue points, loop and
+// tags), far more than they ever take.
+constexpr qint64 HeaderAllowance = 64 * 1024;
 
 QString sizeText(qint64 bytes)
 {
@@ -148,6 +149,13 @@ void SamplesExporter::setSampleRate(int sampleRate)
     emit settingsChanged(modifiedSettings());
 }
 
+int SamplesExporter::outputRate() const
+{
+    if (m_sampleRate != ExportSettings::SourceRate)
+        return m_sampleRate;
+    return m_audioModel ? m_audioModel->sampleRate() : 0;
+}
+
 bool SamplesExporter::modifiedSettings() const
 {
     return m_exportSettings->sampleRate() != m_sampleRate || m_exportSettings->format() != m_format
@@ -179,7 +187,7 @@ bool SamplesExporter::canExport() const
 FileNameTemplate::Source SamplesExporter::nameSource() const
 {
     FileNameTemplate::Source source;
-    source.outputRate = m_sampleRate;
+    source.outputRate = outputRate();
     if (m_audioModel) {
         source.audioBaseName = m_audioModel->baseFilename();
         source.audioRate = m_audioModel->sampleRate();
@@ -211,8 +219,8 @@ void SamplesExporter::resetSettings()
 
 void SamplesExporter::saveSettings()
 {
-    // The group's setters write and announce only real changes, and refuse rates other
-    // than 44100 and 48000; their signals bring every window's working copy along.
+    // The group's setters write and announce only real changes, and refuse rates they do
+    // not offer; their signals bring every window's working copy along.
     m_exportSettings->setSampleRate(m_sampleRate);
     m_exportSettings->setFormat(m_format);
     m_exportSettings->setFilenameTemplate(m_filenameTemplate);
@@ -232,6 +240,14 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         return;
     if (!canExport()) {
         emit exportError(tr("No sample selected"));
+        return;
+    }
+    // libsndfile would refuse each file in turn with a message that names none of this.
+    const ExportFormat* format = ExportFormats::find(m_format);
+    if (format && !format->acceptsRate(outputRate())) {
+        emit exportError(tr("%1 files cannot be written at %2 Hz: choose another sample rate.")
+                             .arg(QCoreApplication::translate("ExportFormats", format->name))
+                             .arg(outputRate()));
         return;
     }
     // The names, the folder and its free space as they are now, not as the window last
@@ -278,9 +294,16 @@ QString SamplesExporter::refusal() const
             .arg(files.at(first.first()).path, names.join(QStringLiteral(", ")));
     }
 
+    const ExportFormat* format = ExportFormats::find(m_format);
+    // The compressed formats' sizes follow from the audio: they are not estimated, and a disk
+    // that fills up meanwhile is the writer's error, earlier files kept.
+    const qint64 bytesPerFrame
+        = format ? qint64(format->bytesPerUncompressedSample()) * outputChannels() : 0;
+    if (bytesPerFrame <= 0)
+        return QString();
+
     // Sizes in frames of the output, so a low-rate source exported at a high rate counts what
     // is written, not what is read.
-    const int formatWord = ExportFormats::sndfileFormat(m_format);
     const qint64 available = audioFrames();
     const int audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
     qint64 needed = 0;
@@ -290,20 +313,20 @@ QString SamplesExporter::refusal() const
         const Sample* sample = samples.value(file.sampleRow);
         if (!sample)
             continue;
-        const auto [first, last] = audibleFrames(*sample, available);
-        if (first >= last)
+        const AudibleRange audible = audibleRange(sample->start(), sample->duration(), available);
+        if (audible.isEmpty())
             continue;
-        const qint64 frames = audioRate == m_sampleRate
-            ? last - first
-            : ChannelResampler::outputFrames(last - first, audioRate, m_sampleRate);
-        const qint64 bytes = ExportFileSize::estimate(formatWord, ExportChannels, frames);
-        if (bytes < 0)
-            continue;
-        const qint64 limit = ExportFileSize::limit(formatWord);
-        if (limit >= 0 && bytes > limit) {
+        const qint64 frames = audioRate == outputRate()
+            ? audible.last - audible.first
+            : ChannelResampler::outputFrames(audible.last - audible.first, audioRate, outputRate());
+        const qint64 bytes
+            = frames > (std::numeric_limits<qint64>::max() - HeaderAllowance) / bytesPerFrame
+            ? std::numeric_limits<qint64>::max()
+            : frames * bytesPerFrame + HeaderAllowance;
+        if (format->maxBytes > 0 && bytes > format->maxBytes) {
             return tr("%1 cannot be exported in this format: its file would take %2, more than "
                       "the %3 the format can hold.")
-                .arg(file.sampleName, sizeText(bytes), sizeText(limit));
+                .arg(file.sampleName, sizeText(bytes), sizeText(format->maxBytes));
         }
         // A file replaced gives back its room.
         needed += bytes - (file.exists ? file.existingBytes : 0);
@@ -327,8 +350,10 @@ void SamplesExporter::startJob()
     const qint64 available = (left && right) ? std::min(left->size(), right->size()) : 0;
     ExportJob::Settings settings;
     settings.audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
-    settings.outputRate = m_sampleRate;
+    settings.outputRate = outputRate();
     settings.formatWord = ExportFormats::sndfileFormat(m_format);
+    settings.channels = outputChannels();
+    settings.oggQuality = m_exportSettings->oggQuality();
     settings.overwriteExisting = m_overwriteExisting;
     const bool withMetadata = m_exportSettings->writeLoopMetadata();
     settings.divisor = levelDivisor();
@@ -342,11 +367,12 @@ void SamplesExporter::startJob()
         Sample* sample = samples.value(file.sampleRow);
         if (!sample || (file.exists && !m_overwriteExisting))
             continue;
-        // A region entirely outside the audio is skipped.
-        const auto [first, last] = audibleFrames(*sample, available);
-        if (first >= last)
+        // The tempo rules can stretch a region past the last frame; only the frames that
+        // exist are exported, and a region entirely outside the audio is skipped.
+        const AudibleRange audible = audibleRange(sample->start(), sample->duration(), available);
+        if (audible.isEmpty())
             continue;
-        regions.append({ file.path, first, last,
+        regions.append({ file.path, audible.first, audible.last,
             withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt });
         m_exportedSamples.append(
             { sample, sample->name(), sample->start(), sample->duration(), sample->bpm() });
@@ -368,6 +394,11 @@ void SamplesExporter::startJob()
     m_thread->start();
 }
 
+int SamplesExporter::outputChannels() const
+{
+    return m_audioModel && m_audioModel->metadata().channelCount == 1 ? 1 : 2;
+}
+
 qint64 SamplesExporter::audioFrames() const
 {
     if (!m_audioModel)
@@ -375,19 +406,6 @@ qint64 SamplesExporter::audioFrames() const
     const QSharedPointer<const QList<float>> left = m_audioModel->leftWaveform();
     const QSharedPointer<const QList<float>> right = m_audioModel->rightWaveform();
     return (left && right) ? std::min(left->size(), right->size()) : 0;
-}
-
-std::pair<qint64, qint64> SamplesExporter::audibleFrames(const Sample& sample, qint64 audioFrames)
-{
-    // The tempo rules can stretch a region past the last frame; only the frames that exist
-    // are exported.
-    if (sample.duration() <= 0)
-        return { 0, 0 };
-    const qint64 first = std::max<qint64>(sample.start(), 0);
-    const qint64 last = sample.start() > audioFrames - sample.duration()
-        ? audioFrames
-        : sample.start() + sample.duration();
-    return { first, last };
 }
 
 void SamplesExporter::cancelExport()

@@ -60,8 +60,11 @@ public:
     QString filenameTemplate() const { return m_filenameTemplate; }
     void setFilenameTemplate(const QString& filenameTemplate);
     int sampleRate() const { return m_sampleRate; }
-    // Not range-checked; only 44100 and 48000 can be saved as the default.
+    // Not range-checked; only the rates of ExportSettings::sampleRates() can be saved as the
+    // default. ExportSettings::SourceRate exports at the audio's own rate.
     void setSampleRate(int sampleRate);
+    // The rate the files are written at: the working rate, or the audio's for SourceRate.
+    int outputRate() const;
 
     // Whether the working copy differs from the saved defaults, read afresh from the store.
     bool modifiedSettings() const;
@@ -133,8 +136,8 @@ private:
     QString refusal() const;
     void startJob();
     qint64 audioFrames() const;
-    // The frames of the audio a sample covers, first to last (exclusive).
-    static std::pair<qint64, qint64> audibleFrames(const Sample& sample, qint64 audioFrames);
+    // A mono source is written mono.
+    int outputChannels() const;
     // What the exported frames are divided by: the audio's peak, which brings the blocks to
     // full scale, or 1 when the source level is kept.
     float levelDivisor() const;

@@ -36,38 +36,26 @@ SampleController::HitTestResult SampleController::hitTest(int pixelX) const
     const qint64 sx = m_viewportModel->sampleToPixel(sample->start());
     const qint64 ex = m_viewportModel->sampleToPixel(sample->start() + sample->duration());
     const bool wide = ex - sx >= MinResizableWidthPx;
-    const bool nearStart = sx - EdgeTolerancePx <= x && x <= sx + EdgeTolerancePx;
-    const bool nearEnd = ex - EdgeTolerancePx <= x && x <= ex + EdgeTolerancePx;
-    const bool inside = sx + EdgeTolerancePx < x && x < ex - EdgeTolerancePx;
-    const bool startLocked = sample->startLocked();
-    const bool endLocked = sample->endLocked();
-    const bool durationLocked = sample->durationLocked();
+    // Each edge reaches EdgeTolerancePx outwards at any zoom, and inwards as far as a quarter of
+    // the sample, so that a narrow sample keeps both edges and, between them, its body.
+    const qint64 inward = std::clamp<qint64>((ex - sx) / 4, 0, EdgeTolerancePx);
+    const bool nearStart = sx - EdgeTolerancePx <= x && x <= sx + inward;
+    const bool nearEnd = ex - inward <= x && x <= ex + EdgeTolerancePx;
+    const bool inside = sx + inward < x && x < ex - inward;
 
-    if (wide && nearEnd) {
-        if (!endLocked && !(startLocked && durationLocked))
-            return { ResizeRight, 0 };
-        return {};
+    // The edges follow the sample's own edge rules; the hover state is stricter (below).
+    if (nearEnd)
+        return sample->isEditableEnd() ? HitTestResult { ResizeRight, 0 } : HitTestResult {};
+    if (nearStart)
+        return sample->isEditableStart() ? HitTestResult { ResizeLeft, 0 } : HitTestResult {};
+    // A region that may not move still changes its length at its repetition lines.
+    if (!sample->isMovable()) {
+        return wide && sample->isResizableAtEnd() ? tailSearch(*sample, pixelX) : HitTestResult {};
     }
-    if (wide && nearStart) {
-        if (!startLocked && !(endLocked && durationLocked))
-            return { ResizeLeft, 0 };
-        return {};
-    }
-    // Moving the whole sample needs both edges free; with the start locked the end edge and the
-    // repetition lines still change the length.
-    if (startLocked) {
-        if (endLocked || durationLocked || !wide)
-            return {};
-        return tailSearch(*sample, pixelX);
-    }
-    if (endLocked)
-        return {};
     if (inside)
         return { DragSample, 0 };
     if (wide)
         return tailSearch(*sample, pixelX);
-    if (sx - NarrowGrabMarginPx <= x && x <= ex + NarrowGrabMarginPx)
-        return { DragSample, 0 };
     return {};
 }
 
@@ -135,14 +123,11 @@ void SampleController::updateHoverMode(int pixelX)
     }
 
     const HitTestResult hit = hitTest(pixelX);
+    // Interactions that the locks would turn into no change are not advertised.
     if (const Sample* sample = selectedSample()) {
-        // Interactions that the locks would turn into no change are not advertised.
-        const bool startLocked = sample->startLocked();
-        const bool endLocked = sample->endLocked();
-        const bool durationLocked = sample->durationLocked();
-        if ((hit.mode == DragSample && (startLocked || endLocked))
-            || (hit.mode == ResizeLeft && (startLocked || durationLocked))
-            || (hit.mode == ResizeRight && (endLocked || durationLocked)))
+        if ((hit.mode == DragSample && !sample->isMovable())
+            || (hit.mode == ResizeLeft && !sample->isResizableAtStart())
+            || (hit.mode == ResizeRight && !sample->isResizableAtEnd()))
             return;
     }
     if (hit == HitTestResult { m_mode, m_tailIndex })

@@ -14,6 +14,7 @@
 #include "ExportedFileFacts.h"
 #include "FileSizeLimit.h"
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 #include "SmallFileSystem.h"
 
 #include <QAbstractItemModelTester>
@@ -41,7 +42,8 @@ struct Window
     SampleListModel list;
     QAbstractItemModelTester tester { &list,
         QAbstractItemModelTester::FailureReportingMode::QtTest };
-    AudioModel audio { &list };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     SamplesExporter exporter { &list, &audio, nullptr };
 };
 
@@ -1021,9 +1023,10 @@ void tst_SamplesExporter::sizeRefusedBeforeWriting_data()
         << u"Not enough free space to export r2: "_qs;
     QTest::newRow("16-bit WAV within the free space")
         << AudioRate << qint64(AudioRate) << int(ExportSettings::Wav16) << true << QString();
-    // A 1 Hz file of 200,000 frames at 48 kHz: about 77 GB, past the 4 GB a WAV file can hold.
-    QTest::newRow("WAV past its format's limit")
-        << 1 << qint64(200000) << int(ExportSettings::Wav) << false
+    // A 1 Hz file of 200,000 frames at 48 kHz: about 38 GB in 16-bit AIFF, past the 4 GB its
+    // chunk sizes can count.
+    QTest::newRow("AIFF past its format's limit")
+        << 1 << qint64(200000) << int(ExportSettings::Aiff16) << false
         << u"r0 cannot be exported in this format: its file would take "_qs;
 }
 
@@ -1328,7 +1331,7 @@ void tst_SamplesExporter::resamplingErrorStopsTheExport()
     window.exporter.setFilenameTemplate(u"{name}"_qs);
     Sample* sample = addRegion(window, u"a"_qs, 0, 2000);
     // Set programmatically: no rate the converter accepts.
-    window.exporter.setSampleRate(0);
+    window.exporter.setSampleRate(-1);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 

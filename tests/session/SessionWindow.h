@@ -5,6 +5,8 @@
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
 
+#include "RegionsFollowAudio.h"
+
 #include <QAbstractItemModelTester>
 #include <QString>
 #include <QUrl>
@@ -26,7 +28,8 @@ struct SessionWindow
     SampleListModel samples;
     // Walks every row on every change: too slow for a session of many thousands of samples.
     std::optional<QAbstractItemModelTester> samplesTester { std::in_place, &samples };
-    AudioModel audio { &samples, nullptr };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, samples };
     AudioLoader loader;
     SessionManager session { &audio, &samples, &loader };
 };
