@@ -72,7 +72,8 @@ const QList<FileNameTemplate::Placeholder>& FileNameTemplate::placeholders()
             QT_TRANSLATE_NOOP("SamplesExporter", "Input file name (without extension)") },
         { QStringLiteral("samplerate"), QT_TRANSLATE_NOOP("SamplesExporter", "Sample rate") },
         { QStringLiteral("duration"),
-            QT_TRANSLATE_NOOP("SamplesExporter", "duration (format mm:ss.xxx)") },
+            QT_TRANSLATE_NOOP(
+                "SamplesExporter", "Duration (minutes, seconds and frames within the second)") },
     };
     return table;
 }
