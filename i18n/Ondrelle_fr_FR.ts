@@ -1392,13 +1392,22 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Plusieurs échantillons seraient écrits dans le même fichier %1&#xa0;: %2</translation>
     </message>
     <message>
-        <location line="+76"/>
-        <location line="+71"/>
         <source>Not enough memory to export %1</source>
         <translation>Pas assez de mémoire pour exporter %1</translation>
     </message>
     <message>
-        <location line="-6"/>
+        <source>The filename template &quot;%1&quot; gives %2 an empty file name.</source>
+        <translation>Le modèle de nom de fichier « %1 » donne à %2 un nom de fichier vide.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be exported in this format: its file would take %2, more than the %3 the format can hold.</source>
+        <translation>%1 ne peut pas être exporté dans ce format : son fichier occuperait %2, plus que les %3 que le format peut contenir.</translation>
+    </message>
+    <message>
+        <source>Not enough free space to export %1: the files up to it take %2, and the export folder has %3 free.</source>
+        <translation>Pas assez d’espace libre pour exporter %1 : les fichiers jusqu’à celui-ci occupent %2, et le dossier d’export n’a que %3 de libre.</translation>
+    </message>
+    <message>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
@@ -1455,6 +1464,10 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <location line="+7"/>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
+    </message>
+    <message>
+        <source>%1 was saved by a newer version of Ondrelle (format %2)</source>
+        <translation>%1 a été enregistré par une version plus récente d’Ondrelle (format %2)</translation>
     </message>
 </context>
 <context>

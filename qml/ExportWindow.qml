@@ -53,9 +53,17 @@ ApplicationWindow {
         return ExportFormats.nameSuffix(format);
     }
 
+    // Set while the click waits for the preview to have looked at the folder as it is now.
+    property bool startWhenChecked: false
+
     function startExport() {
         if (!samplesExporter)
             return;
+        if (preview && preview.busy) {
+            startWhenChecked = true;
+            preview.refresh();
+            return;
+        }
         if (samplesExporter.hasFileConflicts())
             overwriteDialog.open();
         else
@@ -340,6 +348,16 @@ ApplicationWindow {
                         text: qsTr("no crossfade: starts too close to the beginning")
                     }
                 }
+            }
+        }
+
+        Connections {
+            target: exportWindow.preview
+            function onChecked() {
+                if (!exportWindow.startWhenChecked)
+                    return;
+                exportWindow.startWhenChecked = false;
+                exportWindow.startExport();
             }
         }
 

@@ -9,6 +9,7 @@ Dialog {
 
     property alias progress: progressBar.value
     property var audioLoader: null
+    property bool cancellable: true
 
     title: qsTr("Loading Audio")
     parent: Overlay.overlay
@@ -40,6 +41,7 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             text: qsTr("Cancel")
+            visible: root.cancellable
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }

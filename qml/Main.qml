@@ -296,6 +296,8 @@ ApplicationWindow {
         id: loadingDialog
         objectName: "loadingDialog"
         audioLoader: c_audioLoader
+        // Stopping halfway would leave part of a session that looks saved.
+        cancellable: !c_sessionManager.restoring
     }
 
     ErrorDialog {
@@ -357,6 +359,16 @@ ApplicationWindow {
         }
         function onError(message) {
             window.showError(message);
+        }
+        // A large session's samples arrive over several turns of the event loop: the window
+        // stays in the loading state, whose modal dialog takes no edit, until all are there.
+        function onRestoringChanged() {
+            if (c_sessionManager.restoring) {
+                loadingDialog.progress = 1;
+                loadingDialog.open();
+            } else {
+                loadingDialog.close();
+            }
         }
     }
 

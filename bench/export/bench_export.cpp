@@ -15,6 +15,8 @@
 #include "samples/SampleListModel.h"
 #include "settings/OndrelleSettings.h"
 
+#include "StallMeter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -127,38 +129,6 @@ bool sameLengths(const QString& ourDir, const QString& soxDir, const QString& pr
     }
     return true;
 }
-
-// A 1 ms tick on the running event loop: the time between two ticks is how long the loop was
-// kept from its events.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(1);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { tick(); });
-    }
-
-    void start()
-    {
-        m_sinceTick.start();
-        m_tick.start();
-    }
-
-    void tick()
-    {
-        m_longest = std::max(m_longest, double(m_sinceTick.nsecsElapsed()) / 1e6);
-        m_sinceTick.restart();
-    }
-
-    double longest() const { return m_longest; }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_sinceTick;
-    double m_longest = 0.0;
-};
 
 double runSox(const QString& sox, const QString& source, const QString& outDir)
 {

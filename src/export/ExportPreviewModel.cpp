@@ -1,29 +1,47 @@
 #include "export/ExportPreviewModel.h"
 
-#include "export/SamplesExporter.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
-ExportPreviewModel::ExportPreviewModel(
-    SamplesExporter* exporter, SampleListModel* sampleListModel, QObject* parent)
-    : QAbstractListModel(parent), m_exporter(exporter), m_sampleListModel(sampleListModel)
+namespace {
+
+QString swappedCase(const QString& text)
+{
+    QString swapped = text;
+    for (QChar& c : swapped)
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    return swapped;
+}
+
+// A file, a folder, or a symbolic link even when what it names is missing: the export would
+// write there.
+bool isOccupied(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
+
+} // namespace
+
+ExportPreviewModel::ExportPreviewModel(SampleListModel* sampleListModel, QObject* parent)
+    : QAbstractListModel(parent), m_sampleListModel(sampleListModel)
 {
     m_step.setInterval(0);
     connect(&m_step, &QTimer::timeout, this, &ExportPreviewModel::nameNextSamples);
-    connect(&m_existence, &QFutureWatcherBase::finished, this, &ExportPreviewModel::applyExistence);
-    if (m_exporter) {
-        // Announced for anything a file name is made from, the choice of samples included.
-        connect(
-            m_exporter, &SamplesExporter::nameConflictsChanged, this, &ExportPreviewModel::restart);
-        // An export creates files, a failed one some of them.
-        connect(m_exporter, &SamplesExporter::exportSuccess, this, &ExportPreviewModel::restart);
-        connect(m_exporter, &SamplesExporter::exportError, this, &ExportPreviewModel::restart);
-    }
+    m_lookThread.setObjectName(QStringLiteral("export folder"));
+    m_looker.moveToThread(&m_lookThread);
+    m_lookThread.start();
+}
+
+ExportPreviewModel::~ExportPreviewModel()
+{
+    // A look in progress finishes first; its answer, posted to this object, goes with it.
+    m_lookThread.quit();
+    m_lookThread.wait();
 }
 
 int ExportPreviewModel::rowCount(const QModelIndex& parent) const
@@ -35,7 +53,7 @@ QVariant ExportPreviewModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Row& row = m_rows.at(index.row());
+    const File& row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case FileNameRole:
@@ -59,6 +77,18 @@ QHash<int, QByteArray> ExportPreviewModel::roleNames() const
         { ExistsRole, "exists" }, { SharedRole, "shared" }, { SampleRowRole, "sampleRow" } };
 }
 
+void ExportPreviewModel::setNaming(const Naming& naming)
+{
+    m_naming = naming;
+    restart();
+}
+
+void ExportPreviewModel::refresh()
+{
+    m_forced = true;
+    restart();
+}
+
 void ExportPreviewModel::setActive(bool active)
 {
     if (active == m_active)
@@ -67,8 +97,9 @@ void ExportPreviewModel::setActive(bool active)
     emit activeChanged(active);
     if (!active) {
         // A pass cut short is taken up from the start when shown again.
-        if (m_step.isActive()) {
+        if (!m_forced && (m_step.isActive() || m_looksInFlight > 0)) {
             m_step.stop();
+            ++m_pass;
             m_stale = true;
         }
         return;
@@ -83,7 +114,7 @@ void ExportPreviewModel::restart()
     m_pending.clear();
     m_nextSample = 0;
     setBusy(true);
-    if (!m_active || !m_exporter || !m_sampleListModel) {
+    if ((!m_active && !m_forced) || !m_sampleListModel) {
         m_step.stop();
         m_stale = true;
         return;
@@ -97,13 +128,18 @@ void ExportPreviewModel::nameNextSamples()
     // Every change of the list restarts the pass, so the list is the same from step to step.
     const QList<Sample*>& samples = m_sampleListModel->samples();
     const qsizetype end = std::min(samples.size(), m_nextSample + samplesPerStep);
+    const QDir folder(m_naming.folder);
     for (qsizetype i = m_nextSample; i < end; ++i) {
         const Sample* sample = samples.at(i);
         if (!sample->toExport())
             continue;
-        Row row;
-        row.path = m_exporter->filePathForSample(*sample);
-        row.fileName = row.path.mid(row.path.lastIndexOf(u'/') + 1);
+        File row;
+        const QString baseName = m_naming.fileNameTemplate.baseName(*sample, m_naming.source);
+        if (!baseName.isEmpty()) {
+            row.path
+                = QDir::cleanPath(folder.absoluteFilePath(baseName + u'.' + m_naming.extension));
+            row.fileName = row.path.mid(row.path.lastIndexOf(u'/') + 1);
+        }
         row.sampleName = sample->name();
         row.sampleRow = int(i);
         m_pending.append(std::move(row));
@@ -112,23 +148,101 @@ void ExportPreviewModel::nameNextSamples()
     if (end < samples.size())
         return;
     m_step.stop();
-    publish();
+    lookAtFolder();
 }
 
-void ExportPreviewModel::publish()
+void ExportPreviewModel::lookAtFolder()
 {
-    // Until the folder has been looked at again, a name keeps the mark it had.
-    QHash<QString, bool> existed;
-    for (const Row& row : std::as_const(m_rows))
-        existed.insert(row.path, row.exists);
     QList<QString> paths;
     paths.reserve(m_pending.size());
-    for (Row& row : m_pending) {
-        row.exists = existed.value(row.path, false);
+    for (const File& row : std::as_const(m_pending))
         paths.append(row.path);
+    // The case rule is probed (a file created and removed) once per folder shown and once per
+    // export, not at every keystroke of the template.
+    std::optional<bool> caseInsensitive;
+    if (!m_forced && m_probedFolder == m_naming.folder)
+        caseInsensitive = m_folder.caseInsensitive;
+    ++m_looksInFlight;
+    // A thread that could not be started (memory is short) looks at nothing; the pass still
+    // ends, saying so, or whoever waits on it would wait forever.
+    if (!m_lookThread.isRunning()) {
+        Folder unknown;
+        unknown.unknown = true;
+        unknown.exists.fill(false, paths.size());
+        unknown.existingBytes.fill(0, paths.size());
+        QMetaObject::invokeMethod(
+            this, [this, pass = m_pass, unknown] { publish(pass, unknown); }, Qt::QueuedConnection);
+        return;
     }
+    QMetaObject::invokeMethod(
+        &m_looker, [this, pass = m_pass, folder = m_naming.folder, paths, caseInsensitive] {
+            Folder result = lookAt(folder, paths, caseInsensitive);
+            QMetaObject::invokeMethod(
+                this, [this, pass, result = std::move(result)] { publish(pass, result); },
+                Qt::QueuedConnection);
+        });
+}
+
+ExportPreviewModel::Folder ExportPreviewModel::lookAt(
+    const QString& folder, const QList<QString>& paths, std::optional<bool> caseInsensitive)
+{
+    Folder result;
+    result.caseInsensitive = caseInsensitive ? *caseInsensitive : isCaseInsensitive(folder);
+    QHash<QByteArray, qsizetype> groupOfName;
+    QList<QList<qsizetype>> groups;
+    result.exists.reserve(paths.size());
+    result.existingBytes.reserve(paths.size());
+    for (qsizetype index = 0; index < paths.size(); ++index) {
+        const QString& path = paths.at(index);
+        const QFileInfo info(path);
+        const bool exists = !path.isEmpty() && isOccupied(info);
+        result.exists.append(exists);
+        result.existingBytes.append(exists && info.isFile() && !info.isSymLink() ? info.size() : 0);
+        if (path.isEmpty())
+            continue;
+        const QByteArray name = FileNameTemplate::storedName(path, result.caseInsensitive);
+        const auto found = groupOfName.constFind(name);
+        if (found == groupOfName.cend()) {
+            groupOfName.insert(name, groups.size());
+            groups.append(QList<qsizetype> { index });
+        } else {
+            groups[*found].append(index);
+        }
+    }
+    groups.removeIf([](const QList<qsizetype>& group) { return group.size() < 2; });
+    result.sharedGroups = std::move(groups);
+    const QStorageInfo storage(folder);
+    if (QFileInfo(folder).isDir() && storage.isValid() && storage.isReady())
+        result.bytesAvailable = storage.bytesAvailable();
+    return result;
+}
+
+bool ExportPreviewModel::isCaseInsensitive(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    // Letters of both cases, so that the swapped name differs whatever the random part is.
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".Ondrelle-case-XXXXXX")));
+    if (!probe.open())
+        return false;
+    const QFileInfo info(probe.fileName());
+    const QFileInfo swapped(info.dir().filePath(swappedCase(info.fileName())));
+    return swapped.exists();
+}
+
+void ExportPreviewModel::publish(quint64 pass, Folder folder)
+{
+    --m_looksInFlight;
+    if (pass != m_pass)
+        return;
+    if (folder.exists.size() != m_pending.size())
+        return;
     QVariantList conflicts;
-    for (const QList<qsizetype>& group : SamplesExporter::sharedPaths(paths)) {
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        m_pending[i].exists = folder.exists.at(i);
+        m_pending[i].existingBytes = folder.existingBytes.at(i);
+    }
+    for (const QList<qsizetype>& group : std::as_const(folder.sharedGroups)) {
         QStringList names;
         QVariantList rows;
         for (const qsizetype index : group) {
@@ -144,44 +258,23 @@ void ExportPreviewModel::publish()
     const qsizetype previousCount = m_rows.size();
     beginResetModel();
     m_rows = std::exchange(m_pending, {});
+    m_folder = std::move(folder);
+    m_probedFolder = m_naming.folder;
     endResetModel();
     if (m_rows.size() != previousCount)
         emit countChanged();
     m_sharedCount = int(
-        std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row& row) { return row.shared; }));
+        std::count_if(m_rows.cbegin(), m_rows.cend(), [](const File& row) { return row.shared; }));
     m_existingCount = int(
-        std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row& row) { return row.exists; }));
+        std::count_if(m_rows.cbegin(), m_rows.cend(), [](const File& row) { return row.exists; }));
     emit marksChanged();
     if (conflicts != m_conflicts) {
         m_conflicts = conflicts;
         emit conflictsChanged();
     }
-
-    // Looking at the folder can block (a network share, a sleeping disk): not on this thread.
-    m_existencePass = m_pass;
-    m_existence.setFuture(QtConcurrent::run([paths]() {
-        QList<bool> exists;
-        exists.reserve(paths.size());
-        for (const QString& path : paths)
-            exists.append(SamplesExporter::isPathOccupied(path));
-        return exists;
-    }));
-}
-
-void ExportPreviewModel::applyExistence()
-{
-    if (m_existencePass != m_pass || m_existence.isCanceled())
-        return;
-    const QList<bool> exists = m_existence.result();
-    if (exists.size() != m_rows.size())
-        return;
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows[i].exists = exists.at(i);
-    if (!m_rows.isEmpty())
-        emit dataChanged(index(0), index(int(m_rows.size()) - 1), { ExistsRole });
-    m_existingCount = int(std::count(exists.cbegin(), exists.cend(), true));
-    emit marksChanged();
+    m_forced = false;
     setBusy(false);
+    emit checked();
 }
 
 void ExportPreviewModel::setBusy(bool busy)

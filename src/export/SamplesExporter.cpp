@@ -1,12 +1,11 @@
 #include "export/SamplesExporter.h"
 
 #include "core/audiotypes/AudibleRange.h"
-#include "core/audiotypes/DurationFormat.h"
 #include "core/data/AudioModel.h"
+#include "export/ChannelResampler.h"
 #include "export/ExportFormats.h"
 #include "export/ExportJob.h"
 #include "export/ExportMetadata.h"
-#include "export/FileNameRules.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
 #include "settings/OndrelleSettings.h"
@@ -14,7 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
+#include <QLocale>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
@@ -29,61 +28,16 @@
 
 namespace {
 
-QString noTempo() { return QStringLiteral("no"); }
+// Room for the header and the chunks written with the frames (format, cue points, loop and
+// tags), far more than they ever take.
+constexpr qint64 HeaderAllowance = 64 * 1024;
 
-// Truncation toward zero, kept defined for a tempo outside the 32-bit range (a region
-// read from a session file can have any length).
-qint32 truncatedBpm(double bpm)
+QString sizeText(qint64 bytes)
 {
-    if (std::isnan(bpm))
-        return 0;
-    const double truncated = std::trunc(bpm);
-    if (truncated >= static_cast<double>(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (truncated <= static_cast<double>(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(truncated);
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
 }
 
 } // namespace
-
-const QList<SamplesExporter::Placeholder>& SamplesExporter::placeholders()
-{
-    static const QList<Placeholder> table {
-        { QStringLiteral("name"), QT_TRANSLATE_NOOP("SamplesExporter", "Sample name"),
-            [](const Sample& sample, const SamplesExporter&) { return sample.name(); } },
-        { QStringLiteral("bpm"), QT_TRANSLATE_NOOP("SamplesExporter", "BPM"),
-            [](const Sample& sample, const SamplesExporter&) {
-                if (sample.durationMode() == Sample::FreeDuration)
-                    return noTempo();
-                return QString::number(sample.roundedBpm(3), 'g', 6);
-            } },
-        { QStringLiteral("ibpm"), QT_TRANSLATE_NOOP("SamplesExporter", "Integer BPM"),
-            [](const Sample& sample, const SamplesExporter&) {
-                if (sample.durationMode() == Sample::FreeDuration)
-                    return noTempo();
-                return QString::number(truncatedBpm(sample.bpm()));
-            } },
-        { QStringLiteral("filename"),
-            QT_TRANSLATE_NOOP("SamplesExporter", "Input file name (without extension)"),
-            [](const Sample&, const SamplesExporter& exporter) {
-                const AudioModel* audio = exporter.audioModel();
-                return audio ? audio->baseFilename() : QString();
-            } },
-        { QStringLiteral("samplerate"), QT_TRANSLATE_NOOP("SamplesExporter", "Sample rate"),
-            [](const Sample&, const SamplesExporter& exporter) {
-                return QString::number(exporter.outputRate());
-            } },
-        { QStringLiteral("duration"),
-            QT_TRANSLATE_NOOP(
-                "SamplesExporter", "Duration (minutes, seconds and frames within the second)"),
-            [](const Sample& sample, const SamplesExporter& exporter) {
-                const AudioModel* audio = exporter.audioModel();
-                return formatDuration(sample.duration(), audio ? audio->sampleRate() : 0);
-            } },
-    };
-    return table;
-}
 
 SamplesExporter::SamplesExporter(
     SampleListModel* sampleListModel, AudioModel* audioModel, QObject* parent)
@@ -121,12 +75,16 @@ SamplesExporter::SamplesExporter(
     // Often enough for a smooth bar, seldom enough to cost nothing.
     m_progressTimer.setInterval(50);
     connect(&m_progressTimer, &QTimer::timeout, this, &SamplesExporter::updateProgress);
+    m_preview = new ExportPreviewModel(m_sampleListModel, this);
+    connect(m_preview, &ExportPreviewModel::checked, this, &SamplesExporter::handleFilesChecked);
+    connect(this, &SamplesExporter::nameConflictsChanged, m_preview,
+        [this] { m_preview->setNaming(naming()); });
     connectNameSources();
     connect(m_exportSettings, &ExportSettings::seamCrossfadeMsChanged, this,
         &SamplesExporter::seamCrossfadeChanged);
     connect(
         this, &SamplesExporter::nameConflictsChanged, this, &SamplesExporter::seamCrossfadeChanged);
-    m_preview = new ExportPreviewModel(this, m_sampleListModel, this);
+    m_preview->setNaming(naming());
 }
 
 SamplesExporter::~SamplesExporter()
@@ -181,6 +139,7 @@ void SamplesExporter::setFilenameTemplate(const QString& filenameTemplate)
     if (filenameTemplate == m_filenameTemplate)
         return;
     m_filenameTemplate = filenameTemplate;
+    m_template = FileNameTemplate(filenameTemplate);
     emit filenameTemplateChanged(filenameTemplate);
     emit settingsChanged(modifiedSettings());
 }
@@ -229,79 +188,30 @@ bool SamplesExporter::canExport() const
         samples.cbegin(), samples.cend(), [](const Sample* sample) { return sample->toExport(); });
 }
 
+FileNameTemplate::Source SamplesExporter::nameSource() const
+{
+    FileNameTemplate::Source source;
+    source.outputRate = outputRate();
+    if (m_audioModel) {
+        source.audioBaseName = m_audioModel->baseFilename();
+        source.audioRate = m_audioModel->sampleRate();
+    }
+    return source;
+}
+
+ExportPreviewModel::Naming SamplesExporter::naming() const
+{
+    return { m_template, nameSource(), m_exportDirectory, ExportFormats::extension(m_format) };
+}
+
 QString SamplesExporter::filePathForSample(const Sample& sample) const
 {
-    QString name = m_filenameTemplate;
-    for (const Placeholder& placeholder : placeholders()) {
-        const QString value
-            = FileNameRules::sanitizePlaceholderValue(placeholder.producer(sample, *this));
-        name.replace(u'{' + placeholder.key + u'}', value);
-    }
-    name = FileNameRules::sanitizeFileName(name) + u'.' + ExportFormats::extension(m_format);
-    return QDir::cleanPath(QDir(m_exportDirectory).absoluteFilePath(name));
-}
-
-QList<SamplesExporter::NameConflict> SamplesExporter::findNameConflicts() const
-{
-    QList<NameConflict> groups;
-    if (!m_sampleListModel)
-        return groups;
-    QList<QString> paths;
-    QList<const Sample*> chosen;
-    QList<int> rows;
-    const QList<Sample*>& samples = m_sampleListModel->samples();
-    for (qsizetype row = 0; row < samples.size(); ++row) {
-        const Sample* sample = samples.at(row);
-        if (!sample->toExport())
-            continue;
-        paths.append(filePathForSample(*sample));
-        chosen.append(sample);
-        rows.append(int(row));
-    }
-    for (const QList<qsizetype>& group : sharedPaths(paths)) {
-        NameConflict conflict { paths.at(group.first()), {}, {} };
-        for (const qsizetype index : group) {
-            conflict.samples.append(chosen.at(index));
-            conflict.rows.append(rows.at(index));
-        }
-        groups.append(conflict);
-    }
-    return groups;
-}
-
-bool SamplesExporter::isPathOccupied(const QString& path) { return ExportJob::isOccupied(path); }
-
-QList<QList<qsizetype>> SamplesExporter::sharedPaths(const QList<QString>& paths)
-{
-    QList<QList<qsizetype>> groups;
-    QHash<QString, qsizetype> groupOfPath;
-    for (qsizetype index = 0; index < paths.size(); ++index) {
-        const auto found = groupOfPath.constFind(paths.at(index));
-        if (found == groupOfPath.cend()) {
-            groupOfPath.insert(paths.at(index), groups.size());
-            groups.append(QList<qsizetype> { index });
-        } else {
-            groups[*found].append(index);
-        }
-    }
-    groups.removeIf([](const QList<qsizetype>& group) { return group.size() < 2; });
-    return groups;
-}
-
-QVariantList SamplesExporter::nameConflicts() const
-{
-    QVariantList list;
-    for (const NameConflict& conflict : findNameConflicts()) {
-        QStringList names;
-        QVariantList rows;
-        for (qsizetype i = 0; i < conflict.samples.size(); ++i) {
-            names << conflict.samples.at(i)->name();
-            rows << conflict.rows.at(i);
-        }
-        list << QVariantMap { { QStringLiteral("fileName"), QFileInfo(conflict.path).fileName() },
-            { QStringLiteral("names"), names }, { QStringLiteral("rows"), rows } };
-    }
-    return list;
+    const QString baseName = m_template.baseName(sample, nameSource());
+    if (baseName.isEmpty())
+        return QString();
+    return QDir::cleanPath(
+        QDir(m_exportDirectory)
+            .absoluteFilePath(baseName + u'.' + ExportFormats::extension(m_format)));
 }
 
 void SamplesExporter::resetSettings()
@@ -325,13 +235,7 @@ void SamplesExporter::saveSettings()
 
 QString SamplesExporter::templatePlaceholdersDescription() const
 {
-    QString text;
-    for (const Placeholder& placeholder : placeholders()) {
-        text += u'{' + placeholder.key + QStringLiteral("}: ")
-            + QCoreApplication::translate("SamplesExporter", placeholder.description)
-            + QStringLiteral(". ");
-    }
-    return text;
+    return FileNameTemplate::description();
 }
 
 void SamplesExporter::exportSamples(bool overwriteExisting)
@@ -342,19 +246,6 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         emit exportError(tr("No sample selected"));
         return;
     }
-    // Refused before anything is written: writing both would keep only the last one's file
-    // while every one of them counted as exported.
-    const QList<NameConflict> conflicts = findNameConflicts();
-    if (!conflicts.isEmpty()) {
-        const NameConflict& first = conflicts.first();
-        QStringList names;
-        for (const Sample* sample : first.samples)
-            names << sample->name();
-        emit exportError(tr("Several samples would be written to the same file %1: %2")
-                             .arg(first.path, names.join(QStringLiteral(", "))));
-        return;
-    }
-
     // libsndfile would refuse each file in turn with a message that names none of this.
     const ExportFormat* format = ExportFormats::find(m_format);
     if (format && !format->acceptsRate(outputRate())) {
@@ -363,7 +254,99 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
                              .arg(outputRate()));
         return;
     }
+    // The names, the folder and its free space as they are now, not as the window last
+    // showed them: a pass of the preview, which looks at the folder off this thread.
+    m_checking = true;
+    m_overwriteExisting = overwriteExisting;
+    emit exportingChanged(true);
+    m_preview->refresh();
+}
 
+void SamplesExporter::handleFilesChecked()
+{
+    if (!m_checking)
+        return;
+    m_checking = false;
+    const QString refused = refusal();
+    if (!refused.isEmpty()) {
+        emit exportingChanged(false);
+        emit exportError(refused);
+        return;
+    }
+    startJob();
+}
+
+QString SamplesExporter::refusal() const
+{
+    const QList<ExportPreviewModel::File>& files = m_preview->files();
+    const ExportPreviewModel::Folder& folder = m_preview->folder();
+    const QList<Sample*>& samples = m_sampleListModel->samples();
+    if (folder.unknown && !files.isEmpty())
+        return tr("Not enough memory to export %1").arg(files.first().sampleName);
+    for (const ExportPreviewModel::File& file : files) {
+        if (file.path.isEmpty()) {
+            return tr("The filename template \"%1\" gives %2 an empty file name.")
+                .arg(m_filenameTemplate, file.sampleName);
+        }
+    }
+    // Writing both would keep only the last one's file while every one of them counted as
+    // exported.
+    if (!folder.sharedGroups.isEmpty()) {
+        const QList<qsizetype>& first = folder.sharedGroups.first();
+        QStringList names;
+        for (const qsizetype index : first)
+            names << files.at(index).sampleName;
+        return tr("Several samples would be written to the same file %1: %2")
+            .arg(files.at(first.first()).path, names.join(QStringLiteral(", ")));
+    }
+
+    const ExportFormat* format = ExportFormats::find(m_format);
+    // The compressed formats' sizes follow from the audio: they are not estimated, and a disk
+    // that fills up meanwhile is the writer's error, earlier files kept.
+    const qint64 bytesPerFrame
+        = format ? qint64(format->bytesPerUncompressedSample()) * outputChannels() : 0;
+    if (bytesPerFrame <= 0)
+        return QString();
+
+    // Sizes in frames of the output, so a low-rate source exported at a high rate counts what
+    // is written, not what is read.
+    const qint64 available = audioFrames();
+    const int audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
+    qint64 needed = 0;
+    for (const ExportPreviewModel::File& file : files) {
+        if (file.exists && !m_overwriteExisting)
+            continue;
+        const Sample* sample = samples.value(file.sampleRow);
+        if (!sample)
+            continue;
+        const AudibleRange audible = audibleRange(sample->start(), sample->duration(), available);
+        if (audible.isEmpty())
+            continue;
+        const qint64 frames = audioRate == outputRate()
+            ? audible.last - audible.first
+            : ChannelResampler::outputFrames(audible.last - audible.first, audioRate, outputRate());
+        const qint64 bytes
+            = frames > (std::numeric_limits<qint64>::max() - HeaderAllowance) / bytesPerFrame
+            ? std::numeric_limits<qint64>::max()
+            : frames * bytesPerFrame + HeaderAllowance;
+        if (format->maxBytes > 0 && bytes > format->maxBytes) {
+            return tr("%1 cannot be exported in this format: its file would take %2, more than "
+                      "the %3 the format can hold.")
+                .arg(file.sampleName, sizeText(bytes), sizeText(format->maxBytes));
+        }
+        // A file replaced gives back its room.
+        needed += bytes - (file.exists ? file.existingBytes : 0);
+        if (folder.bytesAvailable >= 0 && needed > folder.bytesAvailable) {
+            return tr("Not enough free space to export %1: the files up to it take %2, and the "
+                      "export folder has %3 free.")
+                .arg(file.sampleName, sizeText(needed), sizeText(folder.bytesAvailable));
+        }
+    }
+    return QString();
+}
+
+void SamplesExporter::startJob()
+{
     // The audio blocks are immutable and shared: the job holds them as they are now, whatever
     // the model does meanwhile.
     const QSharedPointer<const QList<float>> left
@@ -375,20 +358,22 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     settings.audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
     settings.outputRate = outputRate();
     settings.formatWord = ExportFormats::sndfileFormat(m_format);
-    settings.channels = m_audioModel && m_audioModel->metadata().channelCount == 1 ? 1 : 2;
+    settings.channels = outputChannels();
     settings.oggQuality = m_exportSettings->oggQuality();
-    settings.overwriteExisting = overwriteExisting;
+    settings.overwriteExisting = m_overwriteExisting;
     const bool withMetadata = m_exportSettings->writeLoopMetadata();
     settings.divisor = levelDivisor();
     settings.dither16 = m_exportSettings->dither16();
     const qint64 crossfade = crossfadeFrames();
 
-    // Copies of the regions, so that edits made during the export change no file. Whether a
-    // file exists is asked on the export's thread: a folder can be slow to answer.
+    // Copies of the regions, so that edits made during the export change no file; the paths
+    // are the ones the preview showed and checked.
     QList<ExportJob::Region> regions;
     m_exportedSamples.clear();
-    for (Sample* sample : m_sampleListModel->samples()) {
-        if (!sample->toExport() || sample->duration() <= 0)
+    const QList<Sample*>& samples = m_sampleListModel->samples();
+    for (const ExportPreviewModel::File& file : m_preview->files()) {
+        Sample* sample = samples.value(file.sampleRow);
+        if (!sample || (file.exists && !m_overwriteExisting))
             continue;
         // The tempo rules can stretch a region past the last frame; only the frames that
         // exist are exported, and a region entirely outside the audio is skipped.
@@ -396,7 +381,7 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         if (audible.isEmpty())
             continue;
         // A region too near the start has no audio before it to cross-fade with.
-        regions.append({ filePathForSample(*sample), audible.first, audible.last,
+        regions.append({ file.path, audible.first, audible.last,
             withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt, sample->name(),
             audible.first >= crossfade ? crossfade : 0 });
         m_exportedSamples.append(
@@ -415,7 +400,6 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     m_regionsDone = 0;
     m_regionCount = m_job->regionCount();
     emit progressChanged();
-    emit exportingChanged(true);
     m_progressTimer.start();
     m_thread->start();
     // A thread that cannot be started (memory is short) never finishes either.
@@ -430,8 +414,28 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     }
 }
 
+int SamplesExporter::outputChannels() const
+{
+    return m_audioModel && m_audioModel->metadata().channelCount == 1 ? 1 : 2;
+}
+
+qint64 SamplesExporter::audioFrames() const
+{
+    if (!m_audioModel)
+        return 0;
+    const QSharedPointer<const QList<float>> left = m_audioModel->leftWaveform();
+    const QSharedPointer<const QList<float>> right = m_audioModel->rightWaveform();
+    return (left && right) ? std::min(left->size(), right->size()) : 0;
+}
+
 void SamplesExporter::cancelExport()
 {
+    if (m_checking) {
+        m_checking = false;
+        emit exportingChanged(false);
+        emit exportCancelled(0);
+        return;
+    }
     if (m_job)
         m_job->cancel();
 }
@@ -482,6 +486,8 @@ void SamplesExporter::handleExportFinished()
     }
     emit progressChanged();
     emit exportingChanged(false);
+    // An export creates files, a failed one some of them.
+    m_preview->setNaming(naming());
 
     switch (job->outcome()) {
     case ExportJob::Completed:
@@ -551,12 +557,7 @@ ExportMetadata SamplesExporter::metadataFor(const Sample& sample) const
 
 bool SamplesExporter::hasFileConflicts() const
 {
-    if (!m_sampleListModel)
-        return false;
-    const QList<Sample*>& samples = m_sampleListModel->samples();
-    return std::any_of(samples.cbegin(), samples.cend(), [this](const Sample* sample) {
-        return sample->toExport() && ExportJob::isOccupied(filePathForSample(*sample));
-    });
+    return !m_preview->busy() && m_preview->existingCount() > 0;
 }
 
 void SamplesExporter::initExportDirectory()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ExportPreviewModel.h"
+#include "export/FileNameTemplate.h"
 #include "settings/ExportSettings.h"
 
 #include <QList>
@@ -11,8 +12,8 @@
 #include <QUrl>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
+#include <utility>
 
 class AudioModel;
 class ExportJob;
@@ -40,7 +41,6 @@ class SamplesExporter : public QObject
     Q_PROPERTY(QUrl exportDirectoryUrl READ exportDirectoryUrl WRITE setExportDirectoryUrl NOTIFY
             exportDirectoryChanged)
     Q_PROPERTY(bool canExport READ canExport NOTIFY canExportChanged)
-    Q_PROPERTY(QVariantList nameConflicts READ nameConflicts NOTIFY nameConflictsChanged)
     // The files the export would write, for the export window.
     Q_PROPERTY(ExportPreviewModel* preview READ preview CONSTANT)
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
@@ -57,26 +57,6 @@ class SamplesExporter : public QObject
         QVariantList rowsWithoutCrossfade READ rowsWithoutCrossfade NOTIFY seamCrossfadeChanged)
 
 public:
-    // One {key} of a filename template. The description is kept untranslated and is
-    // translated in the context of this class when shown.
-    struct Placeholder
-    {
-        QString key;
-        const char* description;
-        std::function<QString(const Sample&, const SamplesExporter&)> producer;
-    };
-
-    // Samples chosen for export whose names lead to one same file.
-    struct NameConflict
-    {
-        QString path;
-        QList<const Sample*> samples;
-        QList<int> rows;
-    };
-
-    // The six placeholders, in the order they are substituted and described.
-    static const QList<Placeholder>& placeholders();
-
     // Neither model is owned; both must outlive the exporter.
     SamplesExporter(SampleListModel* sampleListModel, AudioModel* audioModel, QObject* parent);
     // Stops a running export and waits for it.
@@ -105,7 +85,8 @@ public:
     bool canExport() const;
     ExportPreviewModel* preview() const { return m_preview; }
 
-    bool exporting() const { return m_thread != nullptr; }
+    // From the moment an export is asked for: its files are first checked, then written.
+    bool exporting() const { return m_checking || m_thread != nullptr; }
     double progress() const { return m_progress; }
     int regionsDone() const { return m_regionsDone; }
     int regionCount() const { return m_regionCount; }
@@ -116,33 +97,24 @@ public:
 
     const AudioModel* audioModel() const { return m_audioModel; }
 
-    // The absolute, cleaned path a sample is exported to under the working template,
-    // format and export folder.
+    // The absolute, cleaned path a sample is exported to under the working template, format
+    // and export folder; empty when the template gives it no name.
     QString filePathForSample(const Sample& sample) const;
-
-    // Every file that two or more of the chosen samples would be written to, in the order of
-    // their first sample in the list. Such an export is refused: one region would silently
-    // replace another.
-    QList<NameConflict> findNameConflicts() const;
-    // The indices of paths that share one path, a group for each path given two or more
-    // times, in the order of its first index.
-    static QList<QList<qsizetype>> sharedPaths(const QList<QString>& paths);
-    // Whether something stands where a file would be written, as the export sees it: a file,
-    // a folder, or a symbolic link even when what it names is missing.
-    static bool isPathOccupied(const QString& path);
-    // The same for the export window: one map per file with "fileName" (without the folder),
-    // "names" and "rows" of the samples, in list order. Computed afresh on every read.
-    QVariantList nameConflicts() const;
 
     Q_INVOKABLE void resetSettings();
     Q_INVOKABLE void saveSettings();
     Q_INVOKABLE QString templatePlaceholdersDescription() const;
     // Starts an export and returns; exportSuccess, exportError or exportCancelled ends it.
-    // Ignored while one runs.
+    // Ignored while one runs. The files are first checked on a pass of the preview: names the
+    // template leaves empty, several samples meeting in one file, files that would not fit in
+    // the folder's free space or past the format's size limit refuse the whole export before
+    // anything is written.
     Q_INVOKABLE void exportSamples(bool overwriteExisting = false);
     // Stops the running export at the end of the block it is converting or writing; the
     // files already written stay, the one being written is dropped.
     Q_INVOKABLE void cancelExport();
+    // Whether a chosen file is already there, as the preview's last pass saw the folder; false
+    // while a pass is under way (the window waits for its checked signal).
     Q_INVOKABLE bool hasFileConflicts() const;
 
 signals:
@@ -169,6 +141,16 @@ private slots:
 private:
     void notifyCanExport();
     void connectNameSources();
+    ExportPreviewModel::Naming naming() const;
+    FileNameTemplate::Source nameSource() const;
+    // The preview's pass asked for by exportSamples is complete: refuses or starts the job.
+    void handleFilesChecked();
+    // The reason the checked files cannot be written, or an empty string.
+    QString refusal() const;
+    void startJob();
+    qint64 audioFrames() const;
+    // A mono source is written mono.
+    int outputChannels() const;
     // What the exported frames are divided by: the audio's peak, which brings the blocks to
     // full scale, or 1 when the source level is kept.
     float levelDivisor() const;
@@ -196,9 +178,13 @@ private:
     ExportSettings* m_exportSettings;
     ExportSettings::Format m_format = ExportSettings::Wav;
     QString m_filenameTemplate;
+    FileNameTemplate m_template;
     int m_sampleRate = 48000;
     ExportPreviewModel* m_preview = nullptr;
 
+    // Waiting for the preview's pass before an export.
+    bool m_checking = false;
+    bool m_overwriteExisting = false;
     // The running export, if any.
     std::unique_ptr<ExportJob> m_job;
     std::unique_ptr<QThread> m_thread;

@@ -231,6 +231,15 @@ void SampleHistory::handleRowsInserted(int first, int last)
         track(m_sampleListModel->sampleAt(row));
     if (m_applying)
         return;
+    // A session read in steps: its samples are where the history starts, as after a reset.
+    if (m_sampleListModel->insertingReadSamples()) {
+        for (int row = first; row <= last; ++row) {
+            const Sample* sample = m_sampleListModel->sampleAt(row);
+            m_recorded.insert(sample->identity(), sample->toJson());
+            m_recordedOrder.insert(row, sample->identity());
+        }
+        return;
+    }
     m_structureChanged = true;
     scheduleCommit();
 }

@@ -436,24 +436,56 @@ void SampleListModel::fromJson(const QJsonObject& object)
     beginResetModel();
     deleteAllSamples();
     const QJsonArray samples = object.value(SampleFileKeys::Samples).toArray();
-    for (const QJsonValue& value : samples) {
-        Sample* sample = Sample::fromJson(value.toObject(), this);
-        // Read regions keep their saved tempo but can be re-estimated on request.
-        sample->setAnalysisService(m_analysisService);
-        m_samples.append(sample);
-        connectSample(sample);
-    }
-
-    const QJsonValue selected = object.value(SampleFileKeys::SelectedSampleIndex);
-    // A number outside the int range is no row either; only a non-number reads as 0.
-    const double number = selected.isDouble() ? selected.toDouble() : 0.0;
-    const int index
-        = !selected.isUndefined() && number >= 0.0 && number < static_cast<double>(m_samples.size())
-        ? static_cast<int>(number)
-        : -1;
+    appendSamples(samples, 0, samples.size());
+    const int index = selectionIn(object);
     endResetModel();
     if (isRow(index))
         setSelectedIndex(index);
     // New rows: the export summaries and the status (empty, unexported) are theirs now.
     emit exportStateChanged();
+}
+
+void SampleListModel::appendFromJson(const QJsonArray& samples, qsizetype first, qsizetype count)
+{
+    count = std::min(count, samples.size() - first);
+    if (first < 0 || count <= 0)
+        return;
+    const auto row = static_cast<int>(m_samples.size());
+    m_insertingReadSamples = true;
+    beginInsertRows(QModelIndex(), row, row + static_cast<int>(count) - 1);
+    appendSamples(samples, first, count);
+    endInsertRows();
+    m_insertingReadSamples = false;
+    emit exportStateChanged();
+}
+
+void SampleListModel::selectFromJson(const QJsonObject& object)
+{
+    const int index = selectionIn(object);
+    if (isRow(index))
+        setSelectedIndex(index);
+}
+
+void SampleListModel::appendSamples(const QJsonArray& samples, qsizetype first, qsizetype count)
+{
+    m_samples.reserve(m_samples.size() + count);
+    for (qsizetype i = first; i < first + count; ++i) {
+        Sample* sample = Sample::fromJson(samples.at(i).toObject(), this);
+        // Read regions keep their saved tempo but can be re-estimated on request.
+        sample->setAnalysisService(m_analysisService);
+        m_samples.append(sample);
+        connectSample(sample);
+    }
+}
+
+int SampleListModel::selectionIn(const QJsonObject& object) const
+{
+    const QJsonValue selected = object.value(SampleFileKeys::SelectedSampleIndex);
+    if (selected.isUndefined())
+        return -1;
+    // A number outside the int range is no row either; only a non-number reads as 0.
+    const double number = selected.isDouble() ? selected.toDouble() : 0.0;
+    return (number >= 0.0 && number < static_cast<double>(m_samples.size()))
+        ? static_cast<int>(number)
+        : -1;
 }

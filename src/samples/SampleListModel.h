@@ -5,6 +5,7 @@
 #include "samples/Sample.h"
 
 #include <QAbstractListModel>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 
@@ -102,6 +103,14 @@ public:
 
     QJsonObject toJson() const;
     void fromJson(const QJsonObject& object);
+    // The same in steps, so that a large list never holds the event loop: fromJson of an object
+    // without samples empties the list, each appendFromJson adds count of the sample objects
+    // from first as one insertion, and selectFromJson then applies the selected index.
+    void appendFromJson(const QJsonArray& samples, qsizetype first, qsizetype count);
+    void selectFromJson(const QJsonObject& object);
+    // Rows being inserted by appendFromJson: samples as the session file holds them, not an
+    // edit.
+    bool insertingReadSamples() const { return m_insertingReadSamples; }
 
     IAudioAnalysisService* analysisService() const { return m_analysisService; }
     // Not owned. Given to every region the model creates or reads.
@@ -132,6 +141,9 @@ private:
     bool isRow(int index) const;
     void connectSample(Sample* sample);
     void deleteAllSamples();
+    void appendSamples(const QJsonArray& samples, qsizetype first, qsizetype count);
+    // The row the object's "selectedSampleIndex" names, or -1 for none.
+    int selectionIn(const QJsonObject& object) const;
     // Sets toExport on every sample (or only the unexported ones) whose choice differs.
     void setToExportWhere(bool toExport, bool onlyUnexported);
     void fitIntoAudio(Sample* sample) const;
@@ -139,6 +151,7 @@ private:
     Sample* makeTempoRegion(qint64 start, qint64 length, double beats);
 
     QList<Sample*> m_samples;
+    bool m_insertingReadSamples = false;
     int m_selectedIndex = -1;
     AudioMetadata m_metadata;
     // 0 while unknown: nothing is fitted then.

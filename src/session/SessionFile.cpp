@@ -45,10 +45,22 @@ QString SessionFile::resolveAudioPath(const QJsonObject& audioData, const QStrin
         if (namesAudioCandidate(candidate))
             return candidate;
     }
-    const QString absolutePath = audioData.value(AbsolutePathKey).toString();
+    // Written absolute; a relative one (edited by hand, or by another tool) means the session's
+    // folder, never the working folder of whoever opened it.
+    QString absolutePath = audioData.value(AbsolutePathKey).toString();
+    if (!absolutePath.isEmpty() && QDir::isRelativePath(absolutePath))
+        absolutePath = QDir::cleanPath(QFileInfo(sessionPath).absoluteDir().filePath(absolutePath));
     if (namesAudioCandidate(absolutePath))
         return absolutePath;
     return QString();
+}
+
+int SessionFile::formatMajorVersion(const QJsonObject& root)
+{
+    const QString version = root.value(FormatVersionKey).toString();
+    bool isNumber = false;
+    const int major = version.section(u'.', 0, 0).toInt(&isNumber);
+    return isNumber && major >= 0 ? major : -1;
 }
 
 QJsonObject SessionFile::document(const QJsonObject& audioData, const QJsonObject& sampleData)

@@ -16,6 +16,9 @@ class SessionFile
 public:
     static constexpr QLatin1String Suffix { ".odr" };
     static constexpr QLatin1String FormatVersion { "1.0" };
+    // The major version of FormatVersion: a file of a higher one may mean anything by its
+    // members.
+    static constexpr int FormatMajorVersion = 1;
 
     static constexpr QLatin1String FormatVersionKey { "formatVersion" };
     static constexpr QLatin1String AudioDataKey { "audioData" };
@@ -38,8 +41,13 @@ public:
     static QJsonObject audioData(const QString& audioPath, const QString& sessionPath);
     // The audio file named by an audio data object of the session file at sessionPath: the
     // relative path when something other than a folder exists there, else the absolute path
-    // under the same condition, else an empty string.
+    // under the same condition, else an empty string. A relative absolute path is taken
+    // from the session file's folder too.
     static QString resolveAudioPath(const QJsonObject& audioData, const QString& sessionPath);
+
+    // The major version of the root's "formatVersion" ("1.0" gives 1), or -1 when it is
+    // missing or not of that form: such a file is read as this version.
+    static int formatMajorVersion(const QJsonObject& root);
 
     static QJsonObject document(const QJsonObject& audioData, const QJsonObject& sampleData);
     // Four-space indentation, keys in ascending order, whole numbers without a fraction and

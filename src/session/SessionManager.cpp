@@ -3,6 +3,7 @@
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
 #include "core/data/SpecialFile.h"
+#include "samples/SampleFileKeys.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionDataSanitizer.h"
 #include "session/SessionFile.h"
@@ -13,6 +14,9 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QUndoStack>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcSession, "ondrelle.session")
 
@@ -37,6 +41,12 @@ SessionManager::SessionManager(AudioModel* audioModel, SampleListModel* sampleLi
     connect(m_audioModel, &AudioModel::metadataChanged, this, &SessionManager::filenameChanged);
     connect(
         this, &SessionManager::currentSessionPathChanged, this, &SessionManager::filenameChanged);
+    connect(
+        &m_reading, &QFutureWatcherBase::finished, this, [this] { handleSessionRead(m_readUrl); });
+    connect(&m_sanitizing, &QFutureWatcherBase::finished, this,
+        &SessionManager::handleSamplesSanitized);
+    m_restoreTimer.setInterval(0);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &SessionManager::restoreNextSamples);
     updateDirtyState();
 }
 
@@ -118,47 +128,94 @@ void SessionManager::loadSession(const QUrl& fileUrl)
                        .arg(name));
         return;
     }
+    // Half a session's samples must not stay behind, clean, in a window where another load
+    // could then fail: a load waits until the window takes requests again.
+    if (m_restoring)
+        return;
+    // A later load replaces one still being read.
+    abandonRead();
+    m_readUrl = fileUrl;
+    m_readGeneration = ++m_generation;
+    // Whatever the window starts to load meanwhile wins over this session.
+    m_readAbandoned = connect(m_audioLoader, &AudioLoader::loadingStarted, this,
+        &SessionManager::abandonRead, Qt::SingleShotConnection);
+    m_reading.setFuture(QtConcurrent::run(&SessionManager::readSession, path));
+}
+
+SessionManager::ReadSession SessionManager::readSession(const QString& path)
+{
+    ReadSession result;
+    const QString name = QFileInfo(path).fileName();
     const QString tooLarge = tr("%1 is too large to be a session file: at most %2 MB can be read.")
                                  .arg(name)
                                  .arg(SessionFile::MaxBytes / (1024 * 1024));
     if (QFileInfo(path).size() > SessionFile::MaxBytes) {
-        emit error(tooLarge);
-        return;
+        result.error = tooLarge;
+        return result;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        emit error(tr("Failed to open file."));
-        return;
+        result.error = tr("Failed to open file.");
+        return result;
     }
     // The file may have grown since its size was read; never more than the bound is read.
     const QByteArray text = file.read(SessionFile::MaxBytes + 1);
     file.close();
     if (text.size() > SessionFile::MaxBytes) {
-        emit error(tooLarge);
-        return;
+        result.error = tooLarge;
+        return result;
     }
 
     const std::optional<QJsonObject> root = SessionFile::parse(text);
     if (!root) {
-        emit error(tr("Invalid session file."));
-        return;
+        result.error = tr("Invalid session file.");
+        return result;
+    }
+    // Read as this version, a newer file would lose what it means by members this one
+    // ignores, and the next save would write that loss back.
+    if (SessionFile::formatMajorVersion(*root) > SessionFile::FormatMajorVersion) {
+        result.error = tr("%1 was saved by a newer version of Ondrelle (format %2)")
+                           .arg(name, root->value(SessionFile::FormatVersionKey).toString());
+        return result;
     }
 
-    const QString audioPath
+    result.audioPath
         = SessionFile::resolveAudioPath(root->value(SessionFile::AudioDataKey).toObject(), path);
-    if (audioPath.isEmpty()) {
-        emit error(tr("Audio file not found."));
+    if (result.audioPath.isEmpty()) {
+        result.error = tr("Audio file not found.");
+        return result;
+    }
+    result.root = *root;
+    return result;
+}
+
+void SessionManager::handleSessionRead(const QUrl& fileUrl)
+{
+    if (m_readGeneration != m_generation || m_reading.isCanceled())
+        return;
+    disconnect(m_readAbandoned);
+    m_readGeneration = 0;
+    const ReadSession read = m_reading.result();
+    if (!read.error.isEmpty()) {
+        emit error(read.error);
         return;
     }
-
-    armContinuation(*root, fileUrl);
-    m_audioLoader->loadFile(QUrl::fromLocalFile(audioPath));
+    armContinuation(read.root, fileUrl);
+    m_audioLoader->loadFile(QUrl::fromLocalFile(read.audioPath));
     // Any later start abandons the session's audio: its samples must not land on that file.
     // Watched only from here on, because the load just requested announces itself too.
     if (!m_continuation.isEmpty()) {
         m_continuation.append(connect(m_audioLoader, &AudioLoader::loadingStarted, this,
             &SessionManager::disarmContinuation, Qt::SingleShotConnection));
     }
+}
+
+void SessionManager::abandonRead()
+{
+    disconnect(m_readAbandoned);
+    if (m_readGeneration == m_generation)
+        ++m_generation;
+    m_readGeneration = 0;
 }
 
 void SessionManager::processImport(const QUrl& url)
@@ -225,12 +282,84 @@ void SessionManager::disarmContinuation()
 
 void SessionManager::finishSessionLoad(const QJsonObject& root, const QUrl& fileUrl)
 {
-    if (root.contains(SessionFile::SampleDataKey)) {
-        m_sampleListModel->fromJson(SessionDataSanitizer::sampleData(
-            root.value(SessionFile::SampleDataKey).toObject(), m_audioModel->sampleRate()));
+    if (!root.contains(SessionFile::SampleDataKey)) {
+        endSessionLoad(fileUrl);
+        return;
     }
+    // Checking and adding a hundred thousand samples takes about a second: checked on a
+    // worker, added a slice per event-loop turn, with the window showing the load meanwhile.
+    m_restoreUrl = fileUrl;
+    m_sanitizeGeneration = ++m_generation;
+    setRestoring(true);
+    m_restoreAbandoned = connect(m_audioLoader, &AudioLoader::loadingStarted, this,
+        &SessionManager::abandonRestore, Qt::SingleShotConnection);
+    m_sanitizing.setFuture(
+        QtConcurrent::run([sampleData = root.value(SessionFile::SampleDataKey).toObject(),
+                              rate = m_audioModel->sampleRate()] {
+            return SessionDataSanitizer::sampleData(sampleData, rate);
+        }));
+}
+
+void SessionManager::handleSamplesSanitized()
+{
+    if (m_sanitizeGeneration != m_generation || m_sanitizing.isCanceled() || !m_restoring)
+        return;
+    m_restoreData = m_sanitizing.result();
+    m_restoreSamples = m_restoreData.value(SampleFileKeys::Samples).toArray();
+    m_restoreData.remove(SampleFileKeys::Samples);
+    m_nextRestored = 0;
+    // Empties the list; the samples follow in slices.
+    m_sampleListModel->fromJson(QJsonObject());
+    m_restoreTimer.start();
+}
+
+void SessionManager::restoreNextSamples()
+{
+    QElapsedTimer slice;
+    slice.start();
+    const qsizetype count = std::min(m_restoreStep, m_restoreSamples.size() - m_nextRestored);
+    m_sampleListModel->appendFromJson(m_restoreSamples, m_nextRestored, count);
+    m_nextRestored += count;
+    // The next slice as large as fits the slice time at the pace of this one, growing at most
+    // twofold: a slice timed at under a millisecond says little about the pace.
+    const qint64 elapsedMs = std::max<qint64>(slice.elapsed(), 1);
+    m_restoreStep = std::clamp<qsizetype>(
+        std::min<qsizetype>(count * restoreSliceMs / elapsedMs, 2 * count), 100, 10000);
+    if (m_nextRestored < m_restoreSamples.size())
+        return;
+    m_restoreTimer.stop();
+    disconnect(m_restoreAbandoned);
+    m_sampleListModel->selectFromJson(m_restoreData);
+    m_restoreSamples = QJsonArray();
+    m_restoreData = QJsonObject();
+    setRestoring(false);
+    endSessionLoad(m_restoreUrl);
+}
+
+void SessionManager::endSessionLoad(const QUrl& fileUrl)
+{
     updateDirtyState();
     m_currentSessionPath = fileUrl.toLocalFile();
     emit currentSessionPathChanged();
     emit sessionLoaded();
+}
+
+void SessionManager::abandonRestore()
+{
+    disconnect(m_restoreAbandoned);
+    if (!m_restoring)
+        return;
+    ++m_generation;
+    m_restoreTimer.stop();
+    m_restoreSamples = QJsonArray();
+    m_restoreData = QJsonObject();
+    setRestoring(false);
+}
+
+void SessionManager::setRestoring(bool restoring)
+{
+    if (restoring == m_restoring)
+        return;
+    m_restoring = restoring;
+    emit restoringChanged();
 }

@@ -11,6 +11,7 @@
 
 #include "FileSizeLimit.h"
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +51,8 @@ int main(int argc, char** argv)
     OndrelleSettings::instance()->store()->clear();
     constexpr qint64 frames = 200000;
     SampleListModel list;
-    AudioModel audio(&list);
+    AudioModel audio;
+    const RegionsFollowAudio follow(audio, list);
     SamplesExporter exporter(&list, &audio, nullptr);
     QList<float> block(frames);
     for (qint64 i = 0; i < frames; ++i)

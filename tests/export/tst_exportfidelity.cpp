@@ -11,6 +11,7 @@
 
 #include "AudioFixtures.h"
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 
 #include <QDir>
 #include <QProcess>
@@ -31,7 +32,8 @@ namespace {
 struct Window
 {
     SampleListModel list;
-    AudioModel audio { &list };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     SamplesExporter exporter { &list, &audio, nullptr };
 };
 

@@ -31,7 +31,8 @@ void tst_ExportMemory::lowRateFileAtHighRate_data()
     QTest::newRow("128 MB to spare") << 128 << QString();
     QTest::newRow("72 MB to spare") << 72 << QString();
     QTest::newRow("26 MB to spare") << 26 << QString();
-    // Not even the export's own thread can be had.
+    // Not even the export's own thread can be had; on a disk with less free space than the
+    // 77 GB the file would take, the export is refused for that before it needs one.
     QTest::newRow("1 MB to spare") << 1 << u"Not enough memory to export lowrate"_qs;
 }
 
@@ -55,7 +56,7 @@ void tst_ExportMemory::lowRateFileAtHighRate()
     QCOMPARE(probe.exitCode(), 0);
     const QString outcome = QString::fromLocal8Bit(probe.readAllStandardOutput()).trimmed();
     QVERIFY2(outcome.startsWith(u"error: "_qs), qPrintable(outcome));
-    if (!expected.isEmpty())
+    if (!expected.isEmpty() && !outcome.startsWith(u"error: Not enough free space to export "_qs))
         QCOMPARE(outcome, u"error: "_qs + expected);
     // Nothing left behind: no part of the file, no temporary file.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {});

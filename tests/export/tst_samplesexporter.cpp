@@ -3,6 +3,7 @@
 #include "export/ChannelResampler.h"
 #include "export/ExportFormats.h"
 #include "export/ExportJob.h"
+#include "export/FileNameTemplate.h"
 
 #include "core/data/AudioModel.h"
 #include "samples/Sample.h"
@@ -14,6 +15,7 @@
 #include "FileSizeLimit.h"
 #include "LoadedAudio.h"
 #include "RegionsFollowAudio.h"
+#include "SmallFileSystem.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -76,6 +78,22 @@ Sample* addRegion(Window& window, const QString& name, qint64 start, qint64 dura
     sample->setName(name);
     sample->setDurationMode(mode);
     return sample;
+}
+
+// Lets the preview look at the folder again, as the export window's does when shown.
+bool settle(SamplesExporter& exporter)
+{
+    QSignalSpy checked(exporter.preview(), &ExportPreviewModel::checked);
+    exporter.preview()->refresh();
+    return checked.wait(10000);
+}
+
+// The files several chosen samples would share, as a fresh pass of the preview finds them.
+QVariantList conflictsOf(SamplesExporter& exporter)
+{
+    if (!settle(exporter))
+        return { u"the preview never finished"_qs };
+    return exporter.preview()->conflicts();
 }
 
 // Starts an export and lets the event loop run until it has ended, as a window's would.
@@ -192,6 +210,10 @@ private slots:
     void regionPastTheEnd();
     void regionOutsideTheAudioIsSkipped();
     void conflicts();
+    void hostileNames_data();
+    void hostileNames();
+    void sizeRefusedBeforeWriting_data();
+    void sizeRefusedBeforeWriting();
     void sameNameInOneExport_data();
     void sameNameInOneExport();
     void missingFolderStopsAtTheFirstRegion();
@@ -266,7 +288,7 @@ void tst_SamplesExporter::fileNames_data()
     QTest::newRow("placeholder used twice") << u"{name}-{name}"_qs << 0 << s1 << beatMode << 1.0
                                             << qint64(22050) << u"Sample 1-Sample 1.wav"_qs;
     QTest::newRow("empty template")
-        << QString() << 0 << s1 << beatMode << 1.0 << qint64(22050) << u".wav"_qs;
+        << QString() << 0 << s1 << beatMode << 1.0 << qint64(22050) << QString();
     QTest::newRow("slash typed in the template")
         << u"x/{name}"_qs << 0 << s1 << beatMode << 1.0 << qint64(22050) << u"x_Sample 1.wav"_qs;
     QTest::newRow("input file name without its last extension")
@@ -316,7 +338,9 @@ void tst_SamplesExporter::fileNames()
     window.exporter.setFormat(static_cast<ExportSettings::Format>(format));
     window.exporter.setSampleRate(48000);
 
-    QCOMPARE(window.exporter.filePathForSample(*sample), QDir(dir.path()).filePath(expected));
+    // An empty expectation: the template gives no name, and the export is refused.
+    QCOMPARE(window.exporter.filePathForSample(*sample),
+        expected.isEmpty() ? QString() : QDir(dir.path()).filePath(expected));
 }
 
 void tst_SamplesExporter::pathIsAbsoluteAndClean()
@@ -341,7 +365,7 @@ void tst_SamplesExporter::placeholdersDescription()
         "{filename}: Input file name (without extension). {samplerate}: Sample rate. "
         "{duration}: Duration (minutes, seconds and frames within the second). "_qs);
     QStringList keys;
-    for (const SamplesExporter::Placeholder& placeholder : SamplesExporter::placeholders())
+    for (const FileNameTemplate::Placeholder& placeholder : FileNameTemplate::placeholders())
         keys << placeholder.key;
     QCOMPARE(keys,
         (QStringList {
@@ -873,6 +897,7 @@ void tst_SamplesExporter::conflicts()
     QList<Sample*> samples;
     for (const QString& name : { u"a"_qs, u"b"_qs, u"c"_qs })
         samples << addRegion(window, name, 0, 2000);
+    QVERIFY(settle(window.exporter));
     QVERIFY(!window.exporter.hasFileConflicts());
 
     const QByteArray placeholder("not audio yet");
@@ -881,6 +906,7 @@ void tst_SamplesExporter::conflicts()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(placeholder);
     }
+    QVERIFY(settle(window.exporter));
     QVERIFY(window.exporter.hasFileConflicts());
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
 
@@ -903,7 +929,153 @@ void tst_SamplesExporter::conflicts()
     // A region not chosen for export is no conflict.
     for (Sample* sample : std::as_const(samples))
         sample->setToExport(false);
+    QVERIFY(settle(window.exporter));
     QVERIFY(!window.exporter.hasFileConflicts());
+}
+
+// Names a session file can hold, and templates, that once wrote another file than the one
+// shown, or one file for two regions.
+void tst_SamplesExporter::hostileNames_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("error");
+
+    const QString kick = u"Kick"_qs;
+    QTest::newRow("names apart only by a lone surrogate meet in one file")
+        << u"{name}"_qs << QStringList { kick + QChar(0xD800), kick + QChar(0xDC00) }
+        << QStringList {} << u"Several samples would be written to the same file "_qs;
+    QTest::newRow("a NUL does not cut the name")
+        << u"{name}"_qs << QStringList { QString::fromUtf16(u"Kick\u0000 loop", 10) }
+        << QStringList { u"Kick_ loop.wav"_qs } << QString();
+    QTest::newRow("control characters inside a name")
+        << u"{name}"_qs << QStringList { u"a\tb\u001Bc"_qs } << QStringList { u"a_b_c.wav"_qs }
+        << QString();
+    QTest::newRow("a name that spells a placeholder stays literal")
+        << u"{name}-{samplerate}"_qs << QStringList { u"{samplerate}"_qs }
+        << QStringList { u"{samplerate}-48000.wav"_qs } << QString();
+    QTest::newRow("names apart by case, in a folder that tells cases apart")
+        << u"{name}"_qs << QStringList { kick, u"kick"_qs }
+        << QStringList { u"Kick.wav"_qs, u"kick.wav"_qs } << QString();
+    QTest::newRow("an empty template is refused")
+        << QString() << QStringList { kick } << QStringList {}
+        << u"The filename template \"\" gives Kick an empty file name."_qs;
+    QTest::newRow("a blank template is refused")
+        << u"  "_qs << QStringList { kick } << QStringList {}
+        << u"The filename template \"  \" gives Kick an empty file name."_qs;
+}
+
+void tst_SamplesExporter::hostileNames()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, written);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Window window;
+    loadAudio(window, dir.filePath(u"source.wav"_qs), AudioRate);
+    window.exporter.setFilenameTemplate(pattern);
+    window.exporter.setSampleRate(48000);
+    for (const QString& name : std::as_const(names))
+        addRegion(window, name, 0, 2000);
+    QVERIFY(!ExportPreviewModel::isCaseInsensitive(dir.path()));
+
+    // The names the export window shows for them.
+    QVERIFY(settle(window.exporter));
+    QStringList shown;
+    for (const ExportPreviewModel::File& file : window.exporter.preview()->files())
+        shown << file.fileName;
+
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy failure(&window.exporter, &SamplesExporter::exportError);
+    exportAndWait(window.exporter, true);
+    QCOMPARE(filesIn(dir.path()), written);
+    if (error.isEmpty()) {
+        QCOMPARE(failure.count(), 0);
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(success.first().first().toInt(), int(written.size()));
+        // Each file written carries the name that was shown for it.
+        QCOMPARE(shown, written);
+    } else {
+        QCOMPARE(success.count(), 0);
+        QCOMPARE(failure.count(), 1);
+        QVERIFY2(failure.first().first().toString().startsWith(error),
+            qPrintable(failure.first().first().toString()));
+        for (const Sample* sample : window.list.samples())
+            QVERIFY(!sample->exported());
+    }
+}
+
+// A file that would not fit is refused before anything is written: the files of the regions
+// before it are not left half an export behind.
+void tst_SamplesExporter::sizeRefusedBeforeWriting_data()
+{
+    QTest::addColumn<int>("audioRate");
+    QTest::addColumn<qint64>("frames");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("smallDisk");
+    QTest::addColumn<QString>("error");
+
+    // Three regions of one second at 48 kHz: 375 KiB each in 32-bit float, half that in 16-bit,
+    // on a disk of 1 MiB.
+    QTest::newRow("float WAV past the free space")
+        << AudioRate << qint64(AudioRate) << int(ExportSettings::Wav) << true
+        << u"Not enough free space to export r2: "_qs;
+    QTest::newRow("16-bit WAV within the free space")
+        << AudioRate << qint64(AudioRate) << int(ExportSettings::Wav16) << true << QString();
+    // A 1 Hz file of 200,000 frames at 48 kHz: about 38 GB in 16-bit AIFF, past the 4 GB its
+    // chunk sizes can count.
+    QTest::newRow("AIFF past its format's limit")
+        << 1 << qint64(200000) << int(ExportSettings::Aiff16) << false
+        << u"r0 cannot be exported in this format: its file would take "_qs;
+}
+
+void tst_SamplesExporter::sizeRefusedBeforeWriting()
+{
+    QFETCH(int, audioRate);
+    QFETCH(qint64, frames);
+    QFETCH(int, format);
+    QFETCH(bool, smallDisk);
+    QFETCH(QString, error);
+    SmallFileSystem disk(1024 * 1024);
+    if (smallDisk && !disk.mounted())
+        QSKIP("no right to mount a small file system here");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = smallDisk ? disk.path() : dir.path();
+    Window window;
+    const int regions = smallDisk ? 3 : 1;
+    LoadedAudio::fillConstant(
+        window.audio, dir.filePath(u"source.wav"_qs), audioRate, frames * regions);
+    window.exporter.setExportDirectory(folder);
+    window.exporter.setFilenameTemplate(u"{name}"_qs);
+    window.exporter.setSampleRate(48000);
+    window.exporter.setFormat(static_cast<ExportSettings::Format>(format));
+    for (int i = 0; i < regions; ++i) {
+        window.list.addSample(0);
+        Sample* sample = window.list.samples().last();
+        sample->setDurationMode(Sample::FreeDuration);
+        sample->setDuration(frames);
+        sample->setStart(i * frames);
+        sample->setName(u"r%1"_qs.arg(i));
+    }
+
+    QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
+    QSignalSpy failure(&window.exporter, &SamplesExporter::exportError);
+    exportAndWait(window.exporter);
+    if (error.isEmpty()) {
+        QCOMPARE(failure.count(), 0);
+        QCOMPARE(success.count(), 1);
+        QCOMPARE(filesIn(folder).size(), regions);
+        return;
+    }
+    QCOMPARE(success.count(), 0);
+    QCOMPARE(failure.count(), 1);
+    QVERIFY2(failure.first().first().toString().startsWith(error),
+        qPrintable(failure.first().first().toString()));
+    QCOMPARE(filesIn(folder), QStringList {});
 }
 
 void tst_SamplesExporter::sameNameInOneExport_data()
@@ -938,13 +1110,11 @@ void tst_SamplesExporter::sameNameInOneExport()
     }
 
     // The trailing blank goes with the name's sanitising: three samples share one file.
-    const QList<SamplesExporter::NameConflict> conflicts = window.exporter.findNameConflicts();
+    const QVariantList conflicts = conflictsOf(window.exporter);
     QCOMPARE(conflicts.size(), 1);
-    QCOMPARE(conflicts.first().path, dir.filePath(u"loop.wav"_qs));
-    QCOMPARE(conflicts.first().samples, (QList<const Sample*> { first, second, third }));
-    QCOMPARE(conflicts.first().rows, (QList<int> { 0, 2, 3 }));
-    const QVariantMap shown = window.exporter.nameConflicts().value(0).toMap();
+    const QVariantMap shown = conflicts.first().toMap();
     QCOMPARE(shown.value(u"fileName"_qs).toString(), u"loop.wav"_qs);
+    QCOMPARE(shown.value(u"rows"_qs).toList(), (QVariantList { 0, 2, 3 }));
     QCOMPARE(shown.value(u"names"_qs).toStringList(),
         (QStringList { u"loop"_qs, u"loop"_qs, u"loop "_qs }));
 
@@ -968,12 +1138,11 @@ void tst_SamplesExporter::sameNameInOneExport()
     changed.clear();
     second->setName(u"loop 2"_qs);
     QVERIFY(changed.count() > 0);
-    QCOMPARE(window.exporter.findNameConflicts().size(), 1);
+    QCOMPARE(conflictsOf(window.exporter).size(), 1);
     changed.clear();
     third->setToExport(false);
     QVERIFY(changed.count() > 0);
-    QVERIFY(window.exporter.findNameConflicts().isEmpty());
-    QVERIFY(window.exporter.nameConflicts().isEmpty());
+    QVERIFY(conflictsOf(window.exporter).isEmpty());
     exportAndWait(window.exporter, true);
     QCOMPARE(success.count(), 1);
     QCOMPARE(success.first().first().toInt(), 3);
@@ -985,7 +1154,8 @@ void tst_SamplesExporter::sameNameInOneExport()
     changed.clear();
     window.exporter.setFilenameTemplate(u"take"_qs);
     QVERIFY(changed.count() > 0);
-    QCOMPARE(window.exporter.findNameConflicts().value(0).rows, (QList<int> { 0, 1, 2, 3 }));
+    QCOMPARE(conflictsOf(window.exporter).value(0).toMap().value(u"rows"_qs).toList(),
+        (QVariantList { 0, 1, 2, 3 }));
 }
 
 void tst_SamplesExporter::missingFolderStopsAtTheFirstRegion()
@@ -1132,6 +1302,7 @@ void tst_SamplesExporter::symbolicLinksAreNotFollowed()
     // A link to nothing is in the way too.
     dangling->setToExport(true);
     linked->setToExport(false);
+    QVERIFY(settle(window.exporter));
     QVERIFY(window.exporter.hasFileConflicts());
     linked->setToExport(true);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
@@ -1343,13 +1514,26 @@ void tst_SamplesExporter::editsDuringTheExportChangeNoFile()
     Sample* removed = addRegion(window, u"d"_qs, 0, 5000, 1.0, Sample::FreeDuration);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
 
-    // No region can be marked before the event loop runs again.
+    // Edited the moment the regions are copied, before the job writes anything: no region can
+    // be marked before the event loop runs again. (Edits made while the files are still being
+    // checked restart the check and are exported.)
+    bool edited = false;
+    const QMetaObject::Connection editing = connect(
+        &window.exporter, &SamplesExporter::progressChanged, this,
+        [&] {
+            if (window.exporter.regionCount() == 0 || edited)
+                return;
+            lengthened->setDuration(8000);
+            renamed->setName(u"renamed"_qs);
+            window.list.removeSample(window.list.samples().indexOf(removed));
+            window.exporter.setFilenameTemplate(u"changed_{name}"_qs);
+            edited = true;
+        },
+        Qt::DirectConnection);
     window.exporter.exportSamples();
-    lengthened->setDuration(8000);
-    renamed->setName(u"renamed"_qs);
-    window.list.removeSample(window.list.samples().indexOf(removed));
-    window.exporter.setFilenameTemplate(u"changed_{name}"_qs);
     QTRY_VERIFY_WITH_TIMEOUT(!window.exporter.exporting(), 60000);
+    disconnect(editing);
+    QVERIFY(edited);
 
     QCOMPARE(success.count(), 1);
     QCOMPARE(success.first().first().toInt(), 4);

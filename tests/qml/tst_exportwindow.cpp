@@ -331,8 +331,9 @@ private slots:
 
         // A template without the name gives the three samples one file.
         QVERIFY(typeInto(findItem(w, "templateField"), QStringLiteral("take")));
+        // The preview can finish a pass for a name half typed ("ta") before the last key.
         QTRY_VERIFY(conflicts->isVisible());
-        QCOMPARE(text(conflicts),
+        QTRY_COMPARE(text(conflicts),
             QStringLiteral("These samples would be written to the same file:\n"
                            "take.wav: Sample 1, Sample 2, Sample 3"));
         QVERIFY(!exportButton->isEnabled());

@@ -1,16 +1,21 @@
 #include "SessionReaderCheck.h"
 
+#include "samples/SampleFileKeys.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionDataSanitizer.h"
 #include "session/SessionFile.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 
 #include <cmath>
 
 namespace SessionReaderCheck {
 
 namespace {
+
+    // Small, so that a few samples already take several slices.
+    constexpr qsizetype RestoreSlice = 3;
 
     QString describe(int row, const Sample* sample, const char* what)
     {
@@ -77,6 +82,9 @@ QString run(
     const std::optional<QJsonObject> root = SessionFile::parse(text);
     if (!root)
         return QString();
+    // A newer format is refused before anything is read.
+    if (SessionFile::formatMajorVersion(*root) > SessionFile::FormatMajorVersion)
+        return QString();
 
     const QString audioPath = SessionFile::resolveAudioPath(
         root->value(SessionFile::AudioDataKey).toObject(), sessionPath);
@@ -90,8 +98,17 @@ QString run(
     model.resetForAudio(metadata);
     if (!root->contains(SessionFile::SampleDataKey))
         return checkModel(model);
-    model.fromJson(SessionDataSanitizer::sampleData(
-        root->value(SessionFile::SampleDataKey).toObject(), audioSampleRate));
+    // As the session manager restores them: the list emptied, the samples added in slices,
+    // then the selection.
+    const QJsonObject sampleData = SessionDataSanitizer::sampleData(
+        root->value(SessionFile::SampleDataKey).toObject(), audioSampleRate);
+    const QJsonArray samples = sampleData.value(SampleFileKeys::Samples).toArray();
+    model.fromJson(QJsonObject());
+    for (qsizetype first = 0; first < samples.size(); first += RestoreSlice)
+        model.appendFromJson(samples, first, RestoreSlice);
+    model.selectFromJson(sampleData);
+    if (model.rowCount() != samples.size())
+        return QStringLiteral("%1 samples read of %2").arg(model.rowCount()).arg(samples.size());
     QString failure = checkModel(model);
     if (!failure.isEmpty())
         return failure;

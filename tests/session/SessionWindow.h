@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 // The objects of one window that a session touches, built and wired the way the window's
 // project context does it: the loader's results reach the audio model before anything that
 // connects later, and a saved session marks the samples saved.
@@ -24,7 +26,8 @@ struct SessionWindow
     bool loadSession(const QString& path);
 
     SampleListModel samples;
-    QAbstractItemModelTester samplesTester { &samples };
+    // Walks every row on every change: too slow for a session of many thousands of samples.
+    std::optional<QAbstractItemModelTester> samplesTester { std::in_place, &samples };
     AudioModel audio;
     RegionsFollowAudio follow { audio, samples };
     AudioLoader loader;

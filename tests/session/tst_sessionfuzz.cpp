@@ -252,7 +252,10 @@ void TestSessionFuzz::mutatedSessionsThroughTheManager()
         QSignalSpy started(&window.loader, &AudioLoader::loadingStarted);
         QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
         QSignalSpy loadErrors(&window.loader, &AudioLoader::errorOccurred);
+        QSignalSpy refused(&window.session, &SessionManager::error);
         window.session.loadSession(QUrl::fromLocalFile(sessionPath));
+        // The file is read on a worker: either its audio starts loading or it is refused.
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() > 0 || refused.count() > 0, 20000);
         if (started.count() > 0) {
             QVERIFY2(loaded.count() == 1 || loaded.wait(20000) || loadErrors.count() > 0,
                 qPrintable(QString::fromLatin1(input.toBase64())));

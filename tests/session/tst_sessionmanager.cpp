@@ -33,6 +33,8 @@ private slots:
     void savingTwiceAnnouncesThePathOnce();
     void audioFoundAfterMoving_data();
     void audioFoundAfterMoving();
+    void relativeAbsolutePathMeansTheSessionFolder();
+    void largeSessionOpens();
     void selectionOnLoad_data();
     void selectionOnLoad();
     void loadRepairsOutOfRangeValues();
@@ -345,6 +347,60 @@ void TestSessionManager::audioFoundAfterMoving()
     QCOMPARE(window.samples.sampleAt(0)->start(), qint64(1234));
 }
 
+void TestSessionManager::relativeAbsolutePathMeansTheSessionFolder()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath(u"set"_qs));
+    QVERIFY(QDir(m_dir->path()).mkpath(u"elsewhere"_qs));
+    QCOMPARE(writeWav(path(u"set/track.wav"_qs), 44100, 88200), QString());
+    // The decoy, a different file of the same name, where the program happens to run.
+    QCOMPARE(writeWav(path(u"elsewhere/track.wav"_qs), 48000, 4800), QString());
+    QVERIFY(writeText(path(u"set/set.odr"_qs),
+        R"({"formatVersion":"1.0","audioData":{"relativePath":"gone/track.wav",)"
+        R"("absolutePath":"track.wav"},"sampleData":{"samples":[{"name":"kick",)"
+        R"("sampleRate":44100,"startTime":1000,"durationTime":500}]}})"));
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(path(u"elsewhere"_qs)));
+
+    SessionWindow window;
+    const bool loaded = window.loadSession(path(u"set/set.odr"_qs));
+    QDir::setCurrent(workingFolder);
+    QVERIFY(loaded);
+    QCOMPARE(window.audio.filename(), path(u"set/track.wav"_qs));
+    QCOMPARE(window.audio.sampleRate(), 44100);
+    QCOMPARE(window.samples.rowCount(), 1);
+}
+
+// Its samples arrive over many turns of the event loop (how long each holds it, the benchmark
+// measures); all of them arrive, once, as read.
+void TestSessionManager::largeSessionOpens()
+{
+    constexpr int regions = 100000;
+    QCOMPARE(writeWav(path(u"track.wav"_qs), 44100, 88200), QString());
+    QByteArray text = R"({"formatVersion":"1.0","audioData":{"relativePath":"track.wav"},)"
+                      R"("sampleData":{"selectedSampleIndex":99999,"samples":[)";
+    for (int i = 0; i < regions; ++i) {
+        text += (i > 0 ? "," : "") + QByteArray(R"({"name":"r)") + QByteArray::number(i)
+            + R"(","sampleRate":44100,"startTime":)" + QByteArray::number(i % 80000)
+            + R"(,"durationTime":4410,"beatCount":1,"durationMode":1})";
+    }
+    QVERIFY(writeText(path(u"large.odr"_qs), text + "]}}"));
+
+    SessionWindow window;
+    window.samplesTester.reset();
+    QSignalSpy restoring(&window.session, &SessionManager::restoringChanged);
+    QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
+    window.session.loadSession(url(path(u"large.odr"_qs)));
+    QVERIFY(loaded.wait(120000));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(restoring.count(), 2);
+    QVERIFY(!window.session.restoring());
+    QCOMPARE(window.samples.rowCount(), regions);
+    QCOMPARE(window.samples.sampleAt(0)->name(), u"r0"_qs);
+    QCOMPARE(window.samples.sampleAt(regions - 1)->name(), u"r99999"_qs);
+    QCOMPARE(window.samples.selectedIndex(), regions - 1);
+    QVERIFY(!window.session.isDirty());
+}
+
 void TestSessionManager::selectionOnLoad_data()
 {
     QTest::addColumn<QByteArray>("member");
@@ -635,6 +691,12 @@ void TestSessionManager::loadFailuresKeepTheWindow_data()
         << QByteArray(
                R"({"audioData": {"relativePath": "gone.wav", "absolutePath": "/nonexistent/gone.wav"}})")
         << u"Audio file not found."_qs;
+    // A newer program may mean something else by the same members; the minor version only
+    // adds members, which are ignored.
+    QTest::newRow("newer format")
+        << u"t.odr"_qs
+        << QByteArray(R"({"formatVersion":"2.0","audioData":{"relativePath":"track.wav"}})")
+        << u"t.odr was saved by a newer version of Ondrelle (format 2.0)"_qs;
     QTest::newRow("no audio data")
         << u"t.odr"_qs << QByteArray(R"({"sampleData": {}})") << u"Audio file not found."_qs;
     QTest::newRow("audio data of the wrong kind")
@@ -674,7 +736,8 @@ void TestSessionManager::loadFailuresKeepTheWindow()
     QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
     window.session.loadSession(url(path(name)));
 
-    QCOMPARE(errors.count(), 1);
+    // The file is read on a worker: the message can come a few turns later.
+    QTRY_COMPARE(errors.count(), 1);
     QCOMPARE(errors.at(0).at(0).toString(), message);
     // The loader never started, and nothing else continues a load: no wait can change this.
     QCOMPARE(started.count(), 0);
@@ -697,7 +760,7 @@ void TestSessionManager::audioThatIsAPipeIsRefused()
     QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
     window.session.loadSession(url(path(u"t.odr"_qs)));
 
-    QCOMPARE(loadErrors.count(), 1);
+    QTRY_COMPARE(loadErrors.count(), 1);
     QCOMPARE(loadErrors.first().first().toString(),
         u"track.wav cannot be opened: it is a folder, a pipe, a socket or a device, not a file."_qs);
     QTest::qWait(50);
@@ -730,7 +793,10 @@ void TestSessionManager::abandonedLoadRestoresNothingLater()
     QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
     QSignalSpy pathChanged(&window.session, &SessionManager::currentSessionPathChanged);
     QSignalSpy loadErrors(&window.loader, &AudioLoader::errorOccurred);
+    QSignalSpy started(&window.loader, &AudioLoader::loadingStarted);
     window.session.loadSession(url(path(u"session.odr"_qs)));
+    // The session file is read first; its audio load starts once it has been.
+    QVERIFY(started.count() == 1 || started.wait(20000));
     if (ending == u"error"_qs) {
         QVERIFY(loadErrors.count() == 1 || loadErrors.wait(20000));
     } else if (ending == u"cancel"_qs) {
@@ -793,8 +859,8 @@ void TestSessionManager::processImport()
     QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
     QSignalSpy finished(&window.loader, &AudioLoader::loadingFinished);
     window.session.processImport(url(path(name)));
-    // The session is restored in a direct slot of this same signal.
-    QVERIFY(finished.wait(20000));
+    // A session is read, its audio loaded, then its samples restored.
+    QVERIFY(isSession ? loaded.wait(20000) : finished.wait(20000));
 
     QCOMPARE(loaded.count(), isSession ? 1 : 0);
     QCOMPARE(window.audio.filename(), path(isSession ? u"track.wav"_qs : name));
