@@ -52,9 +52,9 @@ int main(int argc, char** argv)
     QObject::connect(&loader, &AudioLoader::waveformReady, &model, &AudioModel::setWaveForm);
     QObject::connect(&loader, &AudioLoader::summaryReady, &model, &AudioModel::setSummary);
     QObject::connect(&loader, &AudioLoader::loadingFinished, &model, &AudioModel::loadingFinished);
-    const float* emittedLeft = nullptr;
+    const void* emittedLeft = nullptr;
     QObject::connect(&loader, &AudioLoader::waveformReady,
-        [&](const QList<float>& left, const QList<float>&) { emittedLeft = left.constData(); });
+        [&](const AudioBlock& left, const AudioBlock&) { emittedLeft = left.constData(); });
 
     // A first, small load warms up the decoder's libraries, so their pages do not count.
     const QString warmUp = BenchSupport::writeLongFile(

@@ -19,19 +19,26 @@ namespace {
 // audio. A longer region is still converted, alone.
 constexpr qint64 PendingFrameBudget = qint64(1) << 22;
 
-// frames values from block, divided by divisor.
-QList<float> divided(const float* block, qint64 frames, float divisor)
+// Values [first, first + frames) of block as floats divided by divisor: the block's own when
+// they need no change, otherwise a copy made in scratch.
+const float* fullScale(
+    const AudioBlock& block, qint64 first, qint64 frames, float divisor, QList<float>& scratch)
 {
-    QList<float> values(frames);
-    for (qsizetype i = 0; i < values.size(); ++i)
-        values[i] = block[i] / divisor;
-    return values;
+    if (divisor == 1.0f && block.floatData())
+        return block.floatData() + first;
+    scratch.resize(frames);
+    block.read(first, frames, scratch.data());
+    if (divisor != 1.0f) {
+        for (float& value : scratch)
+            value /= divisor;
+    }
+    return scratch.constData();
 }
 
 } // namespace
 
-ExportJob::ExportJob(QList<Region> regions, QSharedPointer<const QList<float>> left,
-    QSharedPointer<const QList<float>> right, const Settings& settings)
+ExportJob::ExportJob(QList<Region> regions, QSharedPointer<const AudioBlock> left,
+    QSharedPointer<const AudioBlock> right, const Settings& settings)
     : m_regions(std::move(regions))
     , m_left(std::move(left))
     , m_right(std::move(right))
@@ -111,18 +118,14 @@ void ExportJob::run()
             const bool skipped = !m_settings.overwriteExisting && isOccupied(region.path);
             if (!skipped) {
                 qint64 reported = 0;
-                const float* left = m_left->constData() + region.first;
-                const float* right = m_right->constData() + region.first;
                 // Divided before the conversion, so that the converter sees the very values
                 // the views and the player do.
-                QList<float> leftDivided;
-                QList<float> rightDivided;
-                if (m_settings.divisor != 1.0f) {
-                    leftDivided = divided(left, frames, m_settings.divisor);
-                    rightDivided = divided(right, frames, m_settings.divisor);
-                    left = leftDivided.constData();
-                    right = rightDivided.constData();
-                }
+                QList<float> leftScratch;
+                QList<float> rightScratch;
+                const float* left
+                    = fullScale(*m_left, region.first, frames, m_settings.divisor, leftScratch);
+                const float* right
+                    = fullScale(*m_right, region.first, frames, m_settings.divisor, rightScratch);
                 slot.result = ChannelResampler::resample(left, right, frames, m_settings.audioRate,
                     m_settings.outputRate, [&](qint64 done) {
                         m_workDone += done - reported;

@@ -103,6 +103,17 @@ double risingSum(const float* now, const float* before, int count)
     return sum;
 }
 
+// The mean of two channels, each at full scale, weighted by window.
+template <typename Left, typename Right>
+void windowedMono(
+    const Left* l, const Right* r, float peak, const float* window, int count, float* signal)
+{
+    for (int i = 0; i < count; ++i) {
+        signal[i] = 0.5f * (AudioBlock::toFloat(l[i]) / peak + AudioBlock::toFloat(r[i]) / peak)
+            * window[i];
+    }
+}
+
 // Where the frames of the spectrogram come from.
 struct FrameSource
 {
@@ -121,11 +132,11 @@ struct FrameSource
         const qint64 lo = circular ? from : 0;
         const qint64 hi = circular ? to : audio.frames;
         if (first >= lo && first + windowSize <= hi) {
-            const float* l = audio.left + first;
-            const float* r = audio.right + first;
-            const float p = audio.peak;
-            for (int i = 0; i < windowSize; ++i)
-                signal[i] = 0.5f * (l[i] / p + r[i] / p) * window[i];
+            audio.left->visit([&](const auto* l) {
+                audio.right->visit([&](const auto* r) {
+                    windowedMono(l + first, r + first, audio.peak, window, windowSize, signal);
+                });
+            });
             return;
         }
         const qint64 length = to - from;
@@ -136,7 +147,7 @@ struct FrameSource
                 f = from + (f < 0 ? f + length : f);
             }
             const float mono = f >= 0 && f < audio.frames
-                ? 0.5f * (audio.left[f] / audio.peak + audio.right[f] / audio.peak)
+                ? 0.5f * (audio.left->at(f) / audio.peak + audio.right->at(f) / audio.peak)
                 : 0.0f;
             signal[i] = mono * window[i];
         }

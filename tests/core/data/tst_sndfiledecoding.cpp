@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -73,11 +74,46 @@ SndfileDecoding::Result decodeWith(const QString& path, const SndfileDecoding::S
     return SndfileDecoding::decode(path, 1 << 30, 1 << 30, stop, {}, split);
 }
 
-// Bitwise, so that -0.0 against +0.0 or one rounding apart counts as different.
-bool sameBits(const QList<float>& a, const QList<float>& b)
+// Bitwise and in the same format, so that -0.0 against +0.0 or one rounding apart counts as
+// different.
+bool sameBits(const AudioBlock& a, const AudioBlock& b)
 {
-    return a.size() == b.size()
-        && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * sizeof(float)) == 0;
+    return a.format() == b.format() && a.size() == b.size()
+        && std::memcmp(a.constData(), b.constData(), size_t(a.size()) * size_t(a.bytesPerValue()))
+        == 0;
+}
+
+// Channel 0 or 1 of the whole file as libsndfile reads it into floats, non-finite values as 0.
+QList<float> floatsOf(const QString& path, int channel)
+{
+    SF_INFO info {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return {};
+    QList<float> values;
+    std::vector<float> frames(size_t(4096 * info.channels));
+    sf_count_t got = 0;
+    while ((got = sf_readf_float(file, frames.data(), 4096)) > 0) {
+        for (sf_count_t f = 0; f < got; ++f) {
+            const float value
+                = channel < info.channels ? frames[size_t(f * info.channels + channel)] : 0.0f;
+            values << (std::isfinite(value) ? value : 0.0f);
+        }
+    }
+    sf_close(file);
+    return values;
+}
+
+bool readsAs(const AudioBlock& block, const QList<float>& values)
+{
+    if (block.size() != values.size())
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const float value = block.at(i);
+        if (std::memcmp(&value, &values[i], sizeof(float)) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool sameBits(const QList<MinMaxPair>& a, const QList<MinMaxPair>& b)
@@ -167,12 +203,21 @@ void tst_SndfileDecoding::splitReadingEqualsReadingInOrder()
     QVERIFY(sameBits(splitUp.rightSummary, inOrder.rightSummary));
     QVERIFY(splitUp.maxAmplitude == inOrder.maxAmplitude);
     QCOMPARE(inOrder.leftSummary.size(), inOrder.left.size() / SummaryBucketFrames);
+    // 16 bits or fewer are held as integers, and read as the very floats libsndfile gives.
+    const int sub = written & SF_FORMAT_SUBMASK;
+    const bool int16 = sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_S8;
+    QCOMPARE(inOrder.left.format(), int16 ? AudioBlock::Format::Int16 : AudioBlock::Format::Float);
+    QCOMPARE(inOrder.right.format(), inOrder.left.format());
+    if (cut == 0) {
+        QVERIFY(readsAs(inOrder.left, floatsOf(path, 0)));
+        QVERIFY(readsAs(inOrder.right, floatsOf(path, 1)));
+    }
     if (channels == 1)
-        QVERIFY(sameBits(inOrder.right, QList<float>(inOrder.left.size(), 0.0f)));
+        QVERIFY(readsAs(inOrder.right, QList<float>(inOrder.left.size(), 0.0f)));
     if (nonFinite) {
         QCOMPARE(inOrder.maxAmplitude, 3.0f);
         QCOMPARE(inOrder.left[4096], 0.0f);
-        QCOMPARE(inOrder.left.last(), 0.0f);
+        QCOMPARE(inOrder.left[inOrder.left.size() - 1], 0.0f);
     }
 }
 
