@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -304,6 +305,38 @@ namespace {
         }
     }
 
+    bool isMpeg(int format) { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG; }
+
+    // How a stretch is brought to the state reading in order has at its start, and checked
+    // for it. MPEG audio carries decoder state from frame to frame (the bit reservoir, the
+    // filter banks' memory): a stretch starts decoding lead frames early and drops them, and
+    // the stretch before it decodes overlap frames past its own end, which must come out the
+    // same, to the bit, as the later stretch's first ones.
+    struct Priming
+    {
+        qint64 lead = 0;
+        qint64 overlap = 0;
+    };
+
+    // Four MPEG-1 frames (eight of MPEG-2). libmpg123 decodes a frame or more before the one
+    // it seeks to by itself, which at the lowest bitrates is not enough; four were, in every
+    // file tried. The overlap is the proof, file by file.
+    constexpr qint64 MpegPrimingFrames = 4 * 1152;
+
+    Priming primingFor(int format)
+    {
+        if (isMpeg(format))
+            return { MpegPrimingFrames, MpegPrimingFrames };
+        return {};
+    }
+
+    // The values a stretch decoded past its end, to compare with the next one's.
+    template <typename Sample> struct Tail
+    {
+        std::vector<Sample> left;
+        std::vector<Sample> right;
+    };
+
     // A block of frames values that are not set yet: every one is written before it is read,
     // so filling it first would only touch every page once more.
     template <typename Sample> QList<Sample> unfilledBlock(qsizetype frames)
@@ -316,20 +349,47 @@ namespace {
 
     enum class Outcome { Complete, Stopped, Differs, OutOfMemory };
 
+    // Reads count frames from where file stands into left and right (right may be null), or
+    // only decodes them when left is null too. False when the file ends or fails first.
+    template <typename Sample>
+    bool readInto(SNDFILE* file, int channels, qint64 count, std::vector<Sample>& scratch,
+        Sample* left, Sample* right)
+    {
+        const qint64 chunkFrames = qint64(scratch.size()) / channels;
+        float ignored = 0.0f;
+        for (qint64 at = 0; at < count;) {
+            const qint64 frames
+                = readFrames(file, scratch.data(), std::min(chunkFrames, count - at));
+            if (frames <= 0)
+                return false;
+            if (left) {
+                convertFrames(scratch.data(), frames, channels, left + at,
+                    right ? right + at : nullptr, ignored);
+            }
+            at += frames;
+        }
+        return true;
+    }
+
     // Reads frames [begin, end) of file into the blocks, with the summary of its buckets
-    // (begin is a bucket boundary). Differs when the file does not hold exactly what was
-    // announced there, or, for the stretch at the end, holds more.
+    // (begin is a bucket boundary), primed as priming says, and, unless it is the last
+    // stretch, the frames after it into tail. Differs when the file does not hold exactly
+    // what was announced there, or, for the stretch at the end, holds more.
     template <typename Sample>
     Outcome readStretch(SNDFILE* file, int channels, qint64 begin, qint64 end, bool last,
-        Sample* left, Sample* right, MinMaxPair* leftSummary, MinMaxPair* rightSummary, float& peak,
-        const std::atomic<bool>& stop, const std::atomic<bool>& halt, std::atomic<qint64>& decoded,
-        const Progress& progress, qint64 announced)
+        const Priming& priming, Sample* left, Sample* right, MinMaxPair* leftSummary,
+        MinMaxPair* rightSummary, float& peak, Tail<Sample>& tail, const std::atomic<bool>& stop,
+        const std::atomic<bool>& halt, std::atomic<qint64>& decoded, const Progress& progress,
+        qint64 announced)
     {
         try {
-            if (sf_seek(file, begin, SEEK_SET) != begin)
+            const qint64 from = std::max<qint64>(begin - priming.lead, 0);
+            if (sf_seek(file, from, SEEK_SET) != from)
                 return Outcome::Differs;
             const qint64 chunkFrames = chunkFramesFor(channels);
             std::vector<Sample> scratch(size_t(chunkFrames) * size_t(channels));
+            if (!readInto<Sample>(file, channels, begin - from, scratch, nullptr, nullptr))
+                return Outcome::Differs;
             for (qint64 at = begin; at < end;) {
                 if (stop.load(std::memory_order_relaxed) || halt.load(std::memory_order_relaxed))
                     return Outcome::Stopped;
@@ -348,6 +408,14 @@ namespace {
             }
             if (last && readFrames(file, scratch.data(), 1) > 0)
                 return Outcome::Differs;
+            if (!last && priming.overlap > 0) {
+                const qint64 count = std::min(priming.overlap, announced - end);
+                tail.left.resize(size_t(count));
+                tail.right.resize(right ? size_t(count) : 0);
+                if (!readInto<Sample>(file, channels, count, scratch, tail.left.data(),
+                        right ? tail.right.data() : nullptr))
+                    return Outcome::Differs;
+            }
             return sf_error(file) == SF_ERR_NO_ERROR ? Outcome::Complete : Outcome::Differs;
         } catch (const std::bad_alloc&) {
             return Outcome::OutOfMemory;
@@ -392,7 +460,9 @@ namespace {
         const qint64 stretchFrames
             = (buckets + stretchesWanted - 1) / stretchesWanted * SummaryBucketFrames;
         const int stretches = int((announced + stretchFrames - 1) / stretchFrames);
+        const Priming priming = primingFor(info.format);
         std::vector<float> peaks(size_t(stretches), 0.0f);
+        auto tails = std::vector<Tail<Sample>>(size_t(stretches));
         std::vector<Outcome> outcomes(size_t(stretches), Outcome::Complete);
         std::atomic<qint64> decoded { 0 };
         // Set as soon as one stretch cannot be used: the others need not go on.
@@ -403,9 +473,9 @@ namespace {
             const bool last = index == stretches - 1;
             Outcome outcome = Outcome::Differs;
             if (file) {
-                outcome = readStretch(file, info.channels, begin, end, last, left, right,
-                    leftSummary, rightSummary, peaks[size_t(index)], stop, halt, decoded,
-                    index == 0 ? progress : Progress(), announced);
+                outcome = readStretch(file, info.channels, begin, end, last, priming, left, right,
+                    leftSummary, rightSummary, peaks[size_t(index)], tails[size_t(index)], stop,
+                    halt, decoded, index == 0 ? progress : Progress(), announced);
             }
             outcomes[size_t(index)] = outcome;
             if (outcome != Outcome::Complete)
@@ -441,6 +511,18 @@ namespace {
         }
         if (stop.load(std::memory_order_relaxed))
             return std::nullopt;
+        // Where a stretch had to be primed, it starts with what the one before it decoded
+        // past its end, or the decoder had not reached the state of reading in order.
+        for (int index = 1; index < stretches; ++index) {
+            const Tail<Sample>& tail = tails[size_t(index - 1)];
+            const qint64 begin = index * stretchFrames;
+            const auto same = [begin](const std::vector<Sample>& values, const Sample* block) {
+                return std::equal(values.begin(), values.end(), block + begin,
+                    [](Sample a, Sample b) { return std::memcmp(&a, &b, sizeof(Sample)) == 0; });
+            };
+            if (!same(tail.left, left) || (right && !same(tail.right, right)))
+                return std::nullopt;
+        }
         result.maxAmplitude = *std::max_element(peaks.begin(), peaks.end());
         result.stretches = stretches;
         handOver(blocks, result);
@@ -451,7 +533,8 @@ namespace {
 
 int stretchCount(int format, qint64 announced, qint64 allocatable, const Split& split)
 {
-    if (split.threads <= 1 || announced <= 0 || announced > allocatable || !decodesAnywhere(format))
+    if (split.threads <= 1 || announced <= 0 || announced > allocatable
+        || !(decodesAnywhere(format) || isMpeg(format)))
         return 1;
     const qint64 byLength = announced / std::max<qint64>(split.minFramesPerThread, 1);
     return int(std::clamp<qint64>(byLength, 1, split.threads));

@@ -45,8 +45,11 @@ struct Result
 using Progress = std::function<void(qint64 framesDone, qint64 framesTotal)>;
 
 // How a long file may be shared out: formats whose every frame decodes the same wherever
-// reading starts (uncompressed PCM and float, FLAC) are read in up to threads stretches at
-// once, each at least minFramesPerThread long, when the file announces its exact length.
+// reading starts (uncompressed PCM and float, FLAC) and MPEG audio (each stretch decoded
+// from a few frames early, and checked against the frames the stretch before it decoded
+// past its end) are read in up to threads stretches at once, each at least
+// minFramesPerThread long, when the file announces its length. A file that turns out
+// different from what it announced, or whose stretches do not meet exactly, is read in order.
 struct Split
 {
     int threads = 1;
