@@ -1,9 +1,6 @@
 # Warnings and sanitizers shared by every target of the project.
 add_library(ondrelle_compile_options INTERFACE)
 target_compile_options(ondrelle_compile_options INTERFACE -Wall -Wextra)
-# The test script and the sanitizer preset build with warnings as errors, so a new warning
-# stops the run instead of scrolling past.
-option(ONDRELLE_WERROR "Treat compiler warnings as errors" OFF)
 if(ONDRELLE_WERROR)
     target_compile_options(ondrelle_compile_options INTERFACE -Werror)
 endif()

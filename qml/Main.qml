@@ -11,11 +11,6 @@ ApplicationWindow {
 
     property string filename: c_sessionManager.displayFilename
     property bool isDirty: c_sessionManager.isDirty
-    property bool forceClose: false
-    // Set by the close confirmation's Save: the window closes when that save succeeds.
-    property bool closeAfterSave: false
-    // Set by the quit confirmation's Save: this window's save answers the window manager.
-    property bool quitAfterSave: false
     // Opened by the window manager for one file; cleared once audio has loaded.
     property bool openedForFile: false
     onAudioLoadedChanged: {
@@ -60,10 +55,8 @@ ApplicationWindow {
     }
 
     function requestQuit() {
-        if (c_windowManager.hasUnsavedSessions())
+        if (!c_windowManager.requestQuit())
             quitDialog.open();
-        else
-            c_windowManager.quitApplication();
     }
 
     function saveSession() {
@@ -71,13 +64,6 @@ ApplicationWindow {
             saveDialog.open();
         else
             c_sessionManager.saveSession();
-    }
-
-    function endSaveForQuit(saved) {
-        if (!quitAfterSave)
-            return;
-        quitAfterSave = false;
-        c_windowManager.saveForQuitFinished(saved);
     }
 
     function saveSessionAs() {
@@ -124,17 +110,18 @@ ApplicationWindow {
     }
 
     onClosing: (close) => {
-        // A running export is stopped first, if the user agrees there; the closing then goes on.
-        if (c_samplesExporter.exporting && exportWindow) {
+        switch (c_document.requestClose()) {
+        case DocumentLifecycle.StopExportFirst:
+            // Stopped first, if the user agrees there; the closing then goes on.
             close.accepted = false;
             exportWindow.stopExportThen(() => window.close());
-            return;
-        }
-        if (forceClose || !isDirty) {
-            close.accepted = true;
-        } else {
+            break;
+        case DocumentLifecycle.AskToSave:
             close.accepted = false;
             closeDialog.open();
+            break;
+        default:
+            close.accepted = true;
         }
     }
     onVisibilityChanged: enabledActions = true
@@ -194,10 +181,7 @@ ApplicationWindow {
         nameFilters: [qsTr("Ondrelle Sessions (*.odr)")]
         defaultSuffix: "odr"
         onAccepted: c_sessionManager.saveSession(selectedUrl)
-        onRejected: {
-            window.closeAfterSave = false;
-            window.endSaveForQuit(false);
-        }
+        onRejected: c_document.saveAbandoned()
     }
     SystemFileDialog {
         id: openDialog
@@ -218,14 +202,8 @@ ApplicationWindow {
         confirmText: qsTr("Discard")
         saveText: qsTr("Save")
         // Closes only once the save has succeeded; a failed or abandoned save keeps it open.
-        onSaveRequested: {
-            window.closeAfterSave = true;
-            window.saveSession();
-        }
-        onConfirmed: {
-            window.forceClose = true;
-            window.close();
-        }
+        onSaveRequested: c_document.saveAndClose()
+        onConfirmed: c_document.closeWithoutAsking()
     }
 
     ConfirmDialog {
@@ -320,10 +298,8 @@ ApplicationWindow {
         // A window opened only for a file that failed holds nothing: it goes once the error is
         // read, unless it is the last window.
         onClosed: {
-            if (window.openedForFile && c_sessionManager.isEmpty && c_windowManager.windowCount() > 1) {
-                window.forceClose = true;
-                window.close();
-            }
+            if (window.openedForFile && c_sessionManager.isEmpty && c_windowManager.windowCount() > 1)
+                c_document.closeWithoutAsking();
         }
     }
 
@@ -335,15 +311,11 @@ ApplicationWindow {
     // ---- Connections ---------------------------------------------------------------------
 
     Connections {
-        target: c_windowManager
-        function onAppForceQuitting() {
-            window.forceClose = true;
+        target: c_document
+        function onCloseApproved() {
             window.close();
         }
-        function onSaveForQuitRequested() {
-            if (!c_windowManager.holdsUnsavedWork(c_sessionManager))
-                return;
-            window.quitAfterSave = true;
+        function onSaveRequested() {
             window.saveSession();
         }
     }
@@ -378,17 +350,7 @@ ApplicationWindow {
                 RecentFiles.add(RecentFiles.urlOf(c_sessionManager.currentSessionPath));
         }
         function onError(message) {
-            window.closeAfterSave = false;
-            window.endSaveForQuit(false);
             window.showError(message);
-        }
-        function onSessionSaved() {
-            window.endSaveForQuit(true);
-            if (!window.closeAfterSave)
-                return;
-            window.closeAfterSave = false;
-            window.forceClose = true;
-            window.close();
         }
     }
 
@@ -417,8 +379,8 @@ ApplicationWindow {
                 }
                 Switch {
                     id: loopSwitch
-                    checked: c_playerModel.isLooping !== 0
-                    onToggled: c_playerModel.isLooping = checked ? 1 : 0
+                    checked: c_playerModel.looping
+                    onToggled: c_playerModel.looping = checked
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Loop [L]")
                 }

@@ -6,7 +6,6 @@
 #include "BenchSupport.h"
 
 #include "core/data/AudioModel.h"
-#include "samples/SampleListModel.h"
 
 #include <QRegularExpression>
 
@@ -84,8 +83,7 @@ int main(int argc, char** argv)
     if (floatPath.isEmpty() || int16Path.isEmpty() || monoPath.isEmpty() || warmUp.isEmpty())
         return 1;
 
-    SampleListModel samples;
-    AudioModel model(&samples);
+    AudioModel model;
     AudioLoader loader;
     QObject::connect(&loader, &AudioLoader::metadataReady, &model, &AudioModel::setMetadata);
     QObject::connect(&loader, &AudioLoader::waveformReady, &model, &AudioModel::setWaveForm);

@@ -4,8 +4,6 @@
 // framework, a one-time cost of the process that is printed on its own.
 #include "BenchSupport.h"
 
-#include "samples/SampleListModel.h"
-
 #include <QTimer>
 
 #include <algorithm>
@@ -44,8 +42,7 @@ int main(int argc, char** argv)
     clock.start();
     ticker.start();
     qint64 frames = 0;
-    SampleListModel samples;
-    AudioModel model(&samples);
+    AudioModel model;
     const double seconds = BenchSupport::timeLoader(path, &frames, &model);
     ticker.stop();
     if (seconds < 0.0)

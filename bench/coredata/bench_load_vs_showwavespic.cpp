@@ -5,7 +5,6 @@
 #include "BenchSupport.h"
 
 #include "render/WaveformRenderer.h"
-#include "samples/SampleListModel.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -25,8 +24,7 @@ constexpr int Height = 400;
 // stay alive until the clock has stopped.
 double timeOurs(const QString& path, const QString& png)
 {
-    SampleListModel samples;
-    AudioModel model(&samples);
+    AudioModel model;
     QElapsedTimer clock;
     clock.start();
     if (BenchSupport::timeLoader(path, nullptr, &model) < 0.0 || !model.isAudioLoaded())

@@ -46,6 +46,14 @@ constexpr int Rounds = 5;
 constexpr qint64 LongRegionFrames = 10 * 60 * SourceRate;
 
 // Something like music: a few partials with a slow tremolo, and a little noise.
+// As a window connects them: the regions take the audio's rate and length.
+void followAudio(const AudioModel& audio, SampleListModel& list)
+{
+    QObject::connect(&audio, &AudioModel::audioReplaced, &list, &SampleListModel::resetForAudio);
+    QObject::connect(
+        &audio, &AudioModel::frameCountKnown, &list, &SampleListModel::setAudioFrameCount);
+}
+
 void makeSource(qint64 frames, QList<float>& left, QList<float>& right)
 {
     std::mt19937 random(7);
@@ -264,7 +272,8 @@ int main(int argc, char** argv)
 
     OndrelleSettings::instance()->store()->clear();
     SampleListModel list;
-    AudioModel audio(&list);
+    AudioModel audio;
+    followAudio(audio, list);
     SamplesExporter exporter(&list, &audio, nullptr);
     AudioMetadata meta;
     meta.filename = source;
@@ -343,7 +352,8 @@ int main(int argc, char** argv)
         QList<float> longRight;
         makeSource(LongRegionFrames, longLeft, longRight);
         SampleListModel longList;
-        AudioModel longAudio(&longList);
+        AudioModel longAudio;
+        followAudio(longAudio, longList);
         SamplesExporter longExporter(&longList, &longAudio, nullptr);
         AudioMetadata longMeta = meta;
         longMeta.duration = LongRegionFrames * 1000 / SourceRate;

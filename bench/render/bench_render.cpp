@@ -131,7 +131,10 @@ void sendMouse(QObject* target, QEvent::Type type, QPointF pos)
 void dragInteraction(int otherRegions, const char* prefix)
 {
     SampleListModel samples;
-    AudioModel audio(&samples);
+    AudioModel audio;
+    QObject::connect(&audio, &AudioModel::audioReplaced, &samples, &SampleListModel::resetForAudio);
+    QObject::connect(
+        &audio, &AudioModel::frameCountKnown, &samples, &SampleListModel::setAudioFrameCount);
     PlayerModel player(&audio, &samples, nullptr);
     ViewportModel viewport(&audio, &samples, nullptr);
     ViewportController viewportCtrl(&viewport, &player, &audio, &samples, nullptr);

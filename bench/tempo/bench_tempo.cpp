@@ -4,7 +4,6 @@
 // previous estimate, a peak-envelope autocorrelation, timed on the same audio in the same run.
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioModel.h"
-#include "samples/SampleListModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -104,8 +103,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QList<float> block = drums();
-    SampleListModel samples;
-    AudioModel model(&samples);
+    AudioModel model;
     AudioMetadata meta;
     meta.filename = QStringLiteral("/music/drums.wav");
     meta.sampleRate = Rate;

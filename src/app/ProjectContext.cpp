@@ -8,7 +8,7 @@ ProjectContext::ProjectContext(QObject* parent)
     , m_sampleListModel(this)
     , m_undoStack(this)
     , m_sampleHistory(&m_sampleListModel, &m_undoStack, this)
-    , m_audioModel(&m_sampleListModel, this)
+    , m_audioModel(this)
     , m_playerModel(&m_audioModel, &m_sampleListModel, this)
     , m_viewportModel(&m_audioModel, &m_sampleListModel, this)
     , m_audioLoader(this)
@@ -18,8 +18,15 @@ ProjectContext::ProjectContext(QObject* parent)
           &m_viewportModel, &m_playerModel, &m_audioModel, &m_sampleListModel, this)
     , m_sampleController(&m_viewportModel, &m_sampleListModel, &m_audioModel, this)
     , m_sessionManager(&m_audioModel, &m_sampleListModel, &m_audioLoader, this)
+    , m_documentLifecycle(&m_sessionManager, &m_samplesExporter, this)
 {
     m_sampleListModel.setAnalysisService(&m_audioAnalyzer);
+    // The audio model announces these before anyone else hears of the new audio, so the
+    // regions are gone (and clipped to the new length) before the views and the player look.
+    connect(&m_audioModel, &AudioModel::audioReplaced, &m_sampleListModel,
+        &SampleListModel::resetForAudio);
+    connect(&m_audioModel, &AudioModel::frameCountKnown, &m_sampleListModel,
+        &SampleListModel::setAudioFrameCount);
 
     connect(&m_audioLoader, &AudioLoader::waveformReady, &m_audioModel, &AudioModel::setWaveForm);
     connect(&m_audioLoader, &AudioLoader::summaryReady, &m_audioModel, &AudioModel::setSummary);
@@ -55,9 +62,7 @@ void ProjectContext::publishTo(QQmlContext* context)
     context->setContextProperty(QStringLiteral("c_samplesExporter"), &m_samplesExporter);
     context->setContextProperty(QStringLiteral("c_sessionManager"), &m_sessionManager);
     context->setContextProperty(QStringLiteral("c_sampleHistory"), &m_sampleHistory);
+    context->setContextProperty(QStringLiteral("c_document"), &m_documentLifecycle);
 }
 
-bool ProjectContext::hasUnsavedSamples() const
-{
-    return m_sampleListModel.hasUnsavedSamples() || !m_undoStack.isClean();
-}
+bool ProjectContext::hasUnsavedSamples() const { return m_sessionManager.isDirty(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DocumentLifecycle.h"
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
@@ -46,6 +47,7 @@ public:
     ViewportController* viewportController() { return &m_viewportController; }
     SampleController* sampleController() { return &m_sampleController; }
     SessionManager* sessionManager() { return &m_sessionManager; }
+    DocumentLifecycle* documentLifecycle() { return &m_documentLifecycle; }
 
 private:
     SampleListModel m_sampleListModel;
@@ -60,5 +62,6 @@ private:
     ViewportController m_viewportController;
     SampleController m_sampleController;
     SessionManager m_sessionManager;
+    DocumentLifecycle m_documentLifecycle;
     int m_dragGesture = 0;
 };

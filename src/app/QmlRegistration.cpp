@@ -1,10 +1,10 @@
 #include "app/QmlRegistration.h"
 
+#include "app/DocumentLifecycle.h"
 #include "app/StandardKeys.h"
 #include "app/SystemColorDialog.h"
 #include "app/SystemFileDialog.h"
 
-#include "core/data/AudioLoader.h"
 #include "core/data/AudioMetaTypes.h"
 #include "export/ExportFormats.h"
 #include "export/SamplesExporter.h"
@@ -27,11 +27,11 @@ void registerQmlTypes()
     const QString notCreatable = QStringLiteral("Reached through the window's context properties");
     qmlRegisterType<AudioView>(uri, 1, 0, "AudioView");
     qmlRegisterUncreatableType<ViewportController>(uri, 1, 0, "ViewportController", notCreatable);
-    qmlRegisterType<AudioLoader>(uri, 1, 0, "AudioLoader");
     qmlRegisterType<GraduationsView>(uri, 1, 0, "GraduationsView");
     qmlRegisterType<TimelineView>(uri, 1, 0, "TimelineView");
     qmlRegisterUncreatableType<SampleController>(uri, 1, 0, "SampleController", notCreatable);
     qmlRegisterUncreatableType<SamplesExporter>(uri, 1, 0, "SamplesExporter", notCreatable);
+    qmlRegisterUncreatableType<DocumentLifecycle>(uri, 1, 0, "DocumentLifecycle", notCreatable);
     qmlRegisterType<SystemFileDialog>(uri, 1, 0, "SystemFileDialog");
     qmlRegisterType<SystemColorDialog>(uri, 1, 0, "SystemColorDialog");
     qmlRegisterSingletonType<ExportFormats>(uri, 1, 0, "ExportFormats",

@@ -21,6 +21,8 @@ void WindowManager::createNewWindow(const QUrl& url)
 
     m_projects.append(project);
     connect(project, &QObject::destroyed, this, [this, project] { m_projects.removeAll(project); });
+    connect(project->documentLifecycle(), &DocumentLifecycle::saveForQuitFinished, this,
+        &WindowManager::saveForQuitFinished);
 
     project->publishTo(context);
 
@@ -67,23 +69,35 @@ bool WindowManager::hasUnsavedSessions() const
     return false;
 }
 
-void WindowManager::quitApplication() { emit appForceQuitting(); }
+bool WindowManager::requestQuit()
+{
+    if (hasUnsavedSessions())
+        return false;
+    quitApplication();
+    return true;
+}
+
+void WindowManager::quitApplication()
+{
+    emit appForceQuitting();
+    // A window may close (and its project go) while the others are told.
+    const QList<QPointer<ProjectContext>> projects(m_projects.cbegin(), m_projects.cend());
+    for (const QPointer<ProjectContext>& project : projects) {
+        if (project)
+            project->documentLifecycle()->closeWithoutAsking();
+    }
+}
 
 void WindowManager::saveAllAndQuit()
 {
     m_quitAfterSaves = true;
-    emit saveForQuitRequested();
-    // Saves of files already named may have finished within the signal.
-    saveForQuitFinished(true);
-}
-
-bool WindowManager::holdsUnsavedWork(const QObject* sessionManager) const
-{
-    for (ProjectContext* project : m_projects) {
-        if (project->sessionManager() == sessionManager)
-            return project->hasUnsavedSamples();
+    const QList<QPointer<ProjectContext>> projects(m_projects.cbegin(), m_projects.cend());
+    for (const QPointer<ProjectContext>& project : projects) {
+        if (project && project->hasUnsavedSamples())
+            project->documentLifecycle()->saveForQuit();
     }
-    return false;
+    // Saves of files already named may have finished within the calls.
+    saveForQuitFinished(true);
 }
 
 void WindowManager::saveForQuitFinished(bool saved)

@@ -18,22 +18,23 @@ public:
     Q_INVOKABLE void createNewWindow(const QUrl& url = QUrl());
     Q_INVOKABLE bool hasUnsavedSessions() const;
     Q_INVOKABLE int windowCount() const { return int(m_projects.size()); }
+    // Quits, or says that the quit confirmation must ask first (unsaved work somewhere).
+    Q_INVOKABLE bool requestQuit();
+    // Closes every window without asking.
     Q_INVOKABLE void quitApplication();
     // Asks every window with unsaved work to save it; quits once all of them have saved.
     Q_INVOKABLE void saveAllAndQuit();
-    // Whether the window showing this session manager holds unsaved work.
-    Q_INVOKABLE bool holdsUnsavedWork(const QObject* sessionManager) const;
-    // A window's answer to saveAllAndQuit: a failed or abandoned save calls the quit off.
-    Q_INVOKABLE void saveForQuitFinished(bool saved);
 
     // The live project contexts, in creation order.
     QList<ProjectContext*> projects() const { return m_projects; }
 
 signals:
     void appForceQuitting();
-    void saveForQuitRequested();
 
 private:
+    // A window's answer to saveAllAndQuit: a failed or abandoned save calls the quit off.
+    void saveForQuitFinished(bool saved);
+
     QQmlEngine* m_engine;
     QList<ProjectContext*> m_projects;
     bool m_quitAfterSaves = false;

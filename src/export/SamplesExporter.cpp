@@ -1,5 +1,6 @@
 #include "export/SamplesExporter.h"
 
+#include "core/audiotypes/AudibleRange.h"
 #include "core/audiotypes/DurationFormat.h"
 #include "core/data/AudioModel.h"
 #include "export/ExportFormats.h"
@@ -366,13 +367,10 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
             continue;
         // The tempo rules can stretch a region past the last frame; only the frames that
         // exist are exported, and a region entirely outside the audio is skipped.
-        const qint64 first = std::max<qint64>(sample->start(), 0);
-        const qint64 last = sample->start() > available - sample->duration()
-            ? available
-            : sample->start() + sample->duration();
-        if (first >= last)
+        const AudibleRange audible = audibleRange(sample->start(), sample->duration(), available);
+        if (audible.isEmpty())
             continue;
-        regions.append({ filePathForSample(*sample), first, last,
+        regions.append({ filePathForSample(*sample), audible.first, audible.last,
             withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt });
         m_exportedSamples.append(
             { sample, sample->name(), sample->start(), sample->duration(), sample->bpm() });

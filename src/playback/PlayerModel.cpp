@@ -1,5 +1,6 @@
 #include "playback/PlayerModel.h"
 
+#include "core/audiotypes/AudibleRange.h"
 #include "core/data/AudioModel.h"
 #include "playback/LoopingAudioSource.h"
 #include "samples/Sample.h"
@@ -95,7 +96,7 @@ void PlayerModel::setPosition(qint64 pos)
     const bool wasActive
         = state == QAudio::ActiveState || (state == QAudio::IdleState && !sourceAtEnd());
     if (m_looping && (pos < m_loopStart || pos > m_loopEnd))
-        setLooping(0);
+        setLooping(false);
 
     // A new sink drops whatever the old one had buffered for the old position.
     replaceSink();
@@ -107,27 +108,27 @@ void PlayerModel::setPosition(qint64 pos)
         emit positionChanged(m_position);
 }
 
-void PlayerModel::setLooping(qint64 on)
+void PlayerModel::setLooping(bool on)
 {
-    if (on != 0) {
+    if (on) {
         if (m_loopStart == m_loopEnd) {
             if (m_looping) {
                 m_looping = false;
-                emit isLoopingChanged();
+                emit loopingChanged();
             }
             return;
         }
         if (!m_looping) {
             m_looping = true;
             applyLoop();
-            emit isLoopingChanged();
+            emit loopingChanged();
         }
         if (m_position < m_loopStart || m_position > m_loopEnd)
             setPendingPosition(m_loopStart);
     } else if (m_looping) {
         m_looping = false;
         applyLoop();
-        emit isLoopingChanged();
+        emit loopingChanged();
     }
 }
 
@@ -254,22 +255,20 @@ void PlayerModel::selectedSampleChanged()
     if (sample) {
         // A region may reach past the end of the audio or lie beyond it: loop over what of
         // it exists, and treat a region with nothing audible as no region at all.
-        const qint64 start = std::clamp<qint64>(sample->start(), 0, m_duration);
-        const qint64 end = std::clamp<qint64>(
-            sample->start() + std::max<qint64>(sample->duration(), 0), start, m_duration);
-        if (end > start) {
-            m_loopStart = start;
-            m_loopEnd = end;
+        const AudibleRange audible = audibleRange(sample->start(), sample->duration(), m_duration);
+        if (!audible.isEmpty()) {
+            m_loopStart = audible.first;
+            m_loopEnd = audible.last;
             applyLoop();
-            setLooping(1);
+            setLooping(true);
             return;
         }
     }
-    setLooping(0);
+    setLooping(false);
     disableLoop();
 }
 
-void PlayerModel::toggleLoop() { setLooping(m_looping ? 0 : 1); }
+void PlayerModel::toggleLoop() { setLooping(!m_looping); }
 
 void PlayerModel::updatePlayingState(QAudio::State state)
 {

@@ -24,8 +24,7 @@ class PlayerModel : public QObject
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
     Q_PROPERTY(qint64 position READ position WRITE setPosition NOTIFY positionChanged)
     Q_PROPERTY(qint64 duration READ duration NOTIFY durationChanged)
-    // An integer rather than a bool: the main window binds a switch to it both ways.
-    Q_PROPERTY(qint64 isLooping READ isLooping WRITE setLooping NOTIFY isLoopingChanged)
+    Q_PROPERTY(bool looping READ isLooping WRITE setLooping NOTIFY loopingChanged)
 
 public:
     static constexpr int positionIntervalMs = 16;
@@ -49,8 +48,8 @@ public:
     qint64 position() const { return m_position; }
     void setPosition(qint64 pos);
     qint64 duration() const { return m_duration; }
-    qint64 isLooping() const { return m_looping ? 1 : 0; }
-    void setLooping(qint64 on);
+    bool isLooping() const { return m_looping; }
+    void setLooping(bool on);
 
     // The loop range in frames, clamped to the audio: the selected sample's start and end.
     qint64 loopStart() const { return m_loopStart; }
@@ -72,7 +71,7 @@ signals:
     void volumeChanged(double volume);
     void positionChanged(qint64 position);
     void durationChanged(qint64 duration);
-    void isLoopingChanged();
+    void loopingChanged();
 
 public slots:
     void handleDataReady();

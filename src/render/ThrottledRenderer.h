@@ -1,7 +1,6 @@
 #pragma once
 
 #include "render/AudioImageCache.h"
-#include "render/IRenderTarget.h"
 
 #include <QImage>
 #include <QMetaObject>
@@ -12,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -92,18 +92,13 @@ public:
         m_throttleTimer.start();
     }
 
-    void setTarget(IRenderTarget* target)
-    {
-        QObject* object = dynamic_cast<QObject*>(target);
-        QMutexLocker locker(&m_mutex);
-        m_target = target;
-        m_targetObject = object;
-    }
-
-    IRenderTarget* target() const
+    // Whoever shows the images is told of each new one by finished, called on the receiver's
+    // thread (never inside the drawing job) while the receiver and this renderer both live.
+    void setFinishedCallback(QObject* receiver, std::function<void()> finished)
     {
         QMutexLocker locker(&m_mutex);
-        return m_target;
+        m_receiver = receiver;
+        m_finished = std::move(finished);
     }
 
     void setThrottleInterval(int ms)
@@ -115,6 +110,11 @@ public:
 
     // Images stored so far; for diagnostics and benchmarks.
     quint64 drawingCount() const { return m_drawingCount.load(); }
+    // Owner's thread: a throttle period is running, and whether a request waits for its end.
+    // Once neither holds and no job is queued, nothing more is drawn until the next request.
+    bool isThrottling() const { return m_throttleTimer.isActive(); }
+    bool hasWaitingRequest() const { return m_requestWaiting; }
+    bool isJobQueued() const { return m_jobQueued.load(); }
 
     bool hasImage() const override
     {
@@ -187,7 +187,8 @@ private:
         }
 
         QImage previous = m_renderer->render(local);
-        QObject* targetObject = nullptr;
+        QObject* receiver = nullptr;
+        std::function<void()> finished;
         {
             QMutexLocker locker(&m_mutex);
             std::swap(m_cachedImage, previous);
@@ -195,18 +196,17 @@ private:
             // reference to a replaced audio block, which is not freed under the lock.
             std::swap(m_renderedContext, local);
             m_imageValid = true;
-            targetObject = m_targetObject;
+            receiver = m_receiver;
+            finished = m_finished;
         }
         ++m_drawingCount;
 
-        if (targetObject) {
+        if (receiver && finished) {
             QMetaObject::invokeMethod(
-                targetObject,
-                [this, alive = std::weak_ptr<const bool>(m_alive)] {
-                    if (!alive.lock())
-                        return;
-                    if (IRenderTarget* current = target())
-                        current->onRenderFinished();
+                receiver,
+                [finished = std::move(finished), alive = std::weak_ptr<const bool>(m_alive)] {
+                    if (alive.lock())
+                        finished();
                 },
                 Qt::QueuedConnection);
         }
@@ -214,8 +214,6 @@ private:
 
     Renderer* m_renderer;
     QThread* m_workerThread;
-    IRenderTarget* m_target = nullptr;
-    QObject* m_targetObject = nullptr;
     QTimer m_throttleTimer;
     int m_throttleIntervalMs = 100;
     // Owner thread only: a request arrived since the last drawing was scheduled.
@@ -226,6 +224,8 @@ private:
     Context m_renderedContext;
     QImage m_cachedImage;
     bool m_imageValid = false;
+    QObject* m_receiver = nullptr;
+    std::function<void()> m_finished;
 
     std::atomic<bool> m_jobQueued { false };
     std::atomic<bool> m_stopping { false };

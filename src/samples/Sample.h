@@ -78,6 +78,12 @@ public:
     bool isEditableEnd() const;
     bool isEditableDuration() const;
     bool isEditableSamplesPerMinute() const;
+    // What a drag changes under the locks: dragging an edge changes the length, so it also
+    // needs the length free; dragging the whole region keeps the length and needs both edges
+    // free (the start property itself moves the region whatever the locks).
+    bool isResizableAtStart() const { return isEditableStart() && isEditableDuration(); }
+    bool isResizableAtEnd() const { return isEditableEnd() && isEditableDuration(); }
+    bool isMovable() const { return !m_startLocked && !m_endLocked; }
 
     double bpm() const;
     void setBpm(double bpm);

@@ -186,11 +186,13 @@ void SessionManager::setUndoStack(const QUndoStack* undoStack)
     updateDirtyState();
 }
 
-void SessionManager::updateDirtyState()
+bool SessionManager::isDirty() const
 {
-    m_isDirty = m_sampleListModel->hasUnsavedSamples() || (m_undoStack && !m_undoStack->isClean());
-    emit isDirtyChanged();
+    return m_sampleListModel->hasUnsavedSamples() || (m_undoStack && !m_undoStack->isClean());
 }
+
+// Announced on every change that may touch it; readers read isDirty() itself.
+void SessionManager::updateDirtyState() { emit isDirtyChanged(); }
 
 void SessionManager::armContinuation(const QJsonObject& root, const QUrl& fileUrl)
 {

@@ -45,7 +45,9 @@ public:
     Q_INVOKABLE bool isSessionUrl(const QUrl& url) const;
 
 public slots:
-    bool isDirty() const { return m_isDirty; }
+    // Whether the window holds work not in its session file: the one answer to "unsaved?"
+    // for the title, the confirmations and the window manager.
+    bool isDirty() const;
     bool isEmpty() const;
 
 signals:
@@ -71,7 +73,6 @@ private:
     AudioLoader* m_audioLoader;
     const QUndoStack* m_undoStack = nullptr;
     QString m_currentSessionPath;
-    bool m_isDirty = false;
     // The connections of a session load in flight; empty when none is.
     QList<QMetaObject::Connection> m_continuation;
 };

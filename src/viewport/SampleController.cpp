@@ -39,29 +39,16 @@ SampleController::HitTestResult SampleController::hitTest(int pixelX) const
     const bool nearStart = sx - EdgeTolerancePx <= x && x <= sx + EdgeTolerancePx;
     const bool nearEnd = ex - EdgeTolerancePx <= x && x <= ex + EdgeTolerancePx;
     const bool inside = sx + EdgeTolerancePx < x && x < ex - EdgeTolerancePx;
-    const bool startLocked = sample->startLocked();
-    const bool endLocked = sample->endLocked();
-    const bool durationLocked = sample->durationLocked();
 
-    if (wide && nearEnd) {
-        if (!endLocked && !(startLocked && durationLocked))
-            return { ResizeRight, 0 };
-        return {};
+    // The edges follow the sample's own edge rules; the hover state is stricter (below).
+    if (wide && nearEnd)
+        return sample->isEditableEnd() ? HitTestResult { ResizeRight, 0 } : HitTestResult {};
+    if (wide && nearStart)
+        return sample->isEditableStart() ? HitTestResult { ResizeLeft, 0 } : HitTestResult {};
+    // A region that may not move still changes its length at its repetition lines.
+    if (!sample->isMovable()) {
+        return wide && sample->isResizableAtEnd() ? tailSearch(*sample, pixelX) : HitTestResult {};
     }
-    if (wide && nearStart) {
-        if (!startLocked && !(endLocked && durationLocked))
-            return { ResizeLeft, 0 };
-        return {};
-    }
-    // Moving the whole sample needs both edges free; with the start locked the end edge and the
-    // repetition lines still change the length.
-    if (startLocked) {
-        if (endLocked || durationLocked || !wide)
-            return {};
-        return tailSearch(*sample, pixelX);
-    }
-    if (endLocked)
-        return {};
     if (inside)
         return { DragSample, 0 };
     if (wide)
@@ -135,14 +122,11 @@ void SampleController::updateHoverMode(int pixelX)
     }
 
     const HitTestResult hit = hitTest(pixelX);
+    // Interactions that the locks would turn into no change are not advertised.
     if (const Sample* sample = selectedSample()) {
-        // Interactions that the locks would turn into no change are not advertised.
-        const bool startLocked = sample->startLocked();
-        const bool endLocked = sample->endLocked();
-        const bool durationLocked = sample->durationLocked();
-        if ((hit.mode == DragSample && (startLocked || endLocked))
-            || (hit.mode == ResizeLeft && (startLocked || durationLocked))
-            || (hit.mode == ResizeRight && (endLocked || durationLocked)))
+        if ((hit.mode == DragSample && !sample->isMovable())
+            || (hit.mode == ResizeLeft && !sample->isResizableAtStart())
+            || (hit.mode == ResizeRight && !sample->isResizableAtEnd()))
             return;
     }
     if (hit == HitTestResult { m_mode, m_tailIndex })

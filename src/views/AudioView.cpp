@@ -28,8 +28,8 @@ AudioView::AudioView(QQuickItem* parent) : ViewportItemBase(parent)
 {
     m_waveformRenderer.setThrottleInterval(ThrottleMs);
     m_sampleRenderer.setThrottleInterval(ThrottleMs);
-    m_waveformRenderer.setTarget(this);
-    m_sampleRenderer.setTarget(this);
+    m_waveformRenderer.setFinishedCallback(this, [this] { update(); });
+    m_sampleRenderer.setFinishedCallback(this, [this] { update(); });
     setAcceptHoverEvents(true);
 
     DisplaySettings* display = OndrelleSettings::instance()->display();
@@ -113,7 +113,7 @@ void AudioView::setPlayerModel(PlayerModel* model)
         return;
     ViewportItemBase::setPlayerModel(model);
     if (model)
-        connect(model, &PlayerModel::isLoopingChanged, this, &AudioView::startCacheSampleRender);
+        connect(model, &PlayerModel::loopingChanged, this, &AudioView::startCacheSampleRender);
     refreshAll();
 }
 
@@ -133,8 +133,6 @@ void AudioView::onModeChanged(SampleController::InteractionMode newMode)
     }
     update();
 }
-
-void AudioView::onRenderFinished() { update(); }
 
 Sample* AudioView::selectedSample() const
 {
@@ -207,7 +205,7 @@ SampleRenderingContext AudioView::sampleRequest() const
         ctx.sampleEnd = -1;
         ctx.beatCount = 1.0;
     }
-    ctx.isLooping = playerModel() && playerModel()->isLooping() != 0;
+    ctx.isLooping = playerModel() && playerModel()->isLooping();
     DisplaySettings* display = OndrelleSettings::instance()->display();
     ctx.tailColor = display->effectiveTailColor();
     // Read here, on the GUI thread, and carried to the drawing on the worker thread.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "render/IRenderTarget.h"
 #include "render/SampleWaveformRenderer.h"
 #include "render/ThrottledRenderer.h"
 #include "render/WaveformRenderer.h"
@@ -12,7 +11,7 @@
 // the selected sample's overlay) come from background renderers; the paint handler composes their
 // last images, shifted to the current view, and draws the light decorations on top. Input goes
 // first to the sample controller and otherwise to the viewport controller.
-class AudioView : public ViewportItemBase, public IRenderTarget
+class AudioView : public ViewportItemBase
 {
     Q_OBJECT
     Q_PROPERTY(SampleListModel* sampleListModel READ sampleListModel WRITE setSampleListModel NOTIFY
@@ -33,7 +32,6 @@ public:
     void setPlayerModel(PlayerModel* model) override;
 
     void paint(QPainter* painter) override;
-    void onRenderFinished() override;
 
     // Read side of the two layers, for diagnostics and benchmarks.
     const ThrottledRenderer<WaveformRenderer, WaveformRenderingContext>& waveformLayer() const

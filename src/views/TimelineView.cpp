@@ -56,7 +56,7 @@ void TimelineView::setPlayerModel(PlayerModel* model)
         return;
     AudioItemBase::setPlayerModel(model);
     if (model)
-        connect(model, &PlayerModel::isLoopingChanged, this, [this] { update(); });
+        connect(model, &PlayerModel::loopingChanged, this, [this] { update(); });
     update();
 }
 
@@ -115,7 +115,7 @@ void TimelineView::paint(QPainter* painter)
     painter->setPen(Qt::NoPen);
     if (m_sampleListModel) {
         const Sample* selected = m_sampleListModel->selectedSample();
-        const bool looping = playerModel() && playerModel()->isLooping() != 0;
+        const bool looping = playerModel() && playerModel()->isLooping();
         for (const Sample* sample : m_sampleListModel->samples()) {
             int alpha = 50;
             if (sample == selected)

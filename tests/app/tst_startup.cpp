@@ -1,6 +1,6 @@
-// Runs the real start-up with a missing file as argument and checks, from inside the event loop, that one
-// empty window opened with the translator the locale asks for, then closes it and expects a
-// clean exit code. Usage: tst_startup yes|no (whether the French catalogue must be installed).
+// Runs the real start-up with a missing file as argument and checks, from inside the event loop,
+// that one empty window opened with the translator the locale asks for, then closes it and expects
+// a clean exit code. Usage: tst_startup yes|no (whether the French catalogue must be installed).
 #include "app/Startup.h"
 
 #include <QQuickWindow>

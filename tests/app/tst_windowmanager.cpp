@@ -1,6 +1,9 @@
 #include "app/ProjectContext.h"
 #include "app/QmlRegistration.h"
 #include "app/WindowManager.h"
+#include "core/data/AudioModel.h"
+#include "samples/Sample.h"
+#include "samples/SampleListModel.h"
 
 #include "AudioFixtures.h"
 
@@ -134,6 +137,37 @@ private slots:
         QVERIFY(m_manager->hasUnsavedSessions());
         second->handleSavedSession();
         QVERIFY(!m_manager->hasUnsavedSessions());
+    }
+
+    // The regions belong to the audio they were marked on: new audio empties the list, and
+    // once its length is known a region added near its end stays inside it.
+    void newAudioReplacesTheRegions()
+    {
+        m_manager->createNewWindow();
+        ProjectContext* project = m_manager->projects().first();
+        AudioModel* audio = project->audioModel();
+        SampleListModel* list = project->sampleListModel();
+        const auto load = [audio](const QString& name, int rate, qint64 frames) {
+            AudioMetadata meta;
+            meta.filename = name;
+            meta.sampleRate = rate;
+            meta.channelCount = 2;
+            meta.duration = 1000;
+            audio->setMetadata(meta);
+            audio->setWaveForm(QList<float>(frames, 0.1f), QList<float>(frames, 0.1f));
+            audio->loadingFinished();
+        };
+        load(QStringLiteral("/music/a.wav"), 44100, 441000);
+        list->addSample(1000);
+        list->addSample(2000);
+        QCOMPARE(list->rowCount(), 2);
+
+        load(QStringLiteral("/music/b.wav"), 48000, 48000);
+        QCOMPARE(list->rowCount(), 0);
+        QCOMPARE(list->audioMetadata().sampleRate, 48000);
+        list->addSample(47000);
+        QCOMPARE(list->rowCount(), 1);
+        QVERIFY(list->samples().first()->end() <= 48000);
     }
 
     // A session file, in any letter case of its suffix, goes to the session manager, which

@@ -9,6 +9,7 @@
 
 #include "AudioFixtures.h"
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -56,7 +57,8 @@ QByteArray digest(const void* data, qsizetype bytes)
 struct Window
 {
     SampleListModel list;
-    AudioModel audio { &list };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     AudioLoader loader;
     SamplesExporter exporter { &list, &audio, nullptr };
 

@@ -13,6 +13,7 @@
 #include "ExportedFileFacts.h"
 #include "FileSizeLimit.h"
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -39,7 +40,8 @@ struct Window
     SampleListModel list;
     QAbstractItemModelTester tester { &list,
         QAbstractItemModelTester::FailureReportingMode::QtTest };
-    AudioModel audio { &list };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     SamplesExporter exporter { &list, &audio, nullptr };
 };
 

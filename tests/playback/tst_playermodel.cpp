@@ -1,5 +1,6 @@
 #include "LoadedAudio.h"
 #include "PulseTestSink.h"
+#include "RegionsFollowAudio.h"
 
 #include "core/data/AudioModel.h"
 #include "export/SamplesExporter.h"
@@ -67,7 +68,8 @@ struct Window
     SampleListModel list;
     QAbstractItemModelTester tester { &list,
         QAbstractItemModelTester::FailureReportingMode::QtTest };
-    AudioModel audio { &list, nullptr };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     PlayerModel player { &audio, &list, nullptr };
 };
 
@@ -158,7 +160,7 @@ private slots:
     void unusableAudioGivesNoSink();
     void positionWritesAreClamped_data();
     void positionWritesAreClamped();
-    void isLoopingIsA64BitProperty();
+    void loopingIsABoolProperty();
     void selectingSampleLoopsAndSeeksToItLater();
     void positionWritesAgainstLoopRange_data();
     void positionWritesAgainstLoopRange();
@@ -215,12 +217,12 @@ void TestPlayerModel::withoutAudioEverythingIsHarmless()
     PlayerModel& player = w.player;
     QSignalSpy volumeSpy(&player, &PlayerModel::volumeChanged);
     QSignalSpy positionSpy(&player, &PlayerModel::positionChanged);
-    QSignalSpy loopSpy(&player, &PlayerModel::isLoopingChanged);
+    QSignalSpy loopSpy(&player, &PlayerModel::loopingChanged);
 
     QCOMPARE(player.duration(), qint64(0));
     QCOMPARE(player.position(), qint64(0));
     QCOMPARE(player.isPlaying(), false);
-    QCOMPARE(player.isLooping(), qint64(0));
+    QCOMPARE(player.isLooping(), false);
     QCOMPARE(player.volume(), 1.0);
 
     player.setVolume(0.25);
@@ -232,7 +234,7 @@ void TestPlayerModel::withoutAudioEverythingIsHarmless()
     player.play();
     player.pause();
     player.stop();
-    player.setLooping(1);
+    player.setLooping(true);
     player.toggleLoop();
     player.disableLoop();
     player.updatePosition();
@@ -240,7 +242,7 @@ void TestPlayerModel::withoutAudioEverythingIsHarmless()
     QTest::qWait(3 * PlayerModel::seekIntervalMs);
 
     QCOMPARE(player.isPlaying(), false);
-    QCOMPARE(player.isLooping(), qint64(0));
+    QCOMPARE(player.isLooping(), false);
     QCOMPARE(player.position(), qint64(0));
     QCOMPARE(volumeSpy.count(), 0);
     QCOMPARE(positionSpy.count(), 0);
@@ -252,7 +254,7 @@ void TestPlayerModel::loadPassesThroughEmptyThenNewAudio()
     Window w;
     loadAudio(w.audio, makePcm(4410), 44100);
     w.list.addSample(1000);
-    QCOMPARE(w.player.isLooping(), qint64(1));
+    QCOMPARE(w.player.isLooping(), true);
     QTRY_COMPARE(w.player.position(), qint64(1000));
 
     QSignalSpy durationSpy(&w.player, &PlayerModel::durationChanged);
@@ -265,7 +267,7 @@ void TestPlayerModel::loadPassesThroughEmptyThenNewAudio()
     QCOMPARE(w.player.duration(), qint64(22050));
     QCOMPARE(w.player.position(), qint64(0));
     // The load emptied the list, and with it the loop.
-    QCOMPARE(w.player.isLooping(), qint64(0));
+    QCOMPARE(w.player.isLooping(), false);
     QCOMPARE(w.player.loopStart(), qint64(0));
     QCOMPARE(w.player.loopEnd(), qint64(0));
 }
@@ -325,33 +327,31 @@ void TestPlayerModel::positionWritesAreClamped()
     QCOMPARE(positions(spy), (QList<qint64> { expected }));
 }
 
-void TestPlayerModel::isLoopingIsA64BitProperty()
+void TestPlayerModel::loopingIsABoolProperty()
 {
     Window w;
     const QMetaObject* meta = w.player.metaObject();
-    const QMetaProperty property = meta->property(meta->indexOfProperty("isLooping"));
+    const QMetaProperty property = meta->property(meta->indexOfProperty("looping"));
     QVERIFY(property.isValid());
-    QCOMPARE(property.metaType(), QMetaType::fromType<qint64>());
+    QCOMPARE(property.metaType(), QMetaType::fromType<bool>());
     QVERIFY(property.isWritable());
 
     loadAudio(w.audio, makePcm(44100), 44100);
     w.list.addSample(100);
-    w.player.setLooping(0);
-    QCOMPARE(w.player.isLooping(), qint64(0));
-    // The main window's switch writes its bool; any non-zero value counts as on.
-    QVERIFY(w.player.setProperty("isLooping", true));
-    QCOMPARE(w.player.property("isLooping").toLongLong(), qint64(1));
-    QVERIFY(w.player.setProperty("isLooping", false));
-    QCOMPARE(w.player.isLooping(), qint64(0));
-    w.player.setLooping(-7);
-    QCOMPARE(w.player.isLooping(), qint64(1));
+    w.player.setLooping(false);
+    QCOMPARE(w.player.isLooping(), false);
+    // The main window's switch binds to it both ways.
+    QVERIFY(w.player.setProperty("looping", true));
+    QCOMPARE(w.player.property("looping").toBool(), true);
+    QVERIFY(w.player.setProperty("looping", false));
+    QCOMPARE(w.player.isLooping(), false);
 }
 
 void TestPlayerModel::selectingSampleLoopsAndSeeksToItLater()
 {
     Window w;
     loadAudio(w.audio, makePcm(3 * 44100), 44100);
-    QSignalSpy loopSpy(&w.player, &PlayerModel::isLoopingChanged);
+    QSignalSpy loopSpy(&w.player, &PlayerModel::loopingChanged);
     QSignalSpy positionSpy(&w.player, &PlayerModel::positionChanged);
 
     w.list.addSample(44100); // one second long at 44.1 kHz
@@ -359,7 +359,7 @@ void TestPlayerModel::selectingSampleLoopsAndSeeksToItLater()
     QVERIFY(sample);
     QCOMPARE(sample->duration(), qint64(44100));
 
-    QCOMPARE(w.player.isLooping(), qint64(1));
+    QCOMPARE(w.player.isLooping(), true);
     QCOMPARE(loopSpy.count(), 1);
     QCOMPARE(w.player.loopStart(), qint64(44100));
     QCOMPARE(w.player.loopEnd(), qint64(88200));
@@ -370,7 +370,7 @@ void TestPlayerModel::selectingSampleLoopsAndSeeksToItLater()
     QTRY_COMPARE(positionSpy.count(), 1);
     QCOMPARE(positionSpy.at(0).at(0).toLongLong(), qint64(44100));
     QCOMPARE(w.player.position(), qint64(44100));
-    QCOMPARE(w.player.isLooping(), qint64(1));
+    QCOMPARE(w.player.isLooping(), true);
     QCOMPARE(loopSpy.count(), 1);
 }
 
@@ -396,10 +396,10 @@ void TestPlayerModel::positionWritesAgainstLoopRange()
     w.list.addSample(44100);
     QTRY_COMPARE(w.player.position(), qint64(44100));
 
-    QSignalSpy loopSpy(&w.player, &PlayerModel::isLoopingChanged);
+    QSignalSpy loopSpy(&w.player, &PlayerModel::loopingChanged);
     w.player.setPosition(target);
     QCOMPARE(w.player.position(), target);
-    QCOMPARE(w.player.isLooping(), qint64(stillLooping ? 1 : 0));
+    QCOMPARE(w.player.isLooping(), stillLooping);
     QCOMPARE(loopSpy.count(), stillLooping ? 0 : 1);
     // Leaving the range keeps the range itself: looping can be switched on again.
     QCOMPARE(w.player.loopStart(), qint64(44100));
@@ -410,11 +410,11 @@ void TestPlayerModel::loopNeedsASelectedSample()
 {
     Window w;
     loadAudio(w.audio, makePcm(44100), 44100);
-    QSignalSpy loopSpy(&w.player, &PlayerModel::isLoopingChanged);
-    w.player.setLooping(1);
-    QCOMPARE(w.player.isLooping(), qint64(0));
+    QSignalSpy loopSpy(&w.player, &PlayerModel::loopingChanged);
+    w.player.setLooping(true);
+    QCOMPARE(w.player.isLooping(), false);
     w.player.toggleLoop();
-    QCOMPARE(w.player.isLooping(), qint64(0));
+    QCOMPARE(w.player.isLooping(), false);
     QCOMPARE(loopSpy.count(), 0);
 }
 
@@ -423,16 +423,16 @@ void TestPlayerModel::deselectingClearsTheLoop()
     Window w;
     loadAudio(w.audio, makePcm(3 * 44100), 44100);
     w.list.addSample(44100);
-    QCOMPARE(w.player.isLooping(), qint64(1));
+    QCOMPARE(w.player.isLooping(), true);
 
-    QSignalSpy loopSpy(&w.player, &PlayerModel::isLoopingChanged);
+    QSignalSpy loopSpy(&w.player, &PlayerModel::loopingChanged);
     w.list.setSelectedIndex(-1);
-    QCOMPARE(w.player.isLooping(), qint64(0));
+    QCOMPARE(w.player.isLooping(), false);
     QCOMPARE(loopSpy.count(), 1);
     QCOMPARE(w.player.loopStart(), qint64(0));
     QCOMPARE(w.player.loopEnd(), qint64(0));
     w.player.toggleLoop();
-    QCOMPARE(w.player.isLooping(), qint64(0));
+    QCOMPARE(w.player.isLooping(), false);
     QCOMPARE(loopSpy.count(), 1);
 }
 
@@ -443,12 +443,12 @@ void TestPlayerModel::editingSelectedSampleTurnsLoopingBackOn()
     w.list.addSample(44100);
     QTRY_COMPARE(w.player.position(), qint64(44100));
     w.player.toggleLoop();
-    QCOMPARE(w.player.isLooping(), qint64(0));
+    QCOMPARE(w.player.isLooping(), false);
 
-    QSignalSpy loopSpy(&w.player, &PlayerModel::isLoopingChanged);
+    QSignalSpy loopSpy(&w.player, &PlayerModel::loopingChanged);
     Sample* sample = w.list.selectedSample();
     sample->setStart(50000);
-    QCOMPARE(w.player.isLooping(), qint64(1));
+    QCOMPARE(w.player.isLooping(), true);
     QCOMPARE(loopSpy.count(), 1);
     QCOMPARE(w.player.loopStart(), qint64(50000));
     QCOMPARE(w.player.loopEnd(), qint64(50000) + sample->duration());
@@ -485,12 +485,12 @@ void TestPlayerModel::loopRangeIsClampedToAudio()
     // A new region is kept inside the audio; moved afterwards, it can reach past the end.
     w.list.selectedSample()->setStart(sampleStart);
     QCOMPARE(w.list.selectedSample()->start(), sampleStart);
-    QCOMPARE(w.player.isLooping(), qint64(looping ? 1 : 0));
+    QCOMPARE(w.player.isLooping(), looping);
     QCOMPARE(w.player.loopStart(), loopStart);
     QCOMPARE(w.player.loopEnd(), loopEnd);
     w.player.toggleLoop();
     w.player.toggleLoop();
-    QCOMPARE(w.player.isLooping(), qint64(looping ? 1 : 0));
+    QCOMPARE(w.player.isLooping(), looping);
 }
 
 void TestPlayerModel::pendingSeeksCollapseToLastTarget()
@@ -779,7 +779,7 @@ void TestPlayerModel::starvedOutputIsNotTheEnd()
     QTest::qWait(20 * PlayerModel::positionIntervalMs);
 
     QVERIFY(w.player.isPlaying());
-    QCOMPARE(w.player.isLooping(), qint64(looping ? 1 : 0));
+    QCOMPARE(w.player.isLooping(), looping);
     QVERIFY2(w.player.position() < w.player.duration(), "the starved output ended playback");
     const qint64 before = w.player.position();
     QTRY_VERIFY(w.player.position() != before);
@@ -819,7 +819,7 @@ void TestPlayerModel::loopedRegionPlaysWithoutGaps()
     // Record about a second of looping: some twenty repetitions.
     QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() >= qint64(rate) * 8, 30000);
     QVERIFY(w.player.isPlaying());
-    QCOMPARE(w.player.isLooping(), qint64(1));
+    QCOMPARE(w.player.isLooping(), true);
     const qint64 position = w.player.position();
     QVERIFY2(position >= loopStart && position <= loopEnd, qPrintable(QString::number(position)));
     w.player.stop();

@@ -5,6 +5,7 @@
 #include "samples/SampleListModel.h"
 
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -25,7 +26,8 @@ void TestPlayerNoDevice::playFailsQuietly()
 {
     SampleListModel list;
     QAbstractItemModelTester tester(&list, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    AudioModel audio(&list);
+    AudioModel audio;
+    const RegionsFollowAudio follow(audio, list);
     PlayerModel player(&audio, &list, nullptr);
 
     constexpr qint64 frames = 4410;

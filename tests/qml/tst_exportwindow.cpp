@@ -3,6 +3,7 @@
 #include "LayoutCheck.h"
 #include "LoadedAudio.h"
 #include "QuickDriver.h"
+#include "RegionsFollowAudio.h"
 #include "app/QmlRegistration.h"
 #include "core/data/AudioModel.h"
 #include "export/ExportPreviewModel.h"
@@ -65,7 +66,8 @@ private slots:
         m_list = std::make_unique<SampleListModel>();
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_list.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        m_audio = std::make_unique<AudioModel>(m_list.get());
+        m_audio = std::make_unique<AudioModel>();
+        m_follow = std::make_unique<RegionsFollowAudio>(*m_audio, *m_list);
         m_exporter = std::make_unique<SamplesExporter>(m_list.get(), m_audio.get(), nullptr);
 
         LoadedAudio::fillConstant(
@@ -599,6 +601,7 @@ private:
     std::unique_ptr<SampleListModel> m_list;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     std::unique_ptr<AudioModel> m_audio;
+    std::unique_ptr<RegionsFollowAudio> m_follow;
     std::unique_ptr<SamplesExporter> m_exporter;
     std::unique_ptr<QObject> m_main;
     LoadedDocument m_document;

@@ -201,11 +201,11 @@ private slots:
         QVERIFY(w.child("loopGroup")->property("enabled").toBool());
 
         // Selecting the new region loops over it; "L" turns that off and on again.
-        QCOMPARE(w.player->isLooping(), qint64(1));
+        QCOMPARE(w.player->isLooping(), true);
         QTest::keyClick(w.window, Qt::Key_L);
-        QCOMPARE(w.player->isLooping(), qint64(0));
+        QCOMPARE(w.player->isLooping(), false);
         QTest::keyClick(w.window, Qt::Key_L);
-        QCOMPARE(w.player->isLooping(), qint64(1));
+        QCOMPARE(w.player->isLooping(), true);
 
         const qint64 from = 2 * 44100;
         w.player->setPosition(from);

@@ -1,6 +1,7 @@
 #include "DialogDriver.h"
 #include "LayoutCheck.h"
 #include "QuickDriver.h"
+#include "RegionsFollowAudio.h"
 #include "app/QmlRegistration.h"
 #include "core/data/AudioModel.h"
 #include "export/SamplesExporter.h"
@@ -22,7 +23,8 @@ namespace {
 struct WindowObjects
 {
     SampleListModel list;
-    AudioModel audio { &list };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, list };
     SamplesExporter exporter { &list, &audio, nullptr };
 };
 } // namespace

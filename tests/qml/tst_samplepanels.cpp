@@ -1,5 +1,6 @@
 #include "LoadedAudio.h"
 #include "QuickDriver.h"
+#include "RegionsFollowAudio.h"
 #include "app/QmlRegistration.h"
 #include "core/data/AudioModel.h"
 #include "playback/PlayerModel.h"
@@ -37,7 +38,8 @@ private slots:
         m_list = std::make_unique<SampleListModel>();
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_list.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        m_audio = std::make_unique<AudioModel>(m_list.get());
+        m_audio = std::make_unique<AudioModel>();
+        m_follow = std::make_unique<RegionsFollowAudio>(*m_audio, *m_list);
         m_player = std::make_unique<PlayerModel>(m_audio.get(), m_list.get(), nullptr);
         LoadedAudio::fillConstant(
             *m_audio, QStringLiteral("/tmp/ondrelle-panels/tone.wav"), Rate, 10 * Rate);
@@ -530,6 +532,7 @@ private:
     std::unique_ptr<SampleListModel> m_list;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     std::unique_ptr<AudioModel> m_audio;
+    std::unique_ptr<RegionsFollowAudio> m_follow;
     std::unique_ptr<PlayerModel> m_player;
     LoadedDocument m_document;
     QPointer<QQuickItem> m_playerItem;

@@ -1,5 +1,4 @@
 #include "render/IAsyncAudioRenderer.h"
-#include "render/IRenderTarget.h"
 #include "render/ThrottledRenderer.h"
 
 #include <QElapsedTimer>
@@ -77,16 +76,21 @@ public:
     }
 };
 
-class FakeTarget : public QObject, public IRenderTarget
+using Renderer = ThrottledRenderer<FakeRenderer, FakeContext>;
+
+// Whoever shows the images: counts the notices and where they arrive.
+class FakeTarget : public QObject
 {
     Q_OBJECT
 
 public:
-    void onRenderFinished() override
+    void follow(Renderer& renderer)
     {
-        ++notices;
-        noticeThread = QThread::currentThread();
-        emit finished();
+        renderer.setFinishedCallback(this, [this] {
+            ++notices;
+            noticeThread = QThread::currentThread();
+            emit finished();
+        });
     }
 
     int notices = 0;
@@ -96,7 +100,14 @@ signals:
     void finished();
 };
 
-using Renderer = ThrottledRenderer<FakeRenderer, FakeContext>;
+// Nothing more can be drawn once the period has ended with no request waiting and no job
+// queued; the notices already posted are then delivered.
+void waitUntilIdle(const Renderer& renderer)
+{
+    QTRY_VERIFY(!renderer.isThrottling() && !renderer.isJobQueued());
+    QVERIFY(!renderer.hasWaitingRequest());
+    QCoreApplication::sendPostedEvents();
+}
 
 FakeContext drawable(qint64 viewStart, int exp = 3)
 {
@@ -140,7 +151,7 @@ void TestThrottledRenderer::burstIsDrawnOnceFromTheNewestRequest()
 {
     Renderer renderer;
     FakeTarget target;
-    renderer.setTarget(&target);
+    target.follow(renderer);
     QSignalSpy finished(&target, &FakeTarget::finished);
 
     QElapsedTimer burst;
@@ -155,7 +166,7 @@ void TestThrottledRenderer::burstIsDrawnOnceFromTheNewestRequest()
 
     QVERIFY(finished.wait(2000));
     // Nothing more may follow: the burst is one period.
-    QTest::qWait(3 * renderer.throttleInterval());
+    waitUntilIdle(renderer);
 
     QCOMPARE(journal.drawnCopy(), QList<qint64> { 1000 });
     QVERIFY2(journal.drawnAtMs.first() >= renderer.throttleInterval(),
@@ -175,7 +186,7 @@ void TestThrottledRenderer::requestAfterTheTimeoutStartsANewPeriod()
 {
     Renderer renderer;
     FakeTarget target;
-    renderer.setTarget(&target);
+    target.follow(renderer);
     QSignalSpy finished(&target, &FakeTarget::finished);
 
     renderer.requestRender(drawable(1));
@@ -195,7 +206,7 @@ void TestThrottledRenderer::urgentRequestSkipsTheWaitButNotAPeriod()
 {
     Renderer renderer;
     FakeTarget target;
-    renderer.setTarget(&target);
+    target.follow(renderer);
     QSignalSpy finished(&target, &FakeTarget::finished);
     // A period far longer than the wait below: only an undelayed drawing can arrive in time.
     renderer.setThrottleInterval(60000);
@@ -207,16 +218,19 @@ void TestThrottledRenderer::urgentRequestSkipsTheWaitButNotAPeriod()
     // The drawing started a period: later requests, urgent or not, wait for its end.
     renderer.requestRenderNow(drawable(2));
     renderer.requestRender(drawable(3));
-    QTest::qWait(200);
+    QVERIFY(renderer.isThrottling());
+    QVERIFY(renderer.hasWaitingRequest());
+    QVERIFY(!renderer.isJobQueued());
+    QCoreApplication::processEvents();
     QCOMPARE(journal.drawnCopy(), (QList<qint64> { 1 }));
 
     Renderer quick;
-    quick.setTarget(&target);
+    target.follow(quick);
     quick.setThrottleInterval(1);
     quick.requestRenderNow(drawable(4));
     QTRY_COMPARE(finished.count(), 2);
     // Its period ends with no request waiting: nothing more is drawn.
-    QTest::qWait(50);
+    waitUntilIdle(quick);
     QCOMPARE(journal.drawnCopy(), (QList<qint64> { 1, 4 }));
 }
 
@@ -224,7 +238,7 @@ void TestThrottledRenderer::undrawableRequestInvalidatesWithoutNotice()
 {
     Renderer renderer;
     FakeTarget target;
-    renderer.setTarget(&target);
+    target.follow(renderer);
     renderer.setThrottleInterval(5);
     QSignalSpy finished(&target, &FakeTarget::finished);
 
@@ -277,7 +291,7 @@ void TestThrottledRenderer::destroyedWhileDrawingDoesNotNotifyOrCrash()
     FakeTarget target;
     {
         auto renderer = std::make_unique<Renderer>();
-        renderer->setTarget(&target);
+        target.follow(*renderer);
         renderer->setThrottleInterval(1);
         FakeContext slow = drawable(5);
         slow.sleepMs = 200;
@@ -285,13 +299,14 @@ void TestThrottledRenderer::destroyedWhileDrawingDoesNotNotifyOrCrash()
         QTRY_VERIFY(journal.drawing.load());
         // Queue another job behind the running one, then tear down mid-drawing.
         renderer->requestRender(drawable(6));
-        QTest::qWait(20);
+        QTRY_VERIFY(renderer->isJobQueued());
+        QVERIFY(journal.drawing.load());
         renderer.reset();
         QVERIFY(!journal.drawing.load());
     }
     // The notice of the interrupted drawing was posted to a live target; it must not reach
     // into the destroyed renderer.
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(target.notices, 0);
     QCOMPARE(journal.drawnCopy(), QList<qint64> { 5 });
 }

@@ -5,6 +5,8 @@
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
 
+#include "RegionsFollowAudio.h"
+
 #include <QAbstractItemModelTester>
 #include <QString>
 #include <QUrl>
@@ -23,7 +25,8 @@ struct SessionWindow
 
     SampleListModel samples;
     QAbstractItemModelTester samplesTester { &samples };
-    AudioModel audio { &samples, nullptr };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, samples };
     AudioLoader loader;
     SessionManager session { &audio, &samples, &loader };
 };

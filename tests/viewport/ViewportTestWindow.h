@@ -7,6 +7,8 @@
 #include "settings/OndrelleSettings.h"
 #include "viewport/ViewportModel.h"
 
+#include "RegionsFollowAudio.h"
+
 #include <QAbstractItemModelTester>
 #include <QHoverEvent>
 #include <QMouseEvent>
@@ -20,7 +22,8 @@ struct ViewportTestWindow
     SampleListModel samples;
     QAbstractItemModelTester samplesTester { &samples,
         QAbstractItemModelTester::FailureReportingMode::QtTest };
-    AudioModel audio { &samples, nullptr };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, samples };
     PlayerModel player { &audio, &samples, nullptr };
     ViewportModel viewport { &audio, &samples, nullptr };
 

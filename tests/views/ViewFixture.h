@@ -10,6 +10,7 @@
 #include "viewport/ViewportModel.h"
 
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 
 #include <QCoreApplication>
 #include <QHoverEvent>
@@ -26,7 +27,8 @@
 struct ViewFixture
 {
     SampleListModel samples;
-    AudioModel audio { &samples };
+    AudioModel audio;
+    RegionsFollowAudio follow { audio, samples };
     PlayerModel player { &audio, &samples, nullptr };
     ViewportModel viewport { &audio, &samples, nullptr };
     ViewportController viewportCtrl { &viewport, &player, &audio, &samples, nullptr };

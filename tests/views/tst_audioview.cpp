@@ -193,7 +193,7 @@ void TestAudioView::requestsCarryTheModelState()
     QCOMPARE(sample.sampleEnd, 4200);
     QCOMPARE(sample.beatCount, 4.0);
     QCOMPARE(sample.tailLength, 3);
-    QCOMPARE(sample.isLooping, m_window->player.isLooping() != 0);
+    QCOMPARE(sample.isLooping, m_window->player.isLooping());
     QVERIFY(sample.isLooping);
 
     // Disabled items draw with the disabled text colour.

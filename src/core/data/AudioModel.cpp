@@ -1,17 +1,12 @@
 #include "core/data/AudioModel.h"
 
 #include "core/data/AudioMetaTypes.h"
-#include "samples/SampleListModel.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
-AudioModel::AudioModel(SampleListModel* sampleListModel, QObject* parent)
-    : QObject(parent), m_sampleListModel(sampleListModel)
-{
-    registerAudioMetaTypes();
-}
+AudioModel::AudioModel(QObject* parent) : QObject(parent) { registerAudioMetaTypes(); }
 
 void AudioModel::clear()
 {
@@ -49,10 +44,7 @@ void AudioModel::setMetadata(const AudioMetadata& meta)
 {
     clear();
     m_metadata = meta;
-    // The one call from this layer up into the regions above it: the regions of the previous
-    // audio mean nothing on the new one.
-    if (m_sampleListModel)
-        m_sampleListModel->resetForAudio(meta);
+    emit audioReplaced(meta);
     m_audioFormat = QAudioFormat();
     m_audioFormat.setSampleFormat(QAudioFormat::Float);
     m_audioFormat.setChannelCount(2);
@@ -65,8 +57,7 @@ void AudioModel::loadingFinished()
     const qint64 frames = (m_leftWaveform && m_rightWaveform)
         ? std::min(m_leftWaveform->size(), m_rightWaveform->size())
         : 0;
-    if (m_sampleListModel)
-        m_sampleListModel->setAudioFrameCount(frames);
+    emit frameCountKnown(frames);
     if (m_metadata.duration == frames)
         return;
     const bool wasLoaded = isAudioLoaded();

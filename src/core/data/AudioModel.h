@@ -9,8 +9,6 @@
 #include <QSharedPointer>
 #include <QString>
 
-class SampleListModel;
-
 // The decoded audio of one window. Blocks and summaries are held as immutable shared
 // snapshots: a setter installs new lists instead of changing them, so a render job that took
 // a snapshot keeps reading consistent data on whatever thread it runs.
@@ -28,8 +26,7 @@ class AudioModel : public QObject
     Q_PROPERTY(QString filename READ filename NOTIFY metadataChanged)
 
 public:
-    // sampleListModel is not owned; it is emptied whenever new audio arrives.
-    AudioModel(SampleListModel* sampleListModel, QObject* parent = nullptr);
+    explicit AudioModel(QObject* parent = nullptr);
 
     AudioMetadata metadata() const { return m_metadata; }
     QSharedPointer<const AudioBlock> leftWaveform() const { return m_leftWaveform; }
@@ -55,6 +52,11 @@ public slots:
     QString baseFilename() const;
 
 signals:
+    // New audio replaces the old, before any other notice of it: whatever was marked on the
+    // old audio (the regions) means nothing on the new.
+    void audioReplaced(const AudioMetadata& meta);
+    // The load has finished with this many frames, before metadataChanged says so.
+    void frameCountKnown(qint64 frames);
     void waveformChanged();
     void summaryChanged();
     void metadataChanged();
@@ -64,7 +66,6 @@ private:
     QSharedPointer<const AudioBlock> m_rightWaveform;
     QSharedPointer<const QList<MinMaxPair>> m_leftSummary;
     QSharedPointer<const QList<MinMaxPair>> m_rightSummary;
-    SampleListModel* m_sampleListModel;
     AudioMetadata m_metadata;
     QAudioFormat m_audioFormat;
 };

@@ -1,11 +1,9 @@
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioModel.h"
-#include "samples/SampleListModel.h"
 
 #include "DrumLoops.h"
 #include "LoadedAudio.h"
 
-#include <QAbstractItemModelTester>
 #include <QTest>
 
 #include <cmath>
@@ -45,24 +43,12 @@ private slots:
 private:
     void load(const QList<float>& left, const QList<float>& right);
 
-    std::unique_ptr<SampleListModel> samples;
-    std::unique_ptr<QAbstractItemModelTester> tester;
     std::unique_ptr<AudioModel> model;
 };
 
-void tst_AudioAnalyzer::init()
-{
-    samples = std::make_unique<SampleListModel>();
-    tester = std::make_unique<QAbstractItemModelTester>(samples.get());
-    model = std::make_unique<AudioModel>(samples.get());
-}
+void tst_AudioAnalyzer::init() { model = std::make_unique<AudioModel>(); }
 
-void tst_AudioAnalyzer::cleanup()
-{
-    model.reset();
-    tester.reset();
-    samples.reset();
-}
+void tst_AudioAnalyzer::cleanup() { model.reset(); }
 
 void tst_AudioAnalyzer::load(const QList<float>& left, const QList<float>& right)
 {

@@ -6,6 +6,7 @@
 #include "AudioFixtures.h"
 #include "LoadRecorder.h"
 #include "LoadedAudio.h"
+#include "RegionsFollowAudio.h"
 #include "SpecialFiles.h"
 
 #include <QAbstractItemModelTester>
@@ -437,7 +438,8 @@ void tst_AudioLoader::cancelDuringDecodingSendsNothing()
 
     SampleListModel samples;
     QAbstractItemModelTester tester(&samples);
-    AudioModel model(&samples);
+    AudioModel model;
+    const RegionsFollowAudio follow(model, samples);
     AudioLoader loader;
     LoadedAudio::connectLoader(loader, model);
     LoadRecorder rec(&loader);
@@ -705,7 +707,8 @@ void tst_AudioLoader::failedLoadKeepsThePreviousAudio()
 
     SampleListModel samples;
     QAbstractItemModelTester tester(&samples);
-    AudioModel model(&samples);
+    AudioModel model;
+    const RegionsFollowAudio follow(model, samples);
     AudioLoader loader;
     LoadedAudio::connectLoader(loader, model);
     const QString good = writeFile(QStringLiteral("good.wav"),

@@ -1,7 +1,5 @@
 #include "core/data/AudioModel.h"
-#include "samples/SampleListModel.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,6 +19,8 @@ public:
         connect(model, &AudioModel::metadataChanged, this, note("metadata"));
         connect(model, &AudioModel::waveformChanged, this, note("waveform"));
         connect(model, &AudioModel::summaryChanged, this, note("summary"));
+        connect(model, &AudioModel::audioReplaced, this, note("replaced"));
+        connect(model, &AudioModel::frameCountKnown, this, note("frames"));
     }
     QStringList lines;
 };
@@ -60,24 +60,12 @@ private slots:
     void baseFilenameDropsFolderAndLastExtension();
 
 private:
-    std::unique_ptr<SampleListModel> samples;
-    std::unique_ptr<QAbstractItemModelTester> tester;
     std::unique_ptr<AudioModel> model;
 };
 
-void tst_AudioModel::init()
-{
-    samples = std::make_unique<SampleListModel>();
-    tester = std::make_unique<QAbstractItemModelTester>(samples.get());
-    model = std::make_unique<AudioModel>(samples.get());
-}
+void tst_AudioModel::init() { model = std::make_unique<AudioModel>(); }
 
-void tst_AudioModel::cleanup()
-{
-    model.reset();
-    tester.reset();
-    samples.reset();
-}
+void tst_AudioModel::cleanup() { model.reset(); }
 
 void tst_AudioModel::clearSignalsEvenWhenEmpty()
 {
@@ -106,18 +94,17 @@ void tst_AudioModel::clearSignalsEvenWhenEmpty()
 void tst_AudioModel::setMetadataStartsANewFile()
 {
     model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 1000));
-    samples->addSample(0);
-    samples->addSample(10);
-    QCOMPARE(samples->rowCount(), 2);
 
     ModelLog log(model.get());
-    QSignalSpy reset(samples.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy replaced(model.get(), &AudioModel::audioReplaced);
     model->setMetadata(metadataOf(QStringLiteral("/music/b.flac"), 48000, 2500));
-    QCOMPARE(log.lines, words("metadata waveform summary metadata"));
-    QCOMPARE(reset.count(), 1);
-    QCOMPARE(samples->rowCount(), 0);
-    QCOMPARE(samples->selectedIndex(), -1);
-    QCOMPARE(samples->audioMetadata().sampleRate, 48000);
+    // The old audio is let go of, then the new one is announced as replacing it before anyone
+    // hears of its metadata.
+    QCOMPARE(log.lines, words("metadata waveform summary replaced metadata"));
+    QCOMPARE(replaced.count(), 1);
+    const auto announced = replaced.first().first().value<AudioMetadata>();
+    QCOMPARE(announced.filename, QStringLiteral("/music/b.flac"));
+    QCOMPARE(announced.sampleRate, 48000);
 
     QCOMPARE(model->filename(), QStringLiteral("/music/b.flac"));
     QCOMPARE(model->sampleRate(), 48000);
@@ -145,7 +132,8 @@ void tst_AudioModel::completedLoadTurnsDurationIntoFrames()
     model->loadingFinished();
     QCOMPARE(model->duration(), 88200);
     QCOMPARE(model->metadata().duration, 88200);
-    QCOMPARE(log.lines, words("metadata waveform summary metadata waveform summary metadata"));
+    QCOMPARE(log.lines,
+        words("metadata waveform summary replaced metadata waveform summary frames metadata"));
     // The snapshots share the sender's lists: no copy of the blocks.
     QCOMPARE(model->leftWaveform()->constData(), left.constData());
     QCOMPARE(model->rightWaveform()->constData(), right.constData());
@@ -153,14 +141,15 @@ void tst_AudioModel::completedLoadTurnsDurationIntoFrames()
 
 void tst_AudioModel::loadWithoutFramesIsNotLoaded()
 {
-    samples->addSample(0);
+    QSignalSpy frames(model.get(), &AudioModel::frameCountKnown);
     model->setMetadata(metadataOf(QStringLiteral("/music/empty.wav"), 44100, 120));
     model->setWaveForm({}, {});
     model->setSummary({}, {});
     model->loadingFinished();
     QCOMPARE(model->duration(), 0);
     QVERIFY(!model->isAudioLoaded());
-    QCOMPARE(samples->rowCount(), 0);
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(frames.first().first().toLongLong(), 0);
 }
 
 void tst_AudioModel::audioLoadedNeedsADuration()
