@@ -66,6 +66,17 @@ namespace {
 
     float finiteOrZero(float s) { return std::isfinite(s) ? s : 0.0f; }
 
+    template <typename Value> std::pair<Value, Value> rangeOf(const Value* values, qsizetype count)
+    {
+        Value lo = values[0];
+        Value hi = values[0];
+        for (qsizetype i = 1; i < count; ++i) {
+            lo = std::min(lo, values[i]);
+            hi = std::max(hi, values[i]);
+        }
+        return { lo, hi };
+    }
+
 } // namespace
 
 void appendFrames(
@@ -175,25 +186,12 @@ MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype en
     return computeMinMax(list.constData() + start, end - start);
 }
 
-MinMaxPair computeMinMax(const float* values, qsizetype count)
-{
-    float lo = values[0];
-    float hi = values[0];
-    for (qsizetype i = 1; i < count; ++i) {
-        lo = std::min(lo, values[i]);
-        hi = std::max(hi, values[i]);
-    }
-    return { lo, hi };
-}
+MinMaxPair computeMinMax(const float* values, qsizetype count) { return rangeOf(values, count); }
 
 MinMaxPair computeMinMax(const qint16* values, qsizetype count)
 {
-    qint16 lo = values[0];
-    qint16 hi = values[0];
-    for (qsizetype i = 1; i < count; ++i) {
-        lo = std::min(lo, values[i]);
-        hi = std::max(hi, values[i]);
-    }
+    // The conversion is monotonic and exact: the range of the floats.
+    const auto [lo, hi] = rangeOf(values, count);
     return { AudioBlock::toFloat(lo), AudioBlock::toFloat(hi) };
 }
 

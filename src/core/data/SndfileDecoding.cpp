@@ -62,10 +62,8 @@ namespace {
     // shared silence at the end.
     bool storesRight(int channels) { return channels > 1; }
 
-    // Whether the file holds integers of 16 bits or fewer, which 16-bit integers hold
-    // exactly: libsndfile reads them as shorts scaled to 16 bits, and as floats of those
-    // shorts divided by 32768.
-    bool holdsInt16(int format)
+    // WAV and its kin, AIFF and FLAC: the files whose samples libsndfile reads as stored.
+    bool isPcmContainer(int format)
     {
         switch (format & SF_FORMAT_TYPEMASK) {
         case SF_FORMAT_WAV:
@@ -74,10 +72,19 @@ namespace {
         case SF_FORMAT_W64:
         case SF_FORMAT_AIFF:
         case SF_FORMAT_FLAC:
-            break;
+            return true;
         default:
             return false;
         }
+    }
+
+    // Whether the file holds integers of 16 bits or fewer, which 16-bit integers hold
+    // exactly: libsndfile reads them as shorts scaled to 16 bits, and as floats of those
+    // shorts divided by 32768.
+    bool holdsInt16(int format)
+    {
+        if (!isPcmContainer(format))
+            return false;
         switch (format & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_S8:
         case SF_FORMAT_PCM_U8:
@@ -280,17 +287,8 @@ namespace {
     // there: no decoder state carries over from earlier frames, and seeking is exact.
     bool decodesAnywhere(int format)
     {
-        switch (format & SF_FORMAT_TYPEMASK) {
-        case SF_FORMAT_WAV:
-        case SF_FORMAT_WAVEX:
-        case SF_FORMAT_RF64:
-        case SF_FORMAT_W64:
-        case SF_FORMAT_AIFF:
-        case SF_FORMAT_FLAC:
-            break;
-        default:
+        if (!isPcmContainer(format))
             return false;
-        }
         switch (format & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_S8:
         case SF_FORMAT_PCM_U8:
