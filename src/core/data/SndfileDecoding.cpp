@@ -1,6 +1,7 @@
 #include "core/data/SndfileDecoding.h"
 
 #include "core/data/AudioConversion.h"
+#include "core/data/BufferedSndfile.h"
 #include "core/data/ChunkQueue.h"
 
 #include <QFile>
@@ -482,16 +483,26 @@ namespace {
         {
             QThreadPool pool;
             pool.setMaxThreadCount(stretches - 1);
-            for (int index = 1; index < stretches; ++index) {
-                pool.start([&, index] {
-                    SF_INFO own {};
-                    const SndfileHandle file = openFile(path, own);
-                    const bool same = file && own.frames == info.frames
-                        && own.channels == info.channels && own.format == info.format;
-                    run(index, same ? file.get() : nullptr);
-                });
+            // MPEG audio is read a frame at a time: each stretch, the first too, reads
+            // through a buffer of its own.
+            const bool buffered = isMpeg(info.format);
+            const auto runOwn = [&](int index) {
+                BufferedSndfile source(path);
+                SF_INFO own {};
+                const SndfileHandle file
+                    = buffered ? SndfileHandle(source.open(own)) : openFile(path, own);
+                const bool same = file && own.frames == info.frames && own.channels == info.channels
+                    && own.format == info.format;
+                run(index, same ? file.get() : nullptr);
+            };
+            for (int index = 1; index < stretches; ++index)
+                pool.start([&runOwn, index] { runOwn(index); });
+            if (buffered) {
+                first.reset();
+                runOwn(0);
+            } else {
+                run(0, first.get());
             }
-            run(0, first.get());
             while (!pool.waitForDone(ProgressIntervalMs)) {
                 if (progress)
                     progress(decoded.load(), announced);
