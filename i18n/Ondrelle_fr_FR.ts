@@ -85,6 +85,14 @@
     </message>
 </context>
 <context>
+    <name>AudioView</name>
+    <message>
+        <location filename="../src/views/AudioView.cpp"/>
+        <source>Mono</source>
+        <translation>Mono</translation>
+    </message>
+</context>
+<context>
     <name>ColorSettingRow</name>
     <message>
         <location filename="../qml/ColorSettingRow.qml" line="+11"/>
@@ -121,6 +129,59 @@ Voulez-vous le remplacer ?</translation>
         <location line="+16"/>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ExportFormats</name>
+    <message>
+        <location filename="../src/export/ExportFormats.cpp" line="+29"/>
+        <source>WAV (32-bit float)</source>
+        <translation>WAV (32 bits flottants)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>WAV (24-bit)</source>
+        <translation>WAV (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>WAV (16-bit)</source>
+        <translation>WAV (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>FLAC (24-bit)</source>
+        <translation>FLAC (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>FLAC (16-bit)</source>
+        <translation>FLAC (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>AIFF (24-bit)</source>
+        <translation>AIFF (24 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>AIFF (16-bit)</source>
+        <translation>AIFF (16 bits)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>MP3</source>
+        <translation>MP3</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>OGG</source>
+        <translation>OGG</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Same as the source</source>
+        <translation>Identique à la source</translation>
     </message>
 </context>
 <context>
@@ -755,6 +816,11 @@ Voulez-vous le remplacer ?</translation>
         <translation>Fréquence d&apos;échantillonnage (Hz)</translation>
     </message>
     <message>
+        <location line="+14"/>
+        <source>Ogg Vorbis quality</source>
+        <translation>Qualité Ogg Vorbis</translation>
+    </message>
+    <message>
         <location line="+18"/>
         <source>Write loop points and tempo into exported files</source>
         <translation>Écrire les points de boucle et le tempo dans les fichiers exportés</translation>
@@ -1094,6 +1160,11 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SamplesExporter</name>
     <message>
+        <location filename="../src/export/SamplesExporter.cpp" line="+330"/>
+        <source>%1 files cannot be written at %2 Hz: choose another sample rate.</source>
+        <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz : choisissez une autre fréquence d&apos;échantillonnage.</translation>
+    </message>
+    <message>
         <location filename="../src/export/SamplesExporter.cpp" line="+52"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
@@ -1191,6 +1262,19 @@ Voulez-vous le remplacer ?</translation>
         <location line="+7"/>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
+    </message>
+</context>
+<context>
+    <name>StartHint</name>
+    <message>
+        <location filename="../qml/StartHint.qml"/>
+        <source>Import audio (Ctrl+I) or drop a file here</source>
+        <translation>Importez un fichier audio (Ctrl+I) ou déposez-en un ici</translation>
+    </message>
+    <message>
+        <location filename="../qml/StartHint.qml"/>
+        <source>Recent files</source>
+        <translation>Fichiers récents</translation>
     </message>
 </context>
 </TS>

@@ -17,7 +17,7 @@ ApplicationWindow {
     readonly property color existingColor: "#b26a00"
     readonly property QtObject preview: samplesExporter ? samplesExporter.preview : null
 
-    // Index i is the export format value i.
+    // Index i is entry i of the format table, whose value the exporter takes.
     readonly property var formatNames: ExportFormats.names
     readonly property var sampleRates: ExportFormats.sampleRates
 
@@ -174,10 +174,11 @@ ApplicationWindow {
                         objectName: "formatBox"
                         Layout.fillWidth: true
                         model: exportWindow.formatNames
-                        currentIndex: exportWindow.samplesExporter ? exportWindow.samplesExporter.format : 0
+                        currentIndex: exportWindow.samplesExporter
+                                      ? ExportFormats.indexOf(exportWindow.samplesExporter.format) : 0
                         onActivated: (index) => {
                             if (exportWindow.samplesExporter)
-                                exportWindow.samplesExporter.format = index;
+                                exportWindow.samplesExporter.format = ExportFormats.valueAt(index);
                         }
                     }
                     Label {
@@ -187,9 +188,9 @@ ApplicationWindow {
                         id: rateBox
                         objectName: "rateBox"
                         Layout.fillWidth: true
-                        model: exportWindow.sampleRates
-                        currentIndex: exportWindow.samplesExporter
-                                      && exportWindow.samplesExporter.sampleRate === 44100 ? 0 : 1
+                        model: ExportFormats.sampleRateNames
+                        currentIndex: ExportFormats.rateIndexOf(exportWindow.samplesExporter
+                                                                ? exportWindow.samplesExporter.sampleRate : 48000)
                         onActivated: (index) => {
                             if (exportWindow.samplesExporter)
                                 exportWindow.samplesExporter.sampleRate = exportWindow.sampleRates[index];
@@ -223,9 +224,10 @@ ApplicationWindow {
                     }
                     Label {
                         objectName: "extensionLabel"
-                        // The two WAV entries read longer than one part; the field gives way.
+                        // Never cut short: the field gives way.
                         Layout.preferredWidth: Math.max(templateRow.unit, implicitWidth)
-                        text: exportWindow.formatExtension(formatBox.currentIndex)
+                        text: exportWindow.samplesExporter
+                              ? exportWindow.formatExtension(exportWindow.samplesExporter.format) : ""
                     }
                 }
 

@@ -133,16 +133,19 @@ ApplicationWindow {
         addSample: sampleList.addSampleAction
     }
 
+    // A recent file chosen from the File menu or the empty window opens as a drop would.
+    function openRecent(path) {
+        if (RecentFiles.exists(path)) {
+            importDropped(RecentFiles.urlOf(path).toString());
+        } else {
+            RecentFiles.remove(path);
+            showError(qsTr("%1 no longer exists; it was removed from the recent files.").arg(path));
+        }
+    }
+
     menuBar: MainMenuBar {
         actions: mainActions
-        onRecentFileChosen: (path) => {
-            if (RecentFiles.exists(path)) {
-                window.importDropped(RecentFiles.urlOf(path).toString());
-            } else {
-                RecentFiles.remove(path);
-                window.showError(qsTr("%1 no longer exists; it was removed from the recent files.").arg(path));
-            }
-        }
+        onRecentFileChosen: (path) => window.openRecent(path)
     }
 
     PreferencesWindow {
@@ -461,6 +464,7 @@ ApplicationWindow {
         }
 
         ColumnLayout {
+            id: viewsColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 0
@@ -489,6 +493,9 @@ ApplicationWindow {
                 playerModel: c_playerModel
                 sampleListModel: c_sampleListModel
                 sampleCtrl: c_sampleCtrl
+                ToolTip.visible: toolTipText !== ""
+                ToolTip.text: toolTipText
+                ToolTip.delay: 500
             }
             TimelineView {
                 id: timelineView
@@ -535,6 +542,19 @@ ApplicationWindow {
                 history: c_sampleHistory
             }
         }
+    }
+
+    // Over the empty waveform, outside the disabled content: how to start, and the files
+    // opened last.
+    StartHint {
+        objectName: "startHint"
+        visible: !window.audioLoaded && !loadingDialog.visible
+        x: viewsColumn.x + audioView.x + Math.max(0, (audioView.width - width) / 2)
+        y: viewsColumn.y + audioView.y + Math.max(0, (audioView.height - height) / 2)
+        width: implicitWidth
+        height: Math.min(implicitHeight, audioView.height)
+        availableWidth: audioView.width - 40
+        onRecentFileChosen: (path) => window.openRecent(path)
     }
 
     DropArea {

@@ -2,29 +2,94 @@ import QtQuick
 import QtQuick.Controls
 import Ondrelle 1.0
 
-// The menus of one main window, over the commands of its MainActions.
-MenuBar {
+// The menus of one main window, over the commands of its MainActions. The bar itself is this
+// document's rather than Qt Quick's MenuBar, which on Qt 6.4 leaves its state stuck after
+// Escape (the next click on the title only highlights it) and opens nothing when the pointer
+// moves from an open menu's title to another: a click on a title opens or closes its menu,
+// and while one is open, pointing at another title opens that one instead.
+Rectangle {
     id: root
 
     required property MainActions actions
     readonly property bool audioLoaded: actions.audioLoaded
 
+    // The menu open from this bar, or null.
+    property Menu openMenu: null
+    readonly property list<Menu> menus: [fileMenu, editMenu, playbackMenu, sampleMenu, viewMenu,
+        helpMenu]
+
     // A recent file was chosen from the File menu.
     signal recentFileChosen(string path)
 
-    // A menu disabled as a whole must also grey out its title in the bar.
-    delegate: MenuBarItem {
-        enabled: menu ? menu.enabled : true
+    function openTitleMenu(menu, title) {
+        if (openMenu === menu)
+            return;
+        if (openMenu)
+            openMenu.dismiss();
+        menu.x = title.x;
+        menu.y = root.height;
+        openMenu = menu;
+        menu.open();
     }
 
-    Menu {
+    implicitWidth: titles.implicitWidth
+    implicitHeight: Math.max(20, titles.implicitHeight)
+    color: palette.window
+
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: Qt.darker(root.palette.window, 1.2)
+    }
+
+    Row {
+        id: titles
+        Repeater {
+            model: root.menus
+            delegate: MenuBarItem {
+                id: title
+                required property Menu modelData
+                menu: modelData
+                // Pointing decides which menu is open, whatever the platform's hover hint.
+                hoverEnabled: true
+                // A menu disabled as a whole also greys out its title.
+                enabled: menu.enabled
+                highlighted: root.openMenu === menu || (hovered && root.openMenu === null)
+                onClicked: {
+                    if (root.openMenu === menu)
+                        menu.dismiss();
+                    else
+                        root.openTitleMenu(menu, title);
+                }
+                onHoveredChanged: {
+                    if (hovered && root.openMenu !== null && root.openMenu !== menu)
+                        root.openTitleMenu(menu, title);
+                }
+            }
+        }
+    }
+
+    // The menus close on a press anywhere but on this bar, whose titles decide for themselves.
+    component BarMenu: WindowMenu {
+        id: barMenu
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        onClosed: {
+            if (root.openMenu === barMenu)
+                root.openMenu = null;
+        }
+    }
+
+    BarMenu {
+        id: fileMenu
         objectName: "fileMenu"
         title: qsTr("&File")
         ShortcutMenuItem { action: root.actions.saveSession }
         ShortcutMenuItem { action: root.actions.saveSessionAs }
         MenuSeparator {}
         ShortcutMenuItem { action: root.actions.openSession }
-        Menu {
+        WindowMenu {
             id: recentMenu
             objectName: "recentMenu"
             title: qsTr("Open Recent")
@@ -51,13 +116,15 @@ MenuBar {
         MenuSeparator {}
         ShortcutMenuItem { action: root.actions.quit }
     }
-    Menu {
+    BarMenu {
+        id: editMenu
         objectName: "editMenu"
         title: qsTr("&Edit")
         ShortcutMenuItem { action: root.actions.undo }
         ShortcutMenuItem { action: root.actions.redo }
     }
-    Menu {
+    BarMenu {
+        id: playbackMenu
         objectName: "playbackMenu"
         title: qsTr("&Playback")
         enabled: root.audioLoaded
@@ -71,13 +138,15 @@ MenuBar {
         ShortcutMenuItem { action: root.actions.longStepBack }
         ShortcutMenuItem { action: root.actions.longStepForward }
     }
-    Menu {
+    BarMenu {
+        id: sampleMenu
         objectName: "sampleMenu"
         title: qsTr("&Sample")
         enabled: root.audioLoaded
         ShortcutMenuItem { action: root.actions.addSample }
     }
-    Menu {
+    BarMenu {
+        id: viewMenu
         objectName: "viewMenu"
         title: qsTr("&View")
         enabled: root.audioLoaded
@@ -90,7 +159,8 @@ MenuBar {
         ShortcutMenuItem { action: root.actions.goToSelectedSample }
         ShortcutMenuItem { action: root.actions.goToPlayhead }
     }
-    Menu {
+    BarMenu {
+        id: helpMenu
         objectName: "helpMenu"
         title: qsTr("&Help")
         ShortcutMenuItem { action: root.actions.about }

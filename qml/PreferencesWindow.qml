@@ -13,7 +13,7 @@ ApplicationWindow {
     property QtObject samplesExporter: null
     readonly property int margin: 5
 
-    // Index i is the export format value i.
+    // Index i is entry i of the format table, whose value the settings store.
     readonly property var formatNames: ExportFormats.names
     readonly property var sampleRates: ExportFormats.sampleRates
 
@@ -188,8 +188,9 @@ ApplicationWindow {
                         Layout.columnSpan: 2
                         Layout.fillWidth: true
                         model: preferencesWindow.formatNames
-                        currentIndex: preferencesWindow.exportSettings.format
-                        onActivated: (index) => preferencesWindow.exportSettings.format = index
+                        currentIndex: ExportFormats.indexOf(preferencesWindow.exportSettings.format)
+                        onActivated: (index) => preferencesWindow.exportSettings.format
+                                     = ExportFormats.valueAt(index)
                     }
 
                     Label {
@@ -206,9 +207,9 @@ ApplicationWindow {
                     }
                     Label {
                         objectName: "extensionLabel"
-                        // The two WAV entries read longer than one part; the field gives way.
+                        // Never cut short: the field gives way.
                         Layout.preferredWidth: Math.max(exportGrid.unit, implicitWidth)
-                        text: preferencesWindow.formatExtension(formatBox.currentIndex)
+                        text: preferencesWindow.formatExtension(preferencesWindow.exportSettings.format)
                     }
 
                     Label {
@@ -231,10 +232,24 @@ ApplicationWindow {
                         objectName: "rateBox"
                         Layout.columnSpan: 2
                         Layout.fillWidth: true
-                        model: preferencesWindow.sampleRates
-                        currentIndex: preferencesWindow.exportSettings.sampleRate === 44100 ? 0 : 1
+                        model: ExportFormats.sampleRateNames
+                        currentIndex: ExportFormats.rateIndexOf(preferencesWindow.exportSettings.sampleRate)
                         onActivated: (index) => preferencesWindow.exportSettings.sampleRate
                                      = preferencesWindow.sampleRates[index]
+                    }
+
+                    Label {
+                        Layout.preferredWidth: Math.max(exportGrid.unit * 2, implicitWidth)
+                        text: qsTr("Ogg Vorbis quality")
+                    }
+                    SpinBox {
+                        objectName: "oggQualityBox"
+                        Layout.columnSpan: 2
+                        from: 0
+                        to: 10
+                        stepSize: 1
+                        value: preferencesWindow.exportSettings.oggQuality
+                        onValueModified: preferencesWindow.exportSettings.oggQuality = value
                     }
 
                     CheckBox {

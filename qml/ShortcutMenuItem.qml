@@ -19,6 +19,7 @@ MenuItem {
     contentItem: RowLayout {
         spacing: 24
         Label {
+            objectName: "entryText"
             Layout.fillWidth: true
             text: item.text.replace("&", "")
             color: item.enabled ? item.palette.windowText : item.palette.mid

@@ -1,6 +1,7 @@
 #include "export/AudioFileWriter.h"
 
 #include "export/ExportMetadata.h"
+#include "export/WavChunks.h"
 
 #include <QDebug>
 #include <QFile>
@@ -46,17 +47,59 @@ namespace {
         SNDFILE* m_handle = nullptr;
     };
 
+    int bytesPerSample(int formatWord)
+    {
+        switch (formatWord & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+            return 1;
+        case SF_FORMAT_PCM_16:
+            return 2;
+        case SF_FORMAT_PCM_24:
+            return 3;
+        case SF_FORMAT_DOUBLE:
+            return 8;
+        default:
+            return 4;
+        }
+    }
+
     // MP3 at the encoder's best: the highest constant bitrate. libsndfile's encoder also
     // writes the delay and padding of a LAME info frame, so that gapless decoders give back
-    // exactly the frames written, as a loop needs.
-    void configureEncoder(SNDFILE* file, int formatWord)
+    // exactly the frames written, as a loop needs. Ogg Vorbis at the quality asked for.
+    void configureEncoder(SNDFILE* file, const Output& output)
     {
-        if ((formatWord & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
-            return;
-        int mode = SF_BITRATE_MODE_CONSTANT;
-        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
-        double level = 0.0;
-        sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+        switch (output.formatWord & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_MPEG: {
+            int mode = SF_BITRATE_MODE_CONSTANT;
+            sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+            double level = 0.0;
+            sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+            break;
+        }
+        case SF_FORMAT_OGG: {
+            double quality = std::clamp(output.oggQuality, 0, 10) / 10.0;
+            sf_command(file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality);
+            break;
+        }
+        case SF_FORMAT_RF64:
+            // A file that ends up smaller than 4 GB after all is an ordinary WAV file.
+            sf_command(file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // The float fmt chunk in the form every reader takes without a warning.
+    bool completeHeader(int descriptor, int formatWord)
+    {
+        const int major = formatWord & SF_FORMAT_TYPEMASK;
+        if (major != SF_FORMAT_WAV && major != SF_FORMAT_RF64)
+            return true;
+        QFile file;
+        return file.open(descriptor, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)
+            && WavChunks::completeFloatFormat(file);
     }
 
     // libsndfile's own writes through the temporary file, counted. Some of its encoders (MP3)
@@ -155,10 +198,37 @@ namespace {
 
 } // namespace
 
+int fileFormatFor(int formatWord, qint64 frames, int channels)
+{
+    if ((formatWord & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV)
+        return formatWord;
+    // Room for the header and the tags besides the data.
+    constexpr qint64 headerRoom = qint64(1) << 20;
+    constexpr qint64 riffLimit = (qint64(1) << 32) - 1;
+    const qint64 dataBytes = frames * channels * bytesPerSample(formatWord);
+    if (dataBytes + headerRoom <= riffLimit)
+        return formatWord;
+    return (formatWord & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_RF64;
+}
+
 bool writeStereo(const QString& path, const QList<float>& interleaved, int sampleRate,
     int formatWord, const ExportMetadata* metadata, const WriteProgress& progress)
 {
-    constexpr int channels = 2;
+    Output output;
+    output.sampleRate = sampleRate;
+    output.formatWord = formatWord;
+    return write(path, interleaved, output, metadata, progress);
+}
+
+bool write(const QString& path, const QList<float>& interleaved, const Output& output,
+    const ExportMetadata* metadata, const WriteProgress& progress)
+{
+    constexpr int stereo = 2;
+    const int channels = output.channels == 1 ? 1 : stereo;
+    const sf_count_t frames = interleaved.size() / stereo;
+    Output opened = output;
+    opened.formatWord = fileFormatFor(output.formatWord, frames, channels);
+    const int formatWord = opened.formatWord;
 
     if (!removeSymbolicLink(path))
         return false;
@@ -171,7 +241,7 @@ bool writeStereo(const QString& path, const QList<float>& interleaved, int sampl
     }
 
     SF_INFO info {};
-    info.samplerate = sampleRate;
+    info.samplerate = output.sampleRate;
     info.channels = channels;
     info.format = formatWord;
 
@@ -189,19 +259,24 @@ bool writeStereo(const QString& path, const QList<float>& interleaved, int sampl
     // Resampling can overshoot full scale slightly; integer formats must clip such values
     // rather than wrap them round to the opposite sign, which would be heard as a click.
     sf_command(file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
-    configureEncoder(file.get(), formatWord);
+    configureEncoder(file.get(), opened);
 
-    const sf_count_t frames = interleaved.size() / channels;
     if (metadata && !metadata->prepare(file.get(), formatWord, frames)) {
         qWarning() << "Cannot write the loop points of" << path;
         return false;
     }
     // In blocks, so that a long region can be stopped part-way.
     constexpr sf_count_t blockFrames = sf_count_t(1) << 16;
+    QList<float> monoBlock(channels == 1 ? blockFrames : 0);
     for (sf_count_t done = 0; done < frames;) {
         const sf_count_t block = std::min(blockFrames, frames - done);
-        const sf_count_t written
-            = sf_writef_float(file.get(), interleaved.constData() + channels * done, block);
+        const float* values = interleaved.constData() + stereo * done;
+        if (channels == 1) {
+            for (sf_count_t i = 0; i < block; ++i)
+                monoBlock[i] = values[stereo * i];
+            values = monoBlock.constData();
+        }
+        const sf_count_t written = sf_writef_float(file.get(), values, block);
         if (written < block || stream.failed() || sf_error(file.get()) != SF_ERR_NO_ERROR) {
             qWarning() << "Failed to write all frames to" << path;
             return false;
@@ -220,7 +295,11 @@ bool writeStereo(const QString& path, const QList<float>& interleaved, int sampl
         qWarning() << "Failed to write all frames to" << path << target.errorString();
         return false;
     }
-    if (metadata && !metadata->finish(target.handle(), formatWord, frames)) {
+    if (!completeHeader(target.handle(), formatWord)) {
+        qWarning() << "Cannot complete the header of" << path;
+        return false;
+    }
+    if (metadata && !metadata->finish(target.handle(), formatWord, frames, output.sampleRate)) {
         qWarning() << "Cannot write the loop points and tags of" << path;
         return false;
     }

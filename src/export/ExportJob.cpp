@@ -195,8 +195,12 @@ void ExportJob::run()
         }
 
         qint64 reported = 0;
-        const bool written = AudioFileWriter::writeStereo(region.path, result.interleaved,
-            m_settings.outputRate, m_settings.formatWord,
+        AudioFileWriter::Output output;
+        output.sampleRate = m_settings.outputRate;
+        output.formatWord = m_settings.formatWord;
+        output.channels = m_settings.channels;
+        output.oggQuality = m_settings.oggQuality;
+        const bool written = AudioFileWriter::write(region.path, result.interleaved, output,
             region.metadata ? &*region.metadata : nullptr, [&](qint64 done) {
                 m_workDone += done - reported;
                 reported = done;

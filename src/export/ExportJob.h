@@ -35,6 +35,9 @@ public:
         int audioRate = 0;
         int outputRate = 0;
         int formatWord = 0;
+        // 1 for a mono source: only the left block is written.
+        int channels = 2;
+        int oggQuality = 6;
         // Otherwise a region whose file is occupied when its turn comes is skipped.
         bool overwriteExisting = false;
         // What the block values are divided by as they are read: the blocks hold the source

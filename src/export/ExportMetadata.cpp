@@ -1,10 +1,14 @@
 #include "export/ExportMetadata.h"
 
+#include "export/AiffChunks.h"
 #include "export/CheckedTagStream.h"
+#include "export/ChunkBytes.h"
+#include "export/WavChunks.h"
 
 #include <QFile>
 #include <QtEndian>
 
+#include <taglib/aifffile.h>
 #include <taglib/flacfile.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/mpegfile.h>
@@ -26,19 +30,14 @@ TagLib::String tagText(const QString& text)
     return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
 }
 
-// Little-endian fields of a RIFF chunk body.
-void append32(QByteArray& bytes, quint32 value)
-{
-    char raw[4];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 4);
-}
-
 void append16(QByteArray& bytes, quint16 value)
 {
-    char raw[2];
-    qToLittleEndian(value, raw);
-    bytes.append(raw, 2);
+    ChunkBytes::append<ChunkBytes::Order::Little>(bytes, value);
+}
+
+void append32(QByteArray& bytes, quint32 value)
+{
+    ChunkBytes::append<ChunkBytes::Order::Little>(bytes, value);
 }
 
 // The chunk loop libraries carry: flags, root note, two fields every writer leaves at
@@ -52,51 +51,36 @@ QByteArray acidChunk(double bpm, double beatCount)
         ? std::numeric_limits<quint32>::max()
         : quint32(std::max(beats, 1.0));
 
-    QByteArray chunk("acid");
-    append32(chunk, 24);
-    append32(chunk, stretchFlag);
-    append16(chunk, middleC);
-    append16(chunk, 0x8000);
-    append32(chunk, 0); // a float 0.0
-    append32(chunk, wholeBeats);
-    append16(chunk, 4);
-    append16(chunk, 4);
+    QByteArray body;
+    append32(body, stretchFlag);
+    append16(body, middleC);
+    append16(body, 0x8000);
+    append32(body, 0); // a float 0.0
+    append32(body, wholeBeats);
+    append16(body, 4);
+    append16(body, 4);
     const float tempo = float(bpm);
     quint32 tempoBits;
     std::memcpy(&tempoBits, &tempo, sizeof tempoBits);
-    append32(chunk, tempoBits);
-    return chunk;
+    append32(body, tempoBits);
+    return WavChunks::chunk("acid", body);
 }
 
-// Appends the acid chunk after everything libsndfile wrote and grows the RIFF size to
-// match; the chunks before it, the audio data among them, stay where they are.
-bool appendAcidChunk(int descriptor, double bpm, double beatCount)
+// The chunks libsndfile leaves to us, appended after everything it wrote: the acid chunk, and
+// in an RF64 file (where libsndfile writes no loop) the sampler and cue chunks. The chunks
+// before them, the audio data among them, stay where they are.
+bool appendWavChunks(
+    int descriptor, const ExportMetadata& metadata, sf_count_t frames, int sampleRate)
 {
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
         return false;
-    if (!file.seek(0))
-        return false;
-    const QByteArray header = file.read(12);
-    if (header.size() != 12 || !header.startsWith("RIFF") || header.mid(8, 4) != "WAVE")
-        return false;
-
-    qint64 end = file.size();
-    QByteArray bytes;
-    if (end % 2 != 0) { // chunks start on even offsets
-        bytes.append('\0');
-        ++end;
-    }
-    bytes += acidChunk(bpm, beatCount);
-    const qint64 riffSize = end + 32 - 8;
-    if (riffSize > qint64(std::numeric_limits<quint32>::max()))
-        return false;
-    if (!file.seek(file.size()) || file.write(bytes) != bytes.size())
-        return false;
-
-    char size[4];
-    qToLittleEndian(quint32(riffSize), size);
-    return file.seek(4) && file.write(size, 4) == 4 && file.flush();
+    QByteArray chunks;
+    if (!WavChunks::hasChunk(file, "smpl"))
+        chunks += WavChunks::samplerChunks(frames, sampleRate);
+    if (metadata.hasTempo())
+        chunks += acidChunk(metadata.bpm, metadata.beatCount);
+    return chunks.isEmpty() || WavChunks::append(file, chunks);
 }
 
 // Tempo as text: ID3's TBPM holds an integer, Xiph comments hold the decimal value.
@@ -128,13 +112,22 @@ TagLib::PropertyMap tagsFor(const ExportMetadata& metadata, int formatWord, sf_c
 bool saveTags(TagLib::IOStream& stream, int formatWord, const TagLib::PropertyMap& tags)
 {
     switch (majorFormat(formatWord)) {
+    case SF_FORMAT_AIFF: {
+        TagLib::RIFF::AIFF::File file(&stream, false);
+        if (!file.isValid())
+            return false;
+        file.setProperties(tags);
+        return file.save(TagLib::ID3v2::v4);
+    }
     case SF_FORMAT_WAV: {
         TagLib::RIFF::WAV::File file(&stream, false);
         if (!file.isValid())
             return false;
         file.setProperties(tags);
+        // ID3 only: readers that find RIFF INFO as well take that and drop the ID3 tag, with a
+        // warning, and INFO holds no tempo.
         return file.save(
-            TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripOthers, TagLib::ID3v2::v4);
+            TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v4);
     }
     case SF_FORMAT_MPEG: {
         TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
@@ -178,6 +171,7 @@ bool writeTags(int descriptor, int formatWord, const TagLib::PropertyMap& tags)
 
 bool ExportMetadata::prepare(SNDFILE* file, int formatWord, sf_count_t frames) const
 {
+    // libsndfile writes no loop into an RF64 or AIFF file; finish() adds it.
     if (majorFormat(formatWord) != SF_FORMAT_WAV || frames <= 0)
         return true;
     SF_INSTRUMENT instrument {};
@@ -192,13 +186,39 @@ bool ExportMetadata::prepare(SNDFILE* file, int formatWord, sf_count_t frames) c
     instrument.loops[0].end = static_cast<unsigned int>(
         std::min<sf_count_t>(frames, std::numeric_limits<unsigned int>::max()));
     instrument.loops[0].count = 0; // endless
-    return sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) == SF_TRUE;
+    if (sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument) != SF_TRUE)
+        return false;
+    // The smpl loop names cue point 0: the cue chunk must hold it, or readers find a loop
+    // that points nowhere.
+    SF_CUES cues {};
+    cues.cue_count = 1;
+    SF_CUE_POINT& point = cues.cue_points[0];
+    point.indx = 0;
+    point.position = 0;
+    std::memcpy(&point.fcc_chunk, "data", 4);
+    point.sample_offset = 0;
+    return sf_command(file, SFC_SET_CUE, &cues, sizeof cues) == SF_TRUE;
 }
 
-bool ExportMetadata::finish(int descriptor, int formatWord, sf_count_t frames) const
+bool ExportMetadata::finish(int descriptor, int formatWord, sf_count_t frames, int sampleRate) const
 {
-    if (majorFormat(formatWord) == SF_FORMAT_WAV && hasTempo()
-        && !appendAcidChunk(descriptor, bpm, beatCount))
-        return false;
+    const int major = majorFormat(formatWord);
+    if (major == SF_FORMAT_WAV || major == SF_FORMAT_RF64) {
+        if (!appendWavChunks(descriptor, *this, frames, sampleRate))
+            return false;
+        // TagLib reads the 32-bit sizes of a RIFF file only; an RF64 file keeps its loop and
+        // tempo chunks and goes without tags rather than be damaged.
+        QFile file;
+        if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            return false;
+        if (WavChunks::isRf64(file))
+            return true;
+    }
+    if (major == SF_FORMAT_AIFF && frames > 0) {
+        QFile file;
+        if (!file.open(descriptor, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)
+            || !AiffChunks::appendLoop(file, frames))
+            return false;
+    }
     return writeTags(descriptor, formatWord, tagsFor(*this, formatWord, frames));
 }

@@ -72,7 +72,7 @@ const QList<SamplesExporter::Placeholder>& SamplesExporter::placeholders()
             } },
         { QStringLiteral("samplerate"), QT_TRANSLATE_NOOP("SamplesExporter", "Sample rate"),
             [](const Sample&, const SamplesExporter& exporter) {
-                return QString::number(exporter.sampleRate());
+                return QString::number(exporter.outputRate());
             } },
         { QStringLiteral("duration"),
             QT_TRANSLATE_NOOP("SamplesExporter", "duration (format mm:ss.xxx)"),
@@ -189,6 +189,13 @@ void SamplesExporter::setSampleRate(int sampleRate)
     emit settingsChanged(modifiedSettings());
 }
 
+int SamplesExporter::outputRate() const
+{
+    if (m_sampleRate != ExportSettings::SourceRate)
+        return m_sampleRate;
+    return m_audioModel ? m_audioModel->sampleRate() : 0;
+}
+
 bool SamplesExporter::modifiedSettings() const
 {
     return m_exportSettings->sampleRate() != m_sampleRate || m_exportSettings->format() != m_format
@@ -301,8 +308,8 @@ void SamplesExporter::resetSettings()
 
 void SamplesExporter::saveSettings()
 {
-    // The group's setters write and announce only real changes, and refuse rates other
-    // than 44100 and 48000; their signals bring every window's working copy along.
+    // The group's setters write and announce only real changes, and refuse rates they do
+    // not offer; their signals bring every window's working copy along.
     m_exportSettings->setSampleRate(m_sampleRate);
     m_exportSettings->setFormat(m_format);
     m_exportSettings->setFilenameTemplate(m_filenameTemplate);
@@ -343,6 +350,15 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         return;
     }
 
+    // libsndfile would refuse each file in turn with a message that names none of this.
+    const ExportFormat* format = ExportFormats::find(m_format);
+    if (format && !format->acceptsRate(outputRate())) {
+        emit exportError(tr("%1 files cannot be written at %2 Hz: choose another sample rate.")
+                             .arg(QCoreApplication::translate("ExportFormats", format->name))
+                             .arg(outputRate()));
+        return;
+    }
+
     // The audio blocks are immutable and shared: the job holds them as they are now, whatever
     // the model does meanwhile.
     const QSharedPointer<const AudioBlock> left
@@ -352,8 +368,10 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     const qint64 available = (left && right) ? std::min(left->size(), right->size()) : 0;
     ExportJob::Settings settings;
     settings.audioRate = m_audioModel ? m_audioModel->sampleRate() : 0;
-    settings.outputRate = m_sampleRate;
+    settings.outputRate = outputRate();
     settings.formatWord = ExportFormats::sndfileFormat(m_format);
+    settings.channels = m_audioModel && m_audioModel->metadata().channelCount == 1 ? 1 : 2;
+    settings.oggQuality = m_exportSettings->oggQuality();
     settings.overwriteExisting = overwriteExisting;
     const bool withMetadata = m_exportSettings->writeLoopMetadata();
     settings.divisor = levelDivisor();

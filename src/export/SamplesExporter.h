@@ -80,8 +80,11 @@ public:
     QString filenameTemplate() const { return m_filenameTemplate; }
     void setFilenameTemplate(const QString& filenameTemplate);
     int sampleRate() const { return m_sampleRate; }
-    // Not range-checked; only 44100 and 48000 can be saved as the default.
+    // Not range-checked; only the rates of ExportSettings::sampleRates() can be saved as the
+    // default. ExportSettings::SourceRate exports at the audio's own rate.
     void setSampleRate(int sampleRate);
+    // The rate the files are written at: the working rate, or the audio's for SourceRate.
+    int outputRate() const;
 
     // Whether the working copy differs from the saved defaults, read afresh from the store.
     bool modifiedSettings() const;

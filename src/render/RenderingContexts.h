@@ -26,6 +26,8 @@ struct ViewGeometry
     QColor baseColor;
     // The palette's highlight colour, for the playhead; taken on the GUI thread as well.
     QColor highlightColor;
+    // One channel: a single lane over the whole height instead of a left and a right lane.
+    bool mono = false;
 };
 
 inline const QColor DefaultLayerColor { 0x00, 0x72, 0xB2 };

@@ -30,6 +30,6 @@ QImage WaveformRenderer::render(const WaveformRenderingContext& ctx)
     const FullRenderGate gate(
         ctx.rightBlock->size(), ctx.viewStart, ctx.viewEnd, ctx.samplesPerPixel);
     drawGatedWaveform(painter, pcm, optimizer, gate, ctx, ctx.waveformColor);
-    drawRegionNames(painter, ctx);
+    drawRegionMarks(painter, ctx);
     return image;
 }

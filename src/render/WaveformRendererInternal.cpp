@@ -3,6 +3,7 @@
 #include "core/data/ZoomOptimizer.h"
 #include "render/RenderGate.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineF>
 #include <QPainter>
@@ -15,50 +16,56 @@
 
 namespace {
 
-// Lane geometry of one rectangle, in the single precision the point mode draws with.
+// Lane geometry of one rectangle, in the single precision the point mode draws with. A mono
+// file has one lane over the whole height, around the centre line.
 struct Lanes
 {
-    explicit Lanes(const QRect& rect)
+    explicit Lanes(const ViewGeometry& g) : mono(g.mono)
     {
+        const QRect& rect = g.rect;
         const int height = rect.bottom() - rect.top();
         top = static_cast<float>(rect.top());
-        upperCentre = static_cast<float>(height / 4);
-        lowerCentre = static_cast<float>(3 * height / 4);
-        amplitude = static_cast<float>(height / 4 - 3);
+        if (mono) {
+            upperCentre = static_cast<float>(height / 2);
+            lowerCentre = upperCentre;
+            amplitude = static_cast<float>(height / 2 - 3);
+        } else {
+            upperCentre = static_cast<float>(height / 4);
+            lowerCentre = static_cast<float>(3 * height / 4);
+            amplitude = static_cast<float>(height / 4 - 3);
+        }
     }
 
     float upper(float value) const { return top + upperCentre + value * amplitude; }
     float lower(float value) const { return top + lowerCentre + value * amplitude; }
 
+    bool mono;
     float top;
     float upperCentre;
     float lowerCentre;
     float amplitude;
 };
 
-// A name needs some room to be read; narrower regions are only tinted.
+// A name needs some room to be read; narrower regions show it in a tooltip only.
 constexpr int MinNameWidthPx = 16;
 constexpr int NameInsetPx = 3;
+// The grab handles: tabs at the top and the bottom of each edge, on the region's side.
+constexpr int HandleWidthPx = 5;
+constexpr int HandleHeightPx = 16;
+// Text padding inside a name's backing box.
+constexpr int LabelPaddingPx = 3;
 
 // Calls draw(row, columns) for each region but the selected one that shows in the view.
 template <typename Draw> void forEachVisibleRegion(const WaveformRenderingContext& ctx, Draw draw)
 {
-    const QRect& r = ctx.rect;
-    if (ctx.samplesPerPixel <= 0.0 || r.isEmpty())
-        return;
-    const auto columnOf = [&](qint64 frame) {
-        const double x = static_cast<double>(frame - ctx.viewStart) / ctx.samplesPerPixel;
-        // Clamped before the conversion: a frame far outside a close zoom does not fit an int.
-        return static_cast<int>(std::clamp(std::round(x), -1.0, r.right() + 1.0));
-    };
     for (int row = 0; row < ctx.regions.size(); ++row) {
         const RegionExtent& region = ctx.regions.at(row);
-        if (row == ctx.selectedRow || region.end <= ctx.viewStart || region.start >= ctx.viewEnd)
+        if (row == ctx.selectedRow)
             continue;
-        const int left = std::max(columnOf(region.start), r.left());
-        const int right = std::min(columnOf(region.end), r.right());
-        if (right >= left)
-            draw(row, QRect(left, r.top(), right - left + 1, r.height()));
+        const QRect columns
+            = WaveformRendererInternal::regionColumns(region.start, region.end, ctx);
+        if (!columns.isEmpty())
+            draw(row, columns);
     }
 }
 
@@ -118,7 +125,7 @@ void WaveformRendererInternal::drawGatedWaveform(QPainter& painter, const PcmVie
 
     painter.save();
     painter.setPen(QPen(color, 1));
-    const Lanes lanes(g.rect);
+    const Lanes lanes(g);
 
     if (g.samplesPerPixelExp > 2) {
         const int first = gate.firstPixel();
@@ -135,7 +142,7 @@ void WaveformRendererInternal::drawGatedWaveform(QPainter& painter, const PcmVie
                 painter.drawLine(
                     QLineF(x, lanes.upper(column.left.first), x, lanes.upper(column.left.second)));
             }
-            if (column.right.first <= column.right.second) {
+            if (!lanes.mono && column.right.first <= column.right.second) {
                 painter.drawLine(QLineF(
                     x, lanes.lower(column.right.first), x, lanes.lower(column.right.second)));
             }
@@ -157,8 +164,10 @@ void WaveformRendererInternal::drawGatedWaveform(QPainter& painter, const PcmVie
                 painter.setOpacity(opacity);
                 painter.drawLine(
                     QLineF(x0, lanes.upper(current.first), x1, lanes.upper(next.first)));
-                painter.drawLine(
-                    QLineF(x0, lanes.lower(current.second), x1, lanes.lower(next.second)));
+                if (!lanes.mono) {
+                    painter.drawLine(
+                        QLineF(x0, lanes.lower(current.second), x1, lanes.lower(next.second)));
+                }
             }
             current = next;
             x0 = x1;
@@ -192,10 +201,41 @@ ZoomOptimizer WaveformRendererInternal::optimizerOf(
     return optimizer;
 }
 
-QColor WaveformRendererInternal::regionTint(int row)
+namespace {
+
+int regionHue(int row)
 {
     // Neighbours in the list get hues far apart (the golden angle), so adjacent regions differ.
-    return QColor::fromHsv((row * 137) % 360, 110, 255, 72);
+    return (row * 137) % 360;
+}
+
+} // namespace
+
+QColor WaveformRendererInternal::regionTint(int row)
+{
+    return QColor::fromHsv(regionHue(row), 150, 255, 100);
+}
+
+QColor WaveformRendererInternal::regionEdgeColor(int row)
+{
+    return QColor::fromHsv(regionHue(row), 230, 170);
+}
+
+QRect WaveformRendererInternal::regionColumns(qint64 start, qint64 end, const ViewGeometry& g)
+{
+    const QRect& r = g.rect;
+    if (g.samplesPerPixel <= 0.0 || r.isEmpty() || end <= g.viewStart || start >= g.viewEnd)
+        return {};
+    const auto columnOf = [&](qint64 frame) {
+        const double x = static_cast<double>(frame - g.viewStart) / g.samplesPerPixel;
+        // Clamped before the conversion: a frame far outside a close zoom does not fit an int.
+        return static_cast<int>(std::clamp(std::round(x), -1.0, r.right() + 1.0));
+    };
+    const int left = std::max(columnOf(start), r.left());
+    const int right = std::min(columnOf(end), r.right());
+    if (right < left)
+        return {};
+    return QRect(left, r.top(), right - left + 1, r.height());
 }
 
 void WaveformRendererInternal::drawRegionTints(
@@ -205,19 +245,109 @@ void WaveformRendererInternal::drawRegionTints(
         ctx, [&](int row, const QRect& columns) { painter.fillRect(columns, regionTint(row)); });
 }
 
-void WaveformRendererInternal::drawRegionNames(
+void WaveformRendererInternal::drawRegionEdges(
+    QPainter& painter, const ViewGeometry& g, qint64 start, qint64 end, const QColor& color)
+{
+    const QRect& r = g.rect;
+    const auto edge = [&](qint64 frame, bool isStart) {
+        const int x = sampleToX(frame, g);
+        if (!isInsideX(x, g))
+            return;
+        painter.fillRect(QRect(x, r.top(), 1, r.height()), color);
+        const int tabLeft = isStart ? x : x - HandleWidthPx + 1;
+        painter.fillRect(QRect(tabLeft, r.top(), HandleWidthPx, HandleHeightPx), color);
+        painter.fillRect(
+            QRect(tabLeft, r.bottom() - HandleHeightPx + 1, HandleWidthPx, HandleHeightPx), color);
+    };
+    edge(start, true);
+    edge(end, false);
+}
+
+void WaveformRendererInternal::drawLabel(QPainter& painter, const QRect& box, const QString& text,
+    const QColor& textColor, const QColor& background)
+{
+    QColor fill = background.isValid() ? background : QColor(Qt::white);
+    fill.setAlpha(200);
+    painter.fillRect(box, fill);
+    painter.setPen(textColor);
+    painter.drawText(box.adjusted(LabelPaddingPx, 0, 0, 0),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+QRect WaveformRendererInternal::labelBox(const QString& text, const QFontMetrics& metrics)
+{
+    return QRect(0, 0, metrics.horizontalAdvance(text) + 2 * LabelPaddingPx, metrics.height());
+}
+
+QString WaveformRendererInternal::regionLabel(
+    const QString& name, int columns, const QFontMetrics& metrics)
+{
+    const int room = columns - 2 * NameInsetPx - HandleWidthPx - 2 * LabelPaddingPx;
+    if (name.isEmpty() || room < MinNameWidthPx)
+        return {};
+    const QString shown = metrics.elidedText(name, Qt::ElideRight, room);
+    // An ellipsis alone says nothing.
+    return shown.size() <= 1 && shown != name ? QString() : shown;
+}
+
+QRect WaveformRendererInternal::regionLabelBox(
+    int left, const ViewGeometry& g, const QString& text, const QFontMetrics& metrics)
+{
+    return labelBox(text, metrics)
+        .translated(left + NameInsetPx + HandleWidthPx, g.rect.top() + NameInsetPx);
+}
+
+void WaveformRendererInternal::drawRegionMarks(
     QPainter& painter, const WaveformRenderingContext& ctx)
 {
     painter.save();
-    painter.setPen(ctx.textColor);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QFontMetrics metrics(painter.font());
     forEachVisibleRegion(ctx, [&](int row, const QRect& columns) {
-        const QString& name = ctx.regions.at(row).name;
-        if (columns.width() < MinNameWidthPx || name.isEmpty())
+        const RegionExtent& region = ctx.regions.at(row);
+        drawRegionEdges(painter, ctx, region.start, region.end, regionEdgeColor(row));
+        const QString shown = regionLabel(region.name, columns.width(), metrics);
+        if (shown.isEmpty())
             return;
-        // Clipped to the region: a long name never runs over the next one.
-        painter.drawText(columns.adjusted(NameInsetPx, NameInsetPx - 1, -NameInsetPx, 0),
-            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
+        painter.save();
+        // Clipped to the region: a name never runs over the next one.
+        painter.setClipRect(columns);
+        drawLabel(painter, regionLabelBox(columns.left(), ctx, shown, metrics), shown,
+            ctx.textColor, ctx.baseColor);
+        painter.restore();
     });
+    painter.restore();
+}
+
+QRect WaveformRendererInternal::selectedNameBox(const ViewGeometry& g, qint64 start, qint64 end,
+    const QString& name, const QFontMetrics& metrics)
+{
+    const QRect columns = regionColumns(start, end, g);
+    if (columns.isEmpty() || name.isEmpty())
+        return {};
+    if (regionLabel(name, columns.width(), metrics) == name)
+        return regionLabelBox(columns.left(), g, name, metrics);
+    // Too narrow for its name: the name goes beside it, after its end, or before its start
+    // when the end is near the view's right edge.
+    QRect box = regionLabelBox(columns.right() + 1, g, name, metrics);
+    if (box.right() > g.rect.right())
+        box.moveRight(columns.left() - NameInsetPx - HandleWidthPx);
+    if (box.left() < g.rect.left())
+        box.moveLeft(g.rect.left());
+    return box;
+}
+
+void WaveformRendererInternal::drawSelectedRegion(
+    QPainter& painter, const ViewGeometry& g, qint64 start, qint64 end, const QString& name)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    drawRegionEdges(painter, g, start, end, g.textColor);
+    const QFontMetrics metrics(painter.font());
+    const QRect box = selectedNameBox(g, start, end, name, metrics);
+    if (!box.isEmpty()) {
+        drawLabel(painter, box, name, g.textColor, g.baseColor);
+    }
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QtGlobal>
 
+class QFontMetrics;
 class QPainter;
 class RenderGate;
 
@@ -37,12 +38,42 @@ public:
     static PcmView pcmViewOf(const WaveformRenderingContext& ctx, bool looping = false,
         qint64 loopStart = 0, qint64 loopEnd = 0);
     static ZoomOptimizer optimizerOf(const PcmView& pcm, const WaveformRenderingContext& ctx);
-    // The tint of the region at a row of the list while it is not the selected one.
+    // The tint and the edge colour of the region at a row of the list while it is not the
+    // selected one.
     static QColor regionTint(int row);
-    // Each region of the request but the selected one: its tint over its columns, or its name
-    // at its top-left, clipped to it.
+    static QColor regionEdgeColor(int row);
+    // The columns a region covers in the view, clipped to it; empty when it shows nowhere.
+    static QRect regionColumns(qint64 start, qint64 end, const ViewGeometry& g);
+    // Each region of the request but the selected one: its tint over its columns, drawn under
+    // the waveform.
     static void drawRegionTints(QPainter& painter, const WaveformRenderingContext& ctx);
-    static void drawRegionNames(QPainter& painter, const WaveformRenderingContext& ctx);
+    // Each region of the request but the selected one: its edge lines with their grab handles
+    // and its name at its top-left, clipped to it, drawn over the waveform.
+    static void drawRegionMarks(QPainter& painter, const WaveformRenderingContext& ctx);
+    // The edge lines of the region start..end with a grab handle at the top and the bottom of
+    // each, on the region's side.
+    static void drawRegionEdges(
+        QPainter& painter, const ViewGeometry& g, qint64 start, qint64 end, const QColor& color);
+    // A text on a box of the background colour, legible over loud audio, and the size of that
+    // box at the origin.
+    static void drawLabel(QPainter& painter, const QRect& box, const QString& text,
+        const QColor& textColor, const QColor& background);
+    static QRect labelBox(const QString& text, const QFontMetrics& metrics);
+    // What a region as many columns wide shows of its name: the name, the name cut short with an
+    // ellipsis, or nothing when there is no room; anything but the whole name makes the view
+    // offer it as a tooltip.
+    static QString regionLabel(const QString& name, int columns, const QFontMetrics& metrics);
+    // The box of a region's label whose region starts at column left.
+    static QRect regionLabelBox(
+        int left, const ViewGeometry& g, const QString& text, const QFontMetrics& metrics);
+    // Where the selected region's name is drawn, always whole: inside it when it fits, else
+    // beside it. Empty when the region does not show or has no name.
+    static QRect selectedNameBox(const ViewGeometry& g, qint64 start, qint64 end,
+        const QString& name, const QFontMetrics& metrics);
+    // The selected region's grab handles and name, over the sample layer; the GUI thread's, as
+    // they follow the region at every paint during a drag.
+    static void drawSelectedRegion(
+        QPainter& painter, const ViewGeometry& g, qint64 start, qint64 end, const QString& name);
     static void drawBeatGrid(QPainter& painter, const SampleRenderingContext& ctx);
     static void drawPlayhead(
         QPainter& painter, const ViewGeometry& g, qint64 position, bool showEdgeArrow);

@@ -8,6 +8,10 @@ const QString templateKey = QStringLiteral("export/filenameTemplate");
 const QString sampleRateKey = QStringLiteral("export/sampleRate");
 const QString writeLoopMetadataKey = QStringLiteral("export/writeLoopMetadata");
 const QString keepSourceLevelKey = QStringLiteral("export/keepSourceLevel");
+const QString oggQualityKey = QStringLiteral("export/oggQuality");
+constexpr int defaultOggQuality = 6;
+
+bool isOggQuality(int quality) { return quality >= 0 && quality <= 10; }
 } // namespace
 
 ExportSettings::ExportSettings(QSettings* store) : m_store(store) { }
@@ -75,4 +79,20 @@ void ExportSettings::setKeepSourceLevel(bool keep)
         return;
     m_store->setValue(keepSourceLevelKey, keep);
     emit keepSourceLevelChanged(keep);
+}
+
+int ExportSettings::oggQuality() const
+{
+    bool ok = false;
+    const int quality = m_store->value(oggQualityKey, defaultOggQuality).toInt(&ok);
+    // A hand-edited store must not reach the encoder with a value it cannot take.
+    return ok && isOggQuality(quality) ? quality : defaultOggQuality;
+}
+
+void ExportSettings::setOggQuality(int quality)
+{
+    if (!isOggQuality(quality) || quality == oggQuality())
+        return;
+    m_store->setValue(oggQualityKey, quality);
+    emit oggQualityChanged(quality);
 }

@@ -17,11 +17,27 @@ class ExportSettings : public QObject
             writeLoopMetadataChanged)
     Q_PROPERTY(bool keepSourceLevel READ keepSourceLevel WRITE setKeepSourceLevel NOTIFY
             keepSourceLevelChanged)
+    Q_PROPERTY(int oggQuality READ oggQuality WRITE setOggQuality NOTIFY oggQualityChanged)
 
 public:
-    // Any integer is a valid value: the store keeps whatever number it is given.
-    enum Format : int { Wav = 0, Wav16 = 1, Mp3 = 2, Flac = 3, Ogg = 4 };
+    // Any integer is a valid value: the store keeps whatever number it is given. The numbers
+    // are what users' stores hold, so a format keeps its number for good: Wav is 32-bit float
+    // WAV, Flac 16-bit FLAC; new formats take new numbers.
+    enum Format : int {
+        Wav = 0,
+        Wav16 = 1,
+        Mp3 = 2,
+        Flac = 3,
+        Ogg = 4,
+        Wav24 = 5,
+        Flac24 = 6,
+        Aiff16 = 7,
+        Aiff24 = 8,
+    };
     Q_ENUM(Format)
+
+    // The stored rate that exports every region at the rate of its audio, unconverted.
+    static constexpr int SourceRate = 0;
 
     explicit ExportSettings(QSettings* store);
 
@@ -30,8 +46,8 @@ public:
     QString filenameTemplate() const;
     void setFilenameTemplate(const QString& filenameTemplate);
     int sampleRate() const;
-    // The rates an export can be saved with: 44100 and 48000.
-    static QList<int> sampleRates() { return { 44100, 48000 }; }
+    // The rates an export can be saved with, SourceRate last.
+    static QList<int> sampleRates() { return { 44100, 48000, 88200, 96000, SourceRate }; }
     // Only the rates of sampleRates() are accepted; anything else is ignored.
     void setSampleRate(int sampleRate);
     // Loop points, tempo and tags in every exported file; on by default.
@@ -40,6 +56,9 @@ public:
     // Exports at the level of the decoded source rather than normalised; off by default.
     bool keepSourceLevel() const;
     void setKeepSourceLevel(bool keep);
+    // Ogg Vorbis quality, 0 (smallest) to 10 (best); 6 by default. Values outside are ignored.
+    int oggQuality() const;
+    void setOggQuality(int quality);
 
 signals:
     void formatChanged(ExportSettings::Format format);
@@ -47,6 +66,7 @@ signals:
     void sampleRateChanged(int sampleRate);
     void writeLoopMetadataChanged(bool write);
     void keepSourceLevelChanged(bool keep);
+    void oggQualityChanged(int quality);
 
 private:
     QSettings* m_store;

@@ -20,6 +20,7 @@ void OndrelleSettings::resetToDefaults()
     // Clearing the store changes these without their setters: announce it for the views.
     const bool loopMetadata = m_export.writeLoopMetadata();
     const bool sourceLevel = m_export.keepSourceLevel();
+    const int oggQuality = m_export.oggQuality();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
     m_store.setValue(QStringLiteral("interaction/focusOnSelectedSample"), true);
@@ -36,4 +37,6 @@ void OndrelleSettings::resetToDefaults()
         emit m_export.writeLoopMetadataChanged(m_export.writeLoopMetadata());
     if (sourceLevel != m_export.keepSourceLevel())
         emit m_export.keepSourceLevelChanged(m_export.keepSourceLevel());
+    if (oggQuality != m_export.oggQuality())
+        emit m_export.oggQualityChanged(m_export.oggQuality());
 }

@@ -36,14 +36,17 @@ SampleController::HitTestResult SampleController::hitTest(int pixelX) const
     const qint64 sx = m_viewportModel->sampleToPixel(sample->start());
     const qint64 ex = m_viewportModel->sampleToPixel(sample->start() + sample->duration());
     const bool wide = ex - sx >= MinResizableWidthPx;
-    const bool nearStart = sx - EdgeTolerancePx <= x && x <= sx + EdgeTolerancePx;
-    const bool nearEnd = ex - EdgeTolerancePx <= x && x <= ex + EdgeTolerancePx;
-    const bool inside = sx + EdgeTolerancePx < x && x < ex - EdgeTolerancePx;
+    // Each edge reaches EdgeTolerancePx outwards at any zoom, and inwards as far as a quarter of
+    // the sample, so that a narrow sample keeps both edges and, between them, its body.
+    const qint64 inward = std::clamp<qint64>((ex - sx) / 4, 0, EdgeTolerancePx);
+    const bool nearStart = sx - EdgeTolerancePx <= x && x <= sx + inward;
+    const bool nearEnd = ex - inward <= x && x <= ex + EdgeTolerancePx;
+    const bool inside = sx + inward < x && x < ex - inward;
 
     // The edges follow the sample's own edge rules; the hover state is stricter (below).
-    if (wide && nearEnd)
+    if (nearEnd)
         return sample->isEditableEnd() ? HitTestResult { ResizeRight, 0 } : HitTestResult {};
-    if (wide && nearStart)
+    if (nearStart)
         return sample->isEditableStart() ? HitTestResult { ResizeLeft, 0 } : HitTestResult {};
     // A region that may not move still changes its length at its repetition lines.
     if (!sample->isMovable()) {
@@ -53,8 +56,6 @@ SampleController::HitTestResult SampleController::hitTest(int pixelX) const
         return { DragSample, 0 };
     if (wide)
         return tailSearch(*sample, pixelX);
-    if (sx - NarrowGrabMarginPx <= x && x <= ex + NarrowGrabMarginPx)
-        return { DragSample, 0 };
     return {};
 }
 

@@ -50,10 +50,11 @@ public:
         bool operator!=(const HitTestResult& other) const { return !(*this == other); }
     };
 
+    // How far an edge can be grabbed outside the sample, at any zoom.
     static constexpr int EdgeTolerancePx = 6;
-    // Edges are offered only on a sample at least this wide; narrower ones move as a whole.
+    // The repetition lines of the loop preview are offered only on a sample at least this wide:
+    // closer together, they would crowd out its own edges.
     static constexpr int MinResizableWidthPx = 30;
-    static constexpr int NarrowGrabMarginPx = 5;
     static constexpr int DragThresholdPx = 2;
 
     SampleController(ViewportModel* viewportModel, SampleListModel* sampleListModel,

@@ -122,7 +122,9 @@ ViewGeometry AudioItemBase::viewGeometry() const
         g.viewEnd = m_viewportModel->viewEndInSamples(widthPx());
         g.samplesPerPixelExp = m_viewportModel->samplesPerPixelExp();
     }
-    if (m_audioModel)
+    if (m_audioModel) {
         g.sampleRate = m_audioModel->sampleRate();
+        g.mono = m_audioModel->metadata().channelCount == 1;
+    }
     return g;
 }

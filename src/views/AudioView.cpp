@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHoverEvent>
 #include <QMouseEvent>
@@ -368,6 +369,9 @@ void AudioView::paint(QPainter* painter)
             snapshot.valid },
         offset0, offset1, split, true);
 
+    paintSelectedRegion(*painter, g);
+    paintChannelNote(*painter, g);
+
     if (model && audioModel() && playerModel())
         WaveformRendererInternal::drawPlayhead(*painter, g, playerModel()->position(), true);
 
@@ -390,6 +394,49 @@ void AudioView::paint(QPainter* painter)
             break;
         }
     }
+}
+
+void AudioView::paintSelectedRegion(QPainter& painter, const ViewGeometry& g) const
+{
+    if (const Sample* sample = selectedSample()) {
+        painter.setFont(QGuiApplication::font());
+        WaveformRendererInternal::drawSelectedRegion(
+            painter, g, sample->start(), sample->start() + sample->duration(), sample->name());
+    }
+}
+
+void AudioView::paintChannelNote(QPainter& painter, const ViewGeometry& g) const
+{
+    if (!g.mono)
+        return;
+    const QString note = tr("Mono");
+    painter.setFont(QGuiApplication::font());
+    QRect box = WaveformRendererInternal::labelBox(note, QFontMetrics(painter.font()));
+    // At the top right, clear of the region names at the regions' top left.
+    box.moveTopRight(QPoint(g.rect.right() - 3, g.rect.top() + 3));
+    WaveformRendererInternal::drawLabel(painter, box, note, g.textColor, g.baseColor);
+}
+
+void AudioView::updateToolTip(int pixelX)
+{
+    QString text;
+    if (pixelX >= 0 && m_sampleListModel && m_sampleCtrl) {
+        const int row = m_sampleCtrl->regionAt(pixelX);
+        // The selected region always shows its whole name.
+        if (row >= 0 && row != m_sampleListModel->selectedIndex()) {
+            const Sample* sample = m_sampleListModel->sampleAt(row);
+            const QRect columns = WaveformRendererInternal::regionColumns(
+                sample->start(), sample->start() + sample->duration(), viewGeometry());
+            const QString shown = WaveformRendererInternal::regionLabel(
+                sample->name(), columns.width(), QFontMetrics(QGuiApplication::font()));
+            if (shown != sample->name())
+                text = sample->name();
+        }
+    }
+    if (text == m_toolTipText)
+        return;
+    m_toolTipText = text;
+    emit toolTipTextChanged();
 }
 
 void AudioView::mousePressEvent(QMouseEvent* event)
@@ -427,8 +474,10 @@ void AudioView::mouseReleaseEvent(QMouseEvent* event)
 
 void AudioView::hoverMoveEvent(QHoverEvent* event)
 {
+    const int x = static_cast<int>(event->position().x());
     if (m_sampleCtrl)
-        m_sampleCtrl->updateHoverMode(static_cast<int>(event->position().x()));
+        m_sampleCtrl->updateHoverMode(x);
+    updateToolTip(x);
     ViewportItemBase::hoverMoveEvent(event);
 }
 
@@ -436,5 +485,6 @@ void AudioView::hoverLeaveEvent(QHoverEvent* event)
 {
     if (m_sampleCtrl)
         m_sampleCtrl->updateHoverMode(-1);
+    updateToolTip(-1);
     ViewportItemBase::hoverLeaveEvent(event);
 }

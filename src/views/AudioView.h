@@ -18,6 +18,9 @@ class AudioView : public ViewportItemBase
             sampleListModelChanged)
     Q_PROPERTY(
         SampleController* sampleCtrl READ sampleCtrl WRITE setSampleCtrl NOTIFY sampleCtrlChanged)
+    // The whole name of the region under the pointer when the view shows less of it; empty
+    // otherwise. The window shows it as a tooltip.
+    Q_PROPERTY(QString toolTipText READ toolTipText NOTIFY toolTipTextChanged)
 
 public:
     explicit AudioView(QQuickItem* parent = nullptr);
@@ -27,6 +30,7 @@ public:
     void setSampleListModel(SampleListModel* model);
     SampleController* sampleCtrl() const { return m_sampleCtrl; }
     void setSampleCtrl(SampleController* controller);
+    QString toolTipText() const { return m_toolTipText; }
 
     void setViewportCtrl(ViewportController* controller) override;
     void setPlayerModel(PlayerModel* model) override;
@@ -51,6 +55,7 @@ public:
 signals:
     void sampleListModelChanged();
     void sampleCtrlChanged();
+    void toolTipTextChanged();
     void requestFitRange(qint64 start, qint64 end, int viewWidthPx);
     void requestScrollTo(qint64 position, int viewWidthPx);
 
@@ -77,6 +82,11 @@ private slots:
 
 private:
     void refreshAll();
+    void updateToolTip(int pixelX);
+    // What is drawn over the composed layers: the selected region's handles and name, and the
+    // note that a mono file has one lane.
+    void paintSelectedRegion(QPainter& painter, const ViewGeometry& g) const;
+    void paintChannelNote(QPainter& painter, const ViewGeometry& g) const;
     Sample* selectedSample() const;
     // The regions' extents and names, rebuilt only after the list or a region other than the
     // selected one changed: a drag of the selection re-sends the same shared list.
@@ -90,6 +100,7 @@ private:
 
     SampleListModel* m_sampleListModel = nullptr;
     SampleController* m_sampleCtrl = nullptr;
+    QString m_toolTipText;
     mutable QList<RegionExtent> m_regions;
     mutable bool m_regionsValid = false;
     bool m_regionsRenderQueued = false;

@@ -604,12 +604,19 @@ void tst_Acceptance::exportEveryRegionAt48k_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<bool>("lossless");
-    QTest::newRow("WAV (32 bits)")
-        << QStringLiteral("WAV (32 bits)") << QStringLiteral("wav") << true;
-    QTest::newRow("WAV (16 bits)")
-        << QStringLiteral("WAV (16 bits)") << QStringLiteral("wav") << true;
+    QTest::newRow("WAV (32-bit float)")
+        << QStringLiteral("WAV (32-bit float)") << QStringLiteral("wav") << true;
+    QTest::newRow("WAV (24-bit)") << QStringLiteral("WAV (24-bit)") << QStringLiteral("wav")
+                                  << true;
+    QTest::newRow("WAV (16-bit)") << QStringLiteral("WAV (16-bit)") << QStringLiteral("wav")
+                                  << true;
     QTest::newRow("MP3") << QStringLiteral("MP3") << QStringLiteral("mp3") << false;
-    QTest::newRow("FLAC") << QStringLiteral("FLAC") << QStringLiteral("flac") << true;
+    QTest::newRow("FLAC (24-bit)")
+        << QStringLiteral("FLAC (24-bit)") << QStringLiteral("flac") << true;
+    QTest::newRow("FLAC (16-bit)")
+        << QStringLiteral("FLAC (16-bit)") << QStringLiteral("flac") << true;
+    QTest::newRow("AIFF (16-bit)")
+        << QStringLiteral("AIFF (16-bit)") << QStringLiteral("aiff") << true;
     QTest::newRow("OGG") << QStringLiteral("OGG") << QStringLiteral("ogg") << false;
 }
 
@@ -630,8 +637,10 @@ void tst_Acceptance::exportEveryRegionAt48k()
     QVERIFY(QuickDriver::choose(exportWindow, "formatBox", entry));
     QVERIFY(QuickDriver::choose(exportWindow, "rateBox", QString::number(exportRate)));
     QCOMPARE(w.exporter()->sampleRate(), exportRate);
-    const QString folder = m_dir.filePath(QStringLiteral("export-") + extension
-        + (lossless && entry.contains(QLatin1String("16")) ? QStringLiteral("16") : QString()));
+    // One folder per entry: "wav" for WAV (32-bit float), "wav16" for WAV (16-bit)...
+    const QString depth = entry.section(u'(', 1).section(u'-', 0, 0);
+    const QString folder = m_dir.filePath(
+        QStringLiteral("export-") + extension + (depth.toInt() == 32 ? QString() : depth));
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(QuickDriver::click(exportWindow, "selectDirectoryButton"));
     QVERIFY2(DialogDriver::chooseFolder(

@@ -110,6 +110,7 @@ void tst_AudioFileWriter::failedWriteKeepsTheEarlierFile_data()
         { "FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, "flac" },
         { "Ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, "ogg" },
         { "MP3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, "mp3" },
+        { "AIFF 24", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, "aiff" },
     };
     // Nothing fits, the first block fits, and most of the file fits.
     for (const auto& format : formats) {
@@ -349,6 +350,7 @@ void tst_AudioFileWriter::fullDiskDuringTheMetadataKeepsTheEarlierFile_data()
     QTest::newRow("mp3") << mp3 << u"mp3"_qs;
     QTest::newRow("flac") << flac << u"flac"_qs;
     QTest::newRow("ogg") << ogg << u"ogg"_qs;
+    QTest::newRow("aiff") << (SF_FORMAT_AIFF | SF_FORMAT_PCM_16) << u"aiff"_qs;
 }
 
 void tst_AudioFileWriter::fullDiskDuringTheMetadataKeepsTheEarlierFile()

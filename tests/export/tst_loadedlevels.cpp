@@ -256,9 +256,18 @@ void tst_LoadedLevels::everyReaderSeesTheSameLevels()
     // A region across several buckets, exported as float WAV at the audio's own rate.
     const Signal back = exportRegion(window, dir.filePath(u"out"_qs), rate, 777, 9000);
     QCOMPARE(back.frames(), qint64(9000));
+    // A mono source is exported mono; beside a silent right channel, as it was once written,
+    // its values give the digest of that time.
+    QCOMPARE(back.channels, levels.size() == 1 ? 1 : 2);
+    QList<float> stereo = back.interleaved;
+    if (back.channels == 1) {
+        stereo.clear();
+        for (const float value : back.interleaved)
+            stereo << value << 0.0f;
+    }
 
     const QByteArray actualExported
-        = digest(back.interleaved.constData(), back.interleaved.size() * qsizetype(sizeof(float)));
+        = digest(stereo.constData(), stereo.size() * qsizetype(sizeof(float)));
     QCOMPARE(drawnDigest(window.audio), drawn);
     QCOMPARE(summaryDigest(window.audio), summary);
     QCOMPARE(playedDigest(window.audio), played);

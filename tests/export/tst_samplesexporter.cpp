@@ -1160,7 +1160,7 @@ void tst_SamplesExporter::resamplingErrorStopsTheExport()
     window.exporter.setFilenameTemplate(u"{name}"_qs);
     Sample* sample = addRegion(window, u"a"_qs, 0, 2000);
     // Set programmatically: no rate the converter accepts.
-    window.exporter.setSampleRate(0);
+    window.exporter.setSampleRate(-1);
     QSignalSpy success(&window.exporter, &SamplesExporter::exportSuccess);
     QSignalSpy error(&window.exporter, &SamplesExporter::exportError);
 

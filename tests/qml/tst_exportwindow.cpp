@@ -6,6 +6,7 @@
 #include "RegionsFollowAudio.h"
 #include "app/QmlRegistration.h"
 #include "core/data/AudioModel.h"
+#include "export/ExportFormats.h"
 #include "export/ExportPreviewModel.h"
 #include "export/SamplesExporter.h"
 #include "samples/Sample.h"
@@ -16,11 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -54,6 +57,45 @@ private slots:
         QTest::qWait(50);
         const QStringList problems = LayoutCheck::problems(w);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    // Every format and rate the table offers is chosen as a user chooses it, reaches the
+    // exporter, and reads whole in the closed box, in the language of the system.
+    void everyFormatAndRateShowsWhole()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        // A user's next click on the box comes later than a double click would.
+        const int pause = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+        const QStringList formats = ExportFormats::names();
+        QCOMPARE(formats.size(), ExportFormats::all().size());
+        // Chosen from the last, so that every entry changes the choice.
+        for (int i = int(formats.size()) - 1; i >= 0; --i) {
+            QTest::qWait(pause);
+            QVERIFY2(choose(w, "formatBox", formats.at(i)), qPrintable(formats.at(i)));
+            QCOMPARE(int(m_exporter->format()), ExportFormats::valueAt(i));
+            QCOMPARE(text(findItem(w, "extensionLabel")),
+                u'.' + QLatin1String(ExportFormats::all().at(i).extension));
+            QVERIFY2(showsWhole(findItem(w, "formatBox")), qPrintable(formats.at(i)));
+            const QStringList problems = LayoutCheck::problems(w);
+            QVERIFY2(problems.isEmpty(), qPrintable(formats.at(i) + u'\n' + problems.join(u'\n')));
+        }
+        const QStringList rates = ExportFormats::sampleRateNames();
+        const QVariantList values = ExportFormats::sampleRates();
+        QCOMPARE(rates.size(), values.size());
+        for (int i = int(rates.size()) - 1; i >= 0; --i) {
+            QTest::qWait(pause);
+            QVERIFY2(choose(w, "rateBox", rates.at(i)), qPrintable(rates.at(i)));
+            QCOMPARE(m_exporter->sampleRate(), values.at(i).toInt());
+            QVERIFY2(showsWhole(findItem(w, "rateBox")), qPrintable(rates.at(i)));
+            const QStringList problems = LayoutCheck::problems(w);
+            QVERIFY2(problems.isEmpty(), qPrintable(rates.at(i) + u'\n' + problems.join(u'\n')));
+        }
+        // The source's own rate is named in the language of the system.
+        const bool french = QLocale::system().language() == QLocale::French;
+        QCOMPARE(rates.last(), french ? u"Identique à la source"_qs : u"Same as the source"_qs);
+        QCOMPARE(
+            formats.first(), french ? u"WAV (32 bits flottants)"_qs : u"WAV (32-bit float)"_qs);
     }
 
     void cleanupTestCase() { m_engine.reset(); }
@@ -349,7 +391,7 @@ private slots:
         // Two samples of one name within this export, marked both; the format gives the
         // extension.
         m_list->sampleAt(2)->setName(QStringLiteral("Sample 1"));
-        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC")));
+        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC (16-bit)")));
         QTRY_COMPARE(shown(),
             QStringList({ u"loop Sample 1.flac|"_qs + shared, u"loop Sample 2.flac|"_qs,
                 u"loop Sample 1.flac|"_qs + shared }));
@@ -411,7 +453,7 @@ private slots:
         QQuickItem* templateField = findItem(w, "templateField");
         QVERIFY(!defaults->isVisible());
         QCOMPARE(text(templateField), QStringLiteral("{name}_{bpm}bpm"));
-        QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".wav (32 bits)"));
+        QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".wav"));
 
         QVERIFY(typeInto(templateField, QStringLiteral("loop_{name}")));
         QCOMPARE(m_exporter->filenameTemplate(), QStringLiteral("loop_{name}"));
@@ -422,7 +464,7 @@ private slots:
         QVERIFY(!defaults->isVisible());
 
         // Format and rate go to the working copy only, until saved as the defaults.
-        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC")));
+        QVERIFY(choose(w, "formatBox", QStringLiteral("FLAC (16-bit)")));
         QCOMPARE(m_exporter->format(), ExportSettings::Flac);
         QCOMPARE(text(findItem(w, "extensionLabel")), QStringLiteral(".flac"));
         QVERIFY(choose(w, "rateBox", QStringLiteral("44100")));
@@ -479,8 +521,7 @@ private slots:
         m_exporter->setFormat(ExportSettings::Ogg);
         m_main->setProperty("enabledActions", false);
         QVERIFY(showAndActivate(w));
-        QCOMPARE(
-            findItem(w, "formatBox")->property("currentIndex").toInt(), int(ExportSettings::Ogg));
+        QCOMPARE(findItem(w, "formatBox")->property("displayText").toString(), u"OGG"_qs);
         QVERIFY(click(w, "cancelButton"));
         QTRY_VERIFY(!w->isVisible());
         QVERIFY(m_main->property("enabledActions").toBool());
@@ -582,6 +623,21 @@ private:
     }
 
     // Shown as the main window's export action does: the actions are off until it closes.
+    // A closed choice box shows its entry in a text field, which the layout check does not
+    // look into: the text must fit between the field's paddings.
+    static bool showsWhole(QQuickItem* combo)
+    {
+        auto* field = combo ? combo->property("contentItem").value<QQuickItem*>() : nullptr;
+        if (!field)
+            return false;
+        const qreal room = field->width() - field->property("leftPadding").toReal()
+            - field->property("rightPadding").toReal();
+        const qreal needed = field->property("contentWidth").toReal();
+        if (needed > room + 0.5)
+            qWarning() << "needs" << needed << "has" << room;
+        return needed > 0 && needed <= room + 0.5;
+    }
+
     QQuickWindow* showWindow()
     {
         m_document = load(*m_engine, QStringLiteral("qrc:/qml/ExportWindow.qml"),

@@ -11,6 +11,7 @@
 #include "core/data/AudioModel.h"
 #include "export/SamplesExporter.h"
 #include "playback/PlayerModel.h"
+#include "render/WaveformRendererInternal.h"
 #include "samples/Sample.h"
 #include "samples/SampleHistory.h"
 #include "samples/SampleListModel.h"
@@ -22,9 +23,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -36,6 +40,16 @@
 #include <QTranslator>
 
 namespace {
+// What the view paints now, from the layer images it holds.
+QImage paintedView(QQuickPaintedItem& view)
+{
+    QImage image(int(view.width()), int(view.height()), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    view.paint(&painter);
+    return image;
+}
+
 template <typename T> T* contextObject(QQuickWindow* window, const char* name)
 {
     QQmlContext* context = qmlContext(window);
@@ -95,6 +109,29 @@ struct MainWindow
         QObject* popup = child(popupName);
         return click(
             findByText(popup ? popup->property("footer").value<QQuickItem*>() : nullptr, text));
+    }
+    QQuickItem* menuTitle(const char* menuName) const
+    {
+        QObject* menu = child(menuName);
+        auto* bar = window->property("menuBar").value<QQuickItem*>();
+        if (!menu || !bar)
+            return nullptr;
+        return findItem(bar,
+            [menu](QQuickItem* item) { return item->property("menu").value<QObject*>() == menu; });
+    }
+    QPoint titleCentre(const char* menuName) const
+    {
+        QQuickItem* title = menuTitle(menuName);
+        return title ? title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint()
+                     : QPoint(-1, -1);
+    }
+    // The pointer onto the title, then one click; true when that opened its menu.
+    bool clickMenuTitle(const char* menuName) const
+    {
+        QObject* menu = child(menuName);
+        QTest::mouseMove(window, titleCentre(menuName));
+        return menu && click(menuTitle(menuName))
+            && QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }, 1000);
     }
     // Opens a menu from the menu bar and clicks one of its entries.
     bool clickMenuItem(const char* menuName, const QString& text) const
@@ -441,6 +478,265 @@ private slots:
         QTest::qWait(50);
         const QStringList problems = LayoutCheck::problems(w.window);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    // Every menu is as wide as its widest entry with its keys, the steps' long names and the
+    // French texts included: no text runs under another or past the menu's edge.
+    void menusFitTheirWidestEntry()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        QVERIFY(history);
+        QTest::keyClick(w.window, Qt::Key_A);
+        w.player->setPosition(3 * 44100);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->rowCount(), 2);
+        for (int row = 0; row < 2; ++row) {
+            w.samples->sampleAt(row)->setBeatCount(3.0);
+            history->commit();
+        }
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        // "Undo Change Beats of Sample 1", "Redo Change Beats of Sample 2".
+        QVERIFY2(history->undoText().size() > 25, qPrintable(history->undoText()));
+        QVERIFY2(history->redoText().size() > 25, qPrintable(history->redoText()));
+
+        for (const char* name :
+            { "fileMenu", "editMenu", "playbackMenu", "sampleMenu", "viewMenu", "helpMenu" }) {
+            QObject* menu = w.child(name);
+            QVERIFY2(w.clickMenuTitle(name), name);
+            auto* content = menu->property("contentItem").value<QQuickItem*>();
+            QVERIFY(content);
+            QTest::qWait(20);
+            const int count = menu->property("count").toInt();
+            for (int i = 0; i < count; ++i) {
+                QQuickItem* entry = nullptr;
+                QVERIFY(QMetaObject::invokeMethod(
+                    menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i)));
+                const QStringList problems = LayoutCheck::problems(entry, content);
+                QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+                // The entry's text ends before its keys begin.
+                QQuickItem* keys = QuickDriver::findItem(entry, QStringLiteral("shortcutText"));
+                QQuickItem* label = QuickDriver::findItem(entry, QStringLiteral("entryText"));
+                if (!keys || !keys->isVisible() || !label)
+                    continue;
+                const QRectF text = label->mapRectToScene(
+                    QRectF(0, 0, label->property("contentWidth").toReal(), label->height()));
+                const QRectF keysAt
+                    = keys->mapRectToScene(QRectF(0, 0, keys->width(), keys->height()));
+                QVERIFY2(text.right() < keysAt.left(), qPrintable(QuickDriver::text(label)));
+            }
+            QTest::keyClick(w.window, Qt::Key_Escape);
+            QTRY_VERIFY(!menu->property("visible").toBool());
+        }
+    }
+
+    // A click on a title opens its menu, also right after Escape closed it; moving the pointer
+    // from an open menu's title to another title opens that one instead; a click on the open
+    // menu's title closes it.
+    void menuTitlesOpenWithOneClick()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QObject* file = w.child("fileMenu");
+        QObject* edit = w.child("editMenu");
+        QObject* view = w.child("viewMenu");
+        const auto opened = [](QObject* menu) { return menu->property("opened").toBool(); };
+        const auto shut = [](QObject* menu) { return !menu->property("visible").toBool(); };
+
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(w.clickMenuTitle("fileMenu"));
+            QTest::keyClick(w.window, Qt::Key_Escape);
+            QTRY_VERIFY(shut(file));
+        }
+        QVERIFY(w.clickMenuTitle("fileMenu"));
+
+        // Sideways along the bar, as a hand moves: every title on the way opens its menu.
+        const QPoint from = w.titleCentre("fileMenu");
+        const QPoint to = w.titleCentre("viewMenu");
+        for (int x = from.x(); x <= to.x(); x += 4)
+            QTest::mouseMove(w.window, QPoint(x, from.y()));
+        QTRY_VERIFY(opened(view));
+        QVERIFY(shut(file));
+        QVERIFY(shut(edit));
+        for (int x = to.x(); x >= w.titleCentre("editMenu").x(); x -= 4)
+            QTest::mouseMove(w.window, QPoint(x, from.y()));
+        QTRY_VERIFY(opened(edit));
+        QVERIFY(shut(view));
+
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, w.titleCentre("editMenu"));
+        QTRY_VERIFY(shut(edit));
+        QTest::qWait(50);
+        QVERIFY(shut(edit));
+        // Closed, the bar opens nothing on a mere hover.
+        QTest::mouseMove(w.window, w.titleCentre("fileMenu"));
+        QTest::qWait(50);
+        QVERIFY(shut(file));
+        QVERIFY(w.clickMenuTitle("fileMenu"));
+        // A click elsewhere in the window closes the menu.
+        QTest::mouseClick(
+            w.window, Qt::LeftButton, {}, QPoint(w.window->width() / 2, w.window->height() / 2));
+        QTRY_VERIFY(shut(file));
+        QTest::keyClick(w.window, Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(opened(file));
+    }
+
+    // The empty window says how to start where the waveform will be, in the language of the
+    // system, and lists the files opened last; one click opens one as File > Open Recent does.
+    void emptyWindowShowsHowToStart()
+    {
+        const QString other = m_dir.filePath(u"loop one.wav"_qs);
+        QCOMPARE(AudioFixtures::write(other, AudioFixtures::sine(44100, 2, 4410, 220.0, 0.5f),
+                     SF_FORMAT_WAV | SF_FORMAT_PCM_16),
+            QString());
+        OndrelleSettings::instance()->store()->setValue(
+            u"history/recentFiles"_qs, QStringList { other, m_audioPath });
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        QQuickItem* hint = QuickDriver::findItem(w.window, "startHint");
+        QVERIFY(hint && hint->isVisible());
+        const bool french = QLocale::system().name() == QLatin1String("fr_FR");
+        QCOMPARE(QuickDriver::text(QuickDriver::findItem(w.window, "startText")),
+            french ? u"Importez un fichier audio (Ctrl+I) ou déposez-en un ici"_qs
+                   : u"Import audio (Ctrl+I) or drop a file here"_qs);
+        auto* view = qobject_cast<QQuickItem*>(w.child("audioView"));
+        const QRectF viewArea = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+        QVERIFY(
+            viewArea.contains(hint->mapRectToScene(QRectF(0, 0, hint->width(), hint->height()))));
+        const QStringList problems = LayoutCheck::problems(w.window);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+
+        const QList<QQuickItem*> entries = QuickDriver::rows(w.window, "startRecentFile");
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(QuickDriver::text(entries.at(0)), u"loop one.wav"_qs);
+        QCOMPARE(QuickDriver::text(entries.at(1)), u"tone.wav"_qs);
+        QVERIFY(QuickDriver::click(entries.at(1)));
+        QTRY_VERIFY_WITH_TIMEOUT(w.audio->isAudioLoaded(), 20000);
+        QCOMPARE(w.audio->filename(), m_audioPath);
+        QTRY_VERIFY(!hint->isVisible());
+        QVERIFY(QFile::remove(other));
+    }
+
+    // A mono file is drawn as one lane over the whole height, marked Mono, never as a full
+    // left lane over a flat right one.
+    void monoFileShowsOneLane()
+    {
+        const QString mono = m_dir.filePath(u"mono.wav"_qs);
+        QCOMPARE(AudioFixtures::write(mono, AudioFixtures::sine(44100, 1, 44100 * 2, 3.0, 0.9f),
+                     SF_FORMAT_WAV | SF_FORMAT_FLOAT),
+            QString());
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        auto* view = qobject_cast<AudioView*>(w.child("audioView"));
+        QVERIFY(view);
+        const auto drawn = [&](const QString& path) {
+            if (!loadInto(w, path))
+                return QImage();
+            const bool current = QTest::qWaitFor([view] {
+                const auto drawn = view->waveformLayer().snapshot();
+                const auto wanted = view->waveformRequest();
+                return drawn.valid && drawn.context.leftBlock == wanted.leftBlock
+                    && drawn.context.rect == wanted.rect
+                    && drawn.context.samplesPerPixelExp == wanted.samplesPerPixelExp;
+            });
+            return current ? paintedView(*view) : QImage();
+        };
+        // Waveform pixels in rows between the centre line and where a right lane's centre
+        // would be: a stereo drawing leaves them empty for a silent right channel. The
+        // playhead stands in the first columns.
+        const QRgb base = view->waveformRequest().baseColor.rgb();
+        const auto lowerHalfInk = [base](const QImage& image) {
+            int ink = 0;
+            const int h = image.height();
+            for (int y = h / 2 + h / 16; y < 3 * h / 4 - 4; ++y) {
+                for (int x = 3; x < image.width(); x += 3)
+                    ink += image.pixel(x, y) != base;
+            }
+            return ink;
+        };
+        // Text in the top right corner, where the note stands.
+        const auto cornerInk = [base](const QImage& image) {
+            int ink = 0;
+            for (int y = 3; y < 20; ++y) {
+                for (int x = image.width() - 60; x < image.width() - 3; ++x)
+                    ink += qGray(image.pixel(x, y)) < qGray(base) - 100;
+            }
+            return ink;
+        };
+        const QImage one = drawn(mono);
+        QVERIFY(!one.isNull());
+        QVERIFY(view->waveformRequest().mono);
+        QVERIFY2(lowerHalfInk(one) > 50, qPrintable(QString::number(lowerHalfInk(one))));
+        QVERIFY(cornerInk(one) > 10);
+
+        const QString silentRight = m_dir.filePath(u"left only.wav"_qs);
+        AudioFixtures::Signal stereo = AudioFixtures::sine(44100, 2, 44100 * 2, 3.0, 0.9f);
+        for (qsizetype i = 1; i < stereo.interleaved.size(); i += 2)
+            stereo.interleaved[i] = 0.0f;
+        QCOMPARE(
+            AudioFixtures::write(silentRight, stereo, SF_FORMAT_WAV | SF_FORMAT_FLOAT), QString());
+        const QImage two = drawn(silentRight);
+        QVERIFY(!two.isNull());
+        QVERIFY(!view->waveformRequest().mono);
+        QCOMPARE(lowerHalfInk(two), 0);
+        QCOMPARE(cornerInk(two), 0);
+    }
+
+    // The selected region's name is on the waveform whatever its width; another region too
+    // narrow for its name offers it on hover.
+    void regionNamesOnTheWaveform()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* view = qobject_cast<AudioView*>(w.child("audioView"));
+        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        QVERIFY(view && viewport);
+        w.player->setPosition(44100);
+        QTest::keyClick(w.window, Qt::Key_A);
+        Sample* narrow = w.samples->selectedSample();
+        QVERIFY(narrow);
+        narrow->setDurationMode(Sample::FreeDuration);
+        narrow->setDuration(Sample::MinimumDuration);
+        w.player->setPosition(3 * 44100);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->rowCount(), 2);
+
+        const QFontMetrics metrics(QGuiApplication::font());
+        const auto nameInk = [&](const Sample* sample) {
+            const QRect box = WaveformRendererInternal::selectedNameBox(
+                view->waveformRequest(), sample->start(), sample->end(), sample->name(), metrics);
+            if (box.isEmpty())
+                return -1;
+            const QImage image = paintedView(*view).copy(box);
+            const QRgb dark = view->waveformRequest().textColor.rgb();
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qAbs(qGray(image.pixel(x, y)) - qGray(dark)) < 60;
+            }
+            return ink;
+        };
+        QVERIFY2(nameInk(w.samples->selectedSample()) > 20,
+            qPrintable(QString::number(nameInk(w.samples->selectedSample()))));
+        // Selected, the narrow one shows its whole name too, beside it.
+        w.samples->setSelectedIndex(0);
+        QTest::keyClick(w.window, Qt::Key_0, Qt::ControlModifier);
+        QVERIFY(viewport->sampleToPixel(narrow->end()) - viewport->sampleToPixel(narrow->start())
+            < metrics.horizontalAdvance(narrow->name()));
+        QVERIFY(nameInk(narrow) > 20);
+
+        // Not selected, it is too narrow for its name, which shows when the pointer is on it.
+        w.samples->setSelectedIndex(1);
+        QTest::keyClick(w.window, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(view->property("toolTipText").toString(), QString());
+        const QPoint onNarrow = view->mapToScene(QPointF(viewport->sampleToPixel(narrow->start()),
+                                                     view->height() / 2))
+                                    .toPoint();
+        QTest::mouseMove(w.window, onNarrow);
+        QTRY_COMPARE(view->property("toolTipText").toString(), narrow->name());
+        QTest::mouseMove(
+            w.window, view->mapToScene(QPointF(view->width() - 5, view->height() / 2)).toPoint());
+        QTRY_COMPARE(view->property("toolTipText").toString(), QString());
     }
 
     void spaceTogglesPlayback()

@@ -84,13 +84,27 @@ private slots:
         QCOMPARE(findItem(w, "zoomModeBox")->property("currentIndex").toInt(), 1);
     }
 
-    void tailLengthStaysWithinRange()
+    // The spin boxes of the settings that run from 0 to 10.
+    void spinBoxesStayWithinRange_data()
     {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("initial");
+        QTest::newRow("tail length") << u"tailLengthBox"_qs << u"display/tailLength"_qs << 7;
+        QTest::newRow("Ogg quality") << u"oggQualityBox"_qs << u"export/oggQuality"_qs << 6;
+    }
+    void spinBoxesStayWithinRange()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, key);
+        QFETCH(int, initial);
         QQuickWindow* w = showWindow();
         QVERIFY(w);
-        DisplaySettings* display = OndrelleSettings::instance()->display();
-        QQuickItem* spin = findItem(w, "tailLengthBox");
-        QCOMPARE(spin->property("value").toInt(), 7);
+        QSettings* store = OndrelleSettings::instance()->store();
+        const auto stored = [&] { return store->value(key, initial).toInt(); };
+        QQuickItem* spin = findItem(w, qPrintable(box));
+        QVERIFY(spin);
+        QCOMPARE(spin->property("value").toInt(), initial);
         auto* up = spin->property("up").value<QObject*>();
         auto* down = spin->property("down").value<QObject*>();
         QVERIFY(up && down);
@@ -98,24 +112,28 @@ private slots:
         QQuickItem* downIndicator = down->property("indicator").value<QQuickItem*>();
 
         QVERIFY(click(upIndicator));
-        QCOMPARE(display->tailLength(), 8);
-        for (int i = 0; i < 5; ++i)
+        QCOMPARE(stored(), initial + 1);
+        for (int i = 0; i < 12 - initial; ++i)
             click(upIndicator); // the indicator may refuse clicks at the maximum
-        QCOMPARE(display->tailLength(), 10);
+        QCOMPARE(stored(), 10);
         QCOMPARE(spin->property("value").toInt(), 10);
 
         // The keyboard is held to the same range.
         QVERIFY(click(spin));
         for (int i = 0; i < 14; ++i)
             QTest::keyClick(w, Qt::Key_Down);
-        QCOMPARE(display->tailLength(), 0);
+        QCOMPARE(stored(), 0);
         QVERIFY(click(upIndicator));
-        QCOMPARE(display->tailLength(), 1);
+        QCOMPARE(stored(), 1);
         QVERIFY(click(downIndicator));
         click(downIndicator); // the indicator may refuse clicks at the minimum
-        QCOMPARE(display->tailLength(), 0);
+        QCOMPARE(stored(), 0);
 
-        display->setTailLength(4);
+        // A change made elsewhere shows.
+        if (box == u"tailLengthBox"_qs)
+            OndrelleSettings::instance()->display()->setTailLength(4);
+        else
+            OndrelleSettings::instance()->exportSettings()->setOggQuality(4);
         QCOMPARE(spin->property("value").toInt(), 4);
     }
 
@@ -221,6 +239,46 @@ private slots:
         QVERIFY(!button->isEnabled());
     }
 
+    // What users' stores already hold reads as it did: the list no longer runs in the order
+    // of the stored numbers.
+    void storedExportChoicesShowAsBefore_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<QString>("formatShown");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("rateShown");
+        QTest::newRow("Wav, 48000")
+            << 0 << 48000 << u"WAV (32-bit float)"_qs << u".wav"_qs << u"48000"_qs;
+        QTest::newRow("Wav16, 44100")
+            << 1 << 44100 << u"WAV (16-bit)"_qs << u".wav"_qs << u"44100"_qs;
+        QTest::newRow("Mp3") << 2 << 44100 << u"MP3"_qs << u".mp3"_qs << u"44100"_qs;
+        QTest::newRow("Flac") << 3 << 48000 << u"FLAC (16-bit)"_qs << u".flac"_qs << u"48000"_qs;
+        QTest::newRow("Ogg, 96000") << 4 << 96000 << u"OGG"_qs << u".ogg"_qs << u"96000"_qs;
+        QTest::newRow("Wav24, the source's rate")
+            << 5 << 0 << u"WAV (24-bit)"_qs << u".wav"_qs << u"Same as the source"_qs;
+        QTest::newRow("a rate not offered")
+            << 0 << 22050 << u"WAV (32-bit float)"_qs << u".wav"_qs << u"48000"_qs;
+        QTest::newRow("Aiff24, 88200")
+            << 8 << 88200 << u"AIFF (24-bit)"_qs << u".aiff"_qs << u"88200"_qs;
+    }
+    void storedExportChoicesShowAsBefore()
+    {
+        QFETCH(int, format);
+        QFETCH(int, rate);
+        QFETCH(QString, formatShown);
+        QFETCH(QString, extension);
+        QFETCH(QString, rateShown);
+        QSettings* store = OndrelleSettings::instance()->store();
+        store->setValue(u"export/format"_qs, format);
+        store->setValue(u"export/sampleRate"_qs, rate);
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        QCOMPARE(findItem(w, "formatBox")->property("displayText").toString(), formatShown);
+        QCOMPARE(text(findItem(w, "extensionLabel")), extension);
+        QCOMPARE(findItem(w, "rateBox")->property("displayText").toString(), rateShown);
+    }
+
     void exportDefaultsReachEveryExportWindow()
     {
         WindowObjects other;
@@ -243,8 +301,7 @@ private slots:
 
         for (const LoadedDocument* exportWindow : { &first, &second }) {
             QQuickWindow* ew = exportWindow->window();
-            QCOMPARE(findItem(ew, "formatBox")->property("currentIndex").toInt(),
-                int(ExportSettings::Ogg));
+            QCOMPARE(findItem(ew, "formatBox")->property("displayText").toString(), u"OGG"_qs);
             QCOMPARE(text(findItem(ew, "extensionLabel")), QStringLiteral(".ogg"));
             QCOMPARE(text(findItem(ew, "templateField")), QStringLiteral("{name}-{bpm}"));
             QCOMPARE(findItem(ew, "rateBox")->property("currentIndex").toInt(), 0);

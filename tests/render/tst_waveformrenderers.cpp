@@ -5,11 +5,14 @@
 
 #include "LoadedAudio.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -128,6 +131,9 @@ private slots:
     void pointModeAtExponentTwoColumnModeAtThree();
     void summaryTailDrawsNoFullHeightStroke();
     void otherRegionsAreTintedAndNamed();
+    void regionLabelsFitTheirRegion();
+    void selectedRegionIsAlwaysNamed();
+    void monoIsOneLane();
     void noSelectionGivesATransparentLayer();
     void shadingOutsideTheSample_data();
     void shadingOutsideTheSample();
@@ -261,13 +267,16 @@ QRgb tinted(std::initializer_list<int> rows)
     return pixel.pixel(0, 0);
 }
 
-// Pixels of a text-coloured glyph in columns [x0, x1] of the rows where names are drawn.
+// Pixels of a text-coloured (black) glyph in columns [x0, x1] of the rows where names are
+// drawn; the edge colours, never darker than a value of 170, do not count.
 int namePixels(const QImage& image, int x0, int x1)
 {
     int count = 0;
     for (int x = x0; x <= x1; ++x) {
-        for (int y = 0; y < 20; ++y)
-            count += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+        for (int y = 0; y < 20; ++y) {
+            const QRgb p = image.pixel(x, y);
+            count += std::max({ qRed(p), qGreen(p), qBlue(p) }) < 100 ? 1 : 0;
+        }
     }
     return count;
 }
@@ -284,29 +293,49 @@ void TestWaveformRenderers::otherRegionsAreTintedAndNamed()
         { 450, 480, QStringLiteral("A name far longer than its region") },
         { 900, 910, QStringLiteral("Tiny") },
         { 5000, 6000, QStringLiteral("Outside") },
+        { 500, 580, QStringLiteral("A name far longer than its region") },
     };
     ctx.selectedRow = 2;
     WaveformRenderer renderer;
     const QImage image = renderer.render(ctx);
-    // Row 60 lies between the centre line and the lower lane's centre line of silence.
+    // Row 60 lies between the centre line and the lower lane's centre line of silence, below
+    // the names and clear of the grab handles.
     const int y = 60;
     QVERIFY(tinted({ 0 }) != tinted({ 1 }));
     QCOMPARE(image.pixel(99, y), Base.rgb());
-    QCOMPARE(image.pixel(100, y), tinted({ 0 }));
+    QCOMPARE(image.pixel(101, y), tinted({ 0 }));
     QCOMPARE(image.pixel(200, y), tinted({ 0 }));
     QCOMPARE(image.pixel(270, y), tinted({ 0, 1 }));
     QCOMPARE(image.pixel(350, y), tinted({ 1 }));
     QCOMPARE(image.pixel(420, y), Base.rgb());
     // The selection is the sample layer's to draw.
     QCOMPARE(image.pixel(700, y), Base.rgb());
+    QCOMPARE(image.pixel(600, y), Base.rgb());
     QCOMPARE(image.pixel(905, y), tinted({ 4 }));
 
-    // Each name starts at its region's top-left and stays inside it.
+    // An opaque edge line in the region's own edge colour at each edge, over the tints, with a
+    // grab handle at the top and the bottom on the region's side.
+    const QRgb kickEdge = WaveformRendererInternal::regionEdgeColor(0).rgb();
+    QCOMPARE(image.pixel(100, y), kickEdge);
+    QCOMPARE(image.pixel(300, y), kickEdge);
+    QCOMPARE(image.pixel(250, y), WaveformRendererInternal::regionEdgeColor(1).rgb());
+    // Near its end the Snare's name, drawn later, covers the top handle from row 3 down.
+    for (const int row : { 0, 12, Height - 1 })
+        QCOMPARE(image.pixel(103, row), kickEdge);
+    for (const int row : { 0, Height - 14, Height - 1 })
+        QCOMPARE(image.pixel(297, row), kickEdge);
+    QVERIFY(image.pixel(105, Height - 1) != kickEdge);
+    QVERIFY(image.pixel(103, 40) != kickEdge);
+
+    // Each name starts at its region's top-left and stays inside it; a name too long for its
+    // region is cut short there.
     QVERIFY(namePixels(image, 100, 140) > 20);
     QCOMPARE(namePixels(image, 0, 99), 0);
     QVERIFY(namePixels(image, 250, 290) > 20);
-    QVERIFY(namePixels(image, 450, 480) > 10);
-    QCOMPARE(namePixels(image, 481, 599), 0);
+    QVERIFY(namePixels(image, 500, 580) > 10);
+    QCOMPARE(namePixels(image, 581, 599), 0);
+    // Too narrow for even a cut name: the view offers it on hover.
+    QCOMPARE(namePixels(image, 440, 499), 0);
     QCOMPARE(namePixels(image, 600, 800), 0);
     // Too narrow to be read: tinted only.
     QCOMPARE(namePixels(image, 890, 999), 0);
@@ -316,6 +345,66 @@ void TestWaveformRenderers::otherRegionsAreTintedAndNamed()
     const QImage plain = renderer.render(ctx);
     QCOMPARE(plain.pixel(200, y), Base.rgb());
     QCOMPARE(namePixels(plain, 0, Width - 1), 0);
+}
+
+// The name a region shows: whole when it fits, cut short with an ellipsis, nothing when not
+// even that is readable; anything else than the whole name is what the view offers on hover.
+void TestWaveformRenderers::regionLabelsFitTheirRegion()
+{
+    const QFontMetrics metrics { QFont() };
+    const QString name = QStringLiteral("Kick and snare");
+    const int whole = metrics.horizontalAdvance(name);
+    QCOMPARE(WaveformRendererInternal::regionLabel(name, whole + 40, metrics), name);
+    const QString cut = WaveformRendererInternal::regionLabel(name, whole / 2 + 20, metrics);
+    QVERIFY2(cut.size() > 1 && cut != name && cut.endsWith(QChar(0x2026)), qPrintable(cut));
+    QCOMPARE(WaveformRendererInternal::regionLabel(name, 20, metrics), QString());
+    QCOMPARE(WaveformRendererInternal::regionLabel(QString(), 500, metrics), QString());
+}
+
+// The selected region's name is always drawn whole: inside it, or beside it when the region is
+// too narrow, before it at the view's right edge.
+void TestWaveformRenderers::selectedRegionIsAlwaysNamed()
+{
+    ViewGeometry g;
+    fillGeometry(g, Width, 0, 0, Width);
+    const QFontMetrics metrics { QFont() };
+    const QString name = QStringLiteral("Sample 12");
+    const int textWidth = metrics.horizontalAdvance(name);
+
+    const QRect inside = WaveformRendererInternal::selectedNameBox(g, 100, 400, name, metrics);
+    QVERIFY(inside.left() > 100 && inside.right() < 400);
+    const QRect after = WaveformRendererInternal::selectedNameBox(g, 100, 110, name, metrics);
+    QVERIFY(after.left() > 110);
+    QVERIFY(after.width() > textWidth);
+    const QRect before = WaveformRendererInternal::selectedNameBox(g, 980, 990, name, metrics);
+    QVERIFY(before.right() < 980);
+    QVERIFY(g.rect.contains(before));
+    QVERIFY(WaveformRendererInternal::selectedNameBox(g, 5000, 6000, name, metrics).isEmpty());
+
+    QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Base);
+    QPainter painter(&image);
+    WaveformRendererInternal::drawSelectedRegion(painter, g, 100, 110, name);
+    painter.end();
+    QVERIFY(namePixels(image, after.left(), after.right()) > 20);
+    // Handles at both edges in the text colour.
+    QCOMPARE(image.pixel(101, 2), Text.rgb());
+    QCOMPARE(image.pixel(109, Height - 2), Text.rgb());
+}
+
+// A mono file is one lane over the whole height: full scale reaches near the top and the
+// bottom, where a stereo drawing of a silent right channel would leave a flat line.
+void TestWaveformRenderers::monoIsOneLane()
+{
+    WaveformRenderer renderer;
+    auto ctx = waveformContext(square(8 * Width), silence(8 * Width), 3);
+    const auto stereoLower = paintedRows(renderer.render(ctx), 500, 51, Height - 1);
+    QVERIFY(stereoLower.second <= LowerCentre + 1);
+    ctx.mono = true;
+    const QImage mono = renderer.render(ctx);
+    const auto rows = paintedRows(mono, 500, 0, Height - 1);
+    QVERIFY2(rows.first <= 4, qPrintable(QString::number(rows.first)));
+    QVERIFY2(rows.second >= Height - 5, qPrintable(QString::number(rows.second)));
 }
 
 void TestWaveformRenderers::noSelectionGivesATransparentLayer()

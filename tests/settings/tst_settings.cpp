@@ -33,6 +33,7 @@ private slots:
         QCOMPARE(s->exportSettings()->sampleRate(), 48000);
         QVERIFY(s->exportSettings()->writeLoopMetadata());
         QVERIFY(!s->exportSettings()->keepSourceLevel());
+        QCOMPARE(s->exportSettings()->oggQuality(), 6);
         QVERIFY(s->store()->allKeys().isEmpty());
     }
 
@@ -43,8 +44,12 @@ private slots:
         QTest::addColumn<int>("emitted");
         QTest::newRow("44100 accepted") << 44100 << 44100 << 1;
         QTest::newRow("48000 already stored") << 48000 << 48000 << 0;
-        QTest::newRow("96000 rejected") << 96000 << 48000 << 0;
-        QTest::newRow("zero rejected") << 0 << 48000 << 0;
+        QTest::newRow("88200 accepted") << 88200 << 88200 << 1;
+        QTest::newRow("96000 accepted") << 96000 << 96000 << 1;
+        QTest::newRow("same as the source accepted")
+            << ExportSettings::SourceRate << ExportSettings::SourceRate << 1;
+        QTest::newRow("22050 rejected") << 22050 << 48000 << 0;
+        QTest::newRow("192000 rejected") << 192000 << 48000 << 0;
         QTest::newRow("negative rejected") << -44100 << 48000 << 0;
     }
     void sampleRateFilter()
@@ -215,6 +220,34 @@ private slots:
         QCOMPARE(metadata.last().first().toBool(), true);
         QCOMPARE(level.count(), 2);
         QCOMPARE(level.last().first().toBool(), false);
+    }
+
+    // What a store holds, written by this program or by hand, and what a setter keeps.
+    void oggQualityRange_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("set");
+        QTest::addColumn<int>("afterSet");
+        QTest::newRow("lowest") << QVariant(0) << 0 << 10 << 10;
+        QTest::newRow("text of a number") << QVariant(u"3"_qs) << 3 << 3 << 3;
+        QTest::newRow("above the range") << QVariant(11) << 6 << 11 << 6;
+        QTest::newRow("below the range") << QVariant(-1) << 6 << -1 << 6;
+        QTest::newRow("not a number") << QVariant(u"best"_qs) << 6 << 2 << 2;
+    }
+    void oggQualityRange()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, read);
+        QFETCH(int, set);
+        QFETCH(int, afterSet);
+        ExportSettings* e = settings()->exportSettings();
+        settings()->store()->setValue(QStringLiteral("export/oggQuality"), stored);
+        QCOMPARE(e->oggQuality(), read);
+        QSignalSpy changed(e, &ExportSettings::oggQualityChanged);
+        e->setOggQuality(set);
+        QCOMPARE(e->oggQuality(), afterSet);
+        QCOMPARE(changed.count(), afterSet != read ? 1 : 0);
     }
 
     void secondReaderSeesChange()

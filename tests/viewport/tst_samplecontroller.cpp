@@ -85,13 +85,14 @@ private slots:
         const auto drag = SampleController::DragSample;
         const auto left = SampleController::ResizeLeft;
         const auto right = SampleController::ResizeRight;
-        // 29 px, from 100 to 129: grabbed whole from 95 to 134, never by an edge or a line.
-        QTest::newRow("29 px, 6 before the start") << Narrow29 << 94 << none << 0;
-        QTest::newRow("29 px, 5 before the start") << Narrow29 << 95 << drag << 0;
-        QTest::newRow("29 px, on the start") << Narrow29 << 100 << drag << 0;
-        QTest::newRow("29 px, on the end") << Narrow29 << 129 << drag << 0;
-        QTest::newRow("29 px, 5 after the end") << Narrow29 << 134 << drag << 0;
-        QTest::newRow("29 px, 6 after the end") << Narrow29 << 135 << none << 0;
+        // 29 px, from 100 to 129: both edges as on a wide sample, but no repetition line.
+        QTest::newRow("29 px, 7 before the start") << Narrow29 << 93 << none << 0;
+        QTest::newRow("29 px, 6 before the start") << Narrow29 << 94 << left << 0;
+        QTest::newRow("29 px, on the start") << Narrow29 << 100 << left << 0;
+        QTest::newRow("29 px, middle") << Narrow29 << 115 << drag << 0;
+        QTest::newRow("29 px, on the end") << Narrow29 << 129 << right << 0;
+        QTest::newRow("29 px, 6 after the end") << Narrow29 << 135 << right << 0;
+        QTest::newRow("29 px, 7 after the end") << Narrow29 << 136 << none << 0;
         QTest::newRow("29 px, first repetition line") << Narrow29 << 158 << none << 0;
         // 30 px, from 100 to 130, repetition lines at 160, 190, ... 310.
         QTest::newRow("30 px, 7 before the start") << Wide30 << 93 << none << 0;
@@ -131,9 +132,9 @@ private slots:
         QTest::addColumn<int>("leftColumns");
         QTest::addColumn<int>("endColumns");
         QTest::addColumn<int>("lineColumns");
-        // 29 px: 5 + 30 + 5 columns move it whole. 30 px: 13 around each edge, the 17 strictly
-        // between 106 and 124 drag, 13 around each of the six repetition lines.
-        QTest::newRow("29 px") << Narrow29 << 40 << 0 << 0 << 0;
+        // 29 px: 13 around each edge, the 16 between them drag. 30 px: 13 around each edge, the 17
+        // strictly between 106 and 124 drag, 13 around each of the six repetition lines.
+        QTest::newRow("29 px") << Narrow29 << 16 << 13 << 13 << 0;
         QTest::newRow("30 px") << Wide30 << 17 << 13 << 13 << 6 * 13;
     }
     void hitTestColumnCounts()
@@ -158,6 +159,39 @@ private slots:
         QCOMPARE(left, leftColumns);
         QCOMPARE(end, endColumns);
         QCOMPARE(lines, lineColumns);
+    }
+
+    // However far out the view is zoomed, either edge of the shortest sample can be grabbed
+    // over at least 6 columns, and its body still moves it whole while it is a few pixels wide.
+    void edgesStayGrabbableAtAnyZoom_data()
+    {
+        QTest::addColumn<int>("exponent");
+        for (int exponent = HitExp; exponent <= 16; ++exponent)
+            QTest::addRow("2^%d frames per pixel", exponent) << exponent;
+    }
+    void edgesStayGrabbableAtAnyZoom()
+    {
+        QFETCH(int, exponent);
+        SampleWindow w;
+        w.viewport.setView(exponent, 0);
+        const qint64 start = 100 * (qint64(1) << exponent);
+        w.addSample(start, Sample::MinimumDuration);
+        const qint64 sx = w.viewport.sampleToPixel(start);
+        const qint64 ex = w.viewport.sampleToPixel(start + Sample::MinimumDuration);
+        int left = 0, right = 0, drag = 0;
+        for (int x = 0; x < 400; ++x) {
+            const Hit hit = w.controller.hitTest(x);
+            left += hit.mode == SampleController::ResizeLeft;
+            right += hit.mode == SampleController::ResizeRight && hit.tailIndex == 0;
+            drag += hit.mode == SampleController::DragSample;
+        }
+        QVERIFY2(left >= 6, qPrintable(QString::number(left)));
+        QVERIFY2(right >= 6, qPrintable(QString::number(right)));
+        if (ex - sx >= 4)
+            QVERIFY2(drag >= 1, qPrintable(QString::number(ex - sx)));
+        // Just outside either edge, that edge.
+        QCOMPARE(w.controller.hitTest(int(sx) - 3).mode, SampleController::ResizeLeft);
+        QCOMPARE(w.controller.hitTest(int(ex) + 3).mode, SampleController::ResizeRight);
     }
 
     void locks_data()

@@ -23,8 +23,9 @@ QRgb playheadColor()
 
 constexpr int Width = 1000;
 constexpr int Height = 101;
-// Rows of the upper lane well away from the lane centre (25) and the centre line (50).
-constexpr int LaneRow = 10;
+// Rows of the upper lane well away from the lane centre (25) and the centre line (50), and
+// below the selected region's name and grab handles.
+constexpr int LaneRow = 40;
 
 // Silence with a full-scale square burst over [from, from + length).
 QList<float> burst(qsizetype frames, qsizetype from, qsizetype length)
@@ -463,13 +464,14 @@ void TestAudioView::hoverSetsTheCursorAndHandles()
     showFile(QList<float>(100000, 0.0f));
     m_window->addSample(300, 4000);
     m_window->viewport.setView(0, 0);
-    const QRgb pen = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText).rgb();
 
+    // The left half of the edge handle's circle, beside the edge line every region shows.
+    const QRect circleHalf(294, 44, 6, 12);
+    const QImage plain = paintItem(*m_view).copy(circleHalf);
     sendHover(m_view.get(), QEvent::HoverMove, QPointF(302, 50));
     QCOMPARE(m_window->sampleCtrl.mode(), SampleController::ResizeLeft);
     QCOMPARE(m_view->cursor().shape(), Qt::SizeHorCursor);
-    // The edge handle's line above its circle, crisp over the antialiased edge line.
-    QCOMPARE(paintItem(*m_view).pixel(300, 20), pen);
+    QVERIFY(paintItem(*m_view).copy(circleHalf) != plain);
 
     sendHover(m_view.get(), QEvent::HoverMove, QPointF(2000, 50));
     QCOMPARE(m_window->sampleCtrl.mode(), SampleController::DragSample);
@@ -478,7 +480,7 @@ void TestAudioView::hoverSetsTheCursorAndHandles()
     sendHover(m_view.get(), QEvent::HoverLeave, QPointF(-1, -1));
     QCOMPARE(m_window->sampleCtrl.mode(), SampleController::None);
     QCOMPARE(m_view->cursor().shape(), Qt::ArrowCursor);
-    QVERIFY(paintItem(*m_view).pixel(300, 20) != pen);
+    QCOMPARE(paintItem(*m_view).copy(circleHalf), plain);
     QCOMPARE(m_window->viewportCtrl.hoverSample(), -1);
 }
 
