@@ -42,7 +42,7 @@
 <context>
     <name>AudioLoader</name>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="+97"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="+101"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
         <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
@@ -52,14 +52,14 @@
         <translation>%1 est trop long : il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location line="+69"/>
-        <location line="+113"/>
+        <location line="+73"/>
+        <location line="+114"/>
         <source>%1 is too long: at most %2 frames can be loaded.</source>
         <translation>%1 est trop long : %2 trames au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location line="-108"/>
-        <location line="+116"/>
+        <location line="-109"/>
+        <location line="+117"/>
         <source>Not enough memory to load %1.</source>
         <translation>Mémoire insuffisante pour charger %1.</translation>
     </message>
@@ -79,7 +79,7 @@
         <translation>%1 est tronqué : son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="+68"/>
         <source>Could not open %1: %2</source>
         <translation>Impossible d&apos;ouvrir %1 : %2</translation>
     </message>
@@ -409,7 +409,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="+38"/>
+        <location filename="../qml/Main.qml" line="+40"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
@@ -419,17 +419,17 @@ Voulez-vous le remplacer ?</translation>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location line="+143"/>
+        <location line="+150"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location line="+211"/>
+        <location line="+225"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location line="-219"/>
+        <location line="-233"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
@@ -445,7 +445,7 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Ondrelle Sessions (*.odr)</source>
         <translation>Sessions Ondrelle (*.odr)</translation>
     </message>
@@ -456,42 +456,43 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location line="+34"/>
+        <location line="+37"/>
         <source>Unsaved Changes</source>
         <translation>Modifications non enregistrées</translation>
     </message>
     <message>
-        <location line="-33"/>
+        <location line="-36"/>
         <source>You have unsaved changes. Do you really want to close this session?</source>
         <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session ?</translation>
     </message>
     <message>
         <location line="+2"/>
+        <location line="+18"/>
         <source>Save</source>
         <translation>Enregistrer</translation>
     </message>
     <message>
-        <location line="-1"/>
+        <location line="-19"/>
         <source>Discard</source>
         <translation>Ne pas enregistrer</translation>
     </message>
     <message>
-        <location line="+84"/>
+        <location line="+87"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location line="-68"/>
+        <location line="-71"/>
         <source>Unsaved Sessions</source>
         <translation>Sessions non enregistrées</translation>
     </message>
     <message>
-        <location line="-75"/>
+        <location line="-78"/>
         <source>%1 no longer exists; it was removed from the recent files.</source>
         <translation>%1 n&apos;existe plus ; il a été retiré des fichiers récents.</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+79"/>
         <source>You have unsaved sessions. Do you really want to quit the application?</source>
         <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application ?</translation>
     </message>
@@ -501,7 +502,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Quitter l&apos;application</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+32"/>
         <source>The current session has unsaved changes. Opening this session file will replace everything.</source>
         <translation>La session en cours contient des modifications non enregistrées. Ouvrir ce fichier de session remplacera tout son contenu.</translation>
     </message>
@@ -526,7 +527,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location line="+122"/>
+        <location line="+130"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
@@ -551,7 +552,12 @@ Voulez-vous le remplacer ?</translation>
         <translation>Pause [Espace]</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+23"/>
+        <source>%1 BPM</source>
+        <translation>%1 BPM</translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Zoom out</source>
         <translation>Zoom arrière</translation>
     </message>
@@ -564,7 +570,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>MainActions</name>
     <message>
-        <location filename="../qml/MainActions.qml" line="+51"/>
+        <location filename="../qml/MainActions.qml" line="+52"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
@@ -674,6 +680,11 @@ Voulez-vous le remplacer ?</translation>
         <translation>Boucle</translation>
     </message>
     <message>
+        <location line="+7"/>
+        <source>Find Loops</source>
+        <translation>Trouver des boucles</translation>
+    </message>
+    <message>
         <location line="+27"/>
         <source>&amp;About</source>
         <translation>À &amp;propos</translation>
@@ -707,7 +718,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>&amp;Extrait</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>&amp;View</source>
         <translation>&amp;Affichage</translation>
     </message>
@@ -718,6 +729,49 @@ Voulez-vous le remplacer ?</translation>
     </message>
 </context>
 <context>
+    <name>MusicGrid</name>
+    <message>
+        <location filename="../src/viewport/MusicGrid.cpp" line="+129"/>
+        <source>No steady beat found</source>
+        <translation>Aucune pulsation régulière trouvée</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Finding the beat…</source>
+        <translation>Recherche de la pulsation…</translation>
+    </message>
+    <message>
+        <location line="+25"/>
+        <source>Still finding the beat: try Find Loops again in a moment</source>
+        <translation>Pulsation encore en recherche : relancez « Trouver des boucles » dans un instant</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>No steady beat found: there are no loops to find</source>
+        <translation>Aucune pulsation régulière trouvée : pas de boucles à chercher</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Finding loops…</source>
+        <translation>Recherche de boucles…</translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>1 loop found</source>
+        <translation>1 boucle trouvée</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>%1 loops found</source>
+        <translation>%1 boucles trouvées</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>No loops found</source>
+        <translation>Aucune boucle trouvée</translation>
+    </message>
+</context>
+<context>
     <name>PreferencesWindow</name>
     <message>
         <location filename="../qml/PreferencesWindow.qml" line="+28"/>
@@ -725,13 +779,13 @@ Voulez-vous le remplacer ?</translation>
         <translation>Préférences</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <location line="+209"/>
+        <location line="+18"/>
+        <location line="+232"/>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
     <message>
-        <location line="-195"/>
+        <location line="-208"/>
         <source>Interaction</source>
         <translation>Interaction</translation>
     </message>
@@ -759,6 +813,11 @@ Voulez-vous le remplacer ?</translation>
         <location line="+8"/>
         <source>Focus on a sample when selected</source>
         <translation>Afficher un extrait dès qu&apos;il est sélectionné</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Snap regions to the beat grid</source>
+        <translation>Aimanter les extraits à la grille des temps</translation>
     </message>
     <message>
         <location line="+8"/>
@@ -830,6 +889,41 @@ Voulez-vous le remplacer ?</translation>
         <source>Keep the source level</source>
         <translation>Garder le niveau de la source</translation>
     </message>
+    <message>
+        <source>Time display</source>
+        <translation>Affichage du temps</translation>
+    </message>
+    <message>
+        <source>Minutes:seconds.milliseconds</source>
+        <translation>Minutes:secondes.millisecondes</translation>
+    </message>
+    <message>
+        <source>Minutes:seconds.frames</source>
+        <translation>Minutes:secondes.trames</translation>
+    </message>
+    <message>
+        <source>Bars.beats</source>
+        <translation>Mesures.temps</translation>
+    </message>
+    <message>
+        <source>Bars and beats where the music has a steady beat, minutes and seconds elsewhere</source>
+        <translation>Mesures et temps là où la musique a un tempo régulier, minutes et secondes ailleurs</translation>
+    </message>
+</context>
+<context>
+    <name>Sample</name>
+    <message numerus="yes">
+        <source>%n beat(s)</source>
+        <translation>
+            <numerusform>%n temps</numerusform>
+            <numerusform>%n temps</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 beat</source>
+        <comment>a fraction of one beat, such as 1/2</comment>
+        <translation>%1 temps</translation>
+    </message>
 </context>
 <context>
     <name>SampleHistory</name>
@@ -855,12 +949,12 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+323"/>
-        <location line="+49"/>
+        <location line="+51"/>
         <source>Edit %1</source>
         <translation>la modification de « %1 »</translation>
     </message>
     <message>
-        <location line="-49"/>
+        <location line="-51"/>
         <source>Edit Samples</source>
         <translation>la modification des extraits</translation>
     </message>
@@ -999,16 +1093,27 @@ Voulez-vous le remplacer ?</translation>
         <source>Estimate Tempo of %1</source>
         <translation>l&apos;estimation du tempo de « %1 »</translation>
     </message>
+    <message>
+        <location line="+2"/>
+        <source>Find Loops</source>
+        <translation>Trouver des boucles</translation>
+    </message>
 </context>
 <context>
     <name>SampleListModel</name>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="+251"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="+256"/>
+        <location line="+5"/>
         <source>Sample %1</source>
         <translation>Extrait %1</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+28"/>
+        <source>Loop %1</source>
+        <translation>Boucle %1</translation>
+    </message>
+    <message>
+        <location line="+44"/>
         <source> (copy)</source>
         <translation> (copie)</translation>
     </message>
@@ -1029,11 +1134,6 @@ Voulez-vous le remplacer ?</translation>
         <location line="+9"/>
         <source>Duration: %1</source>
         <translation>Durée : %1</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>%1 beats</source>
-        <translation>%1 temps</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -1060,11 +1160,31 @@ Voulez-vous le remplacer ?</translation>
         <source>Remove</source>
         <translation>Supprimer</translation>
     </message>
+    <message>
+        <source>Duplicate sample</source>
+        <translation>Dupliquer l&apos;extrait</translation>
+    </message>
+    <message>
+        <source>Remove sample</source>
+        <translation>Supprimer l&apos;extrait</translation>
+    </message>
+    <message>
+        <source>Rename sample</source>
+        <translation>Renommer l&apos;extrait</translation>
+    </message>
+    <message>
+        <source>not exported</source>
+        <translation>non exporté</translation>
+    </message>
+    <message>
+        <source>This sample has not been exported yet, or has changed since its export</source>
+        <translation>Cet extrait n&apos;a pas encore été exporté, ou a changé depuis son export</translation>
+    </message>
 </context>
 <context>
     <name>SampleWidget</name>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="+64"/>
+        <location filename="../qml/SampleWidget.qml" line="+66"/>
         <source>Locked</source>
         <translation>Verrouillé</translation>
     </message>
@@ -1084,7 +1204,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Début</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+26"/>
         <source>End</source>
         <translation>Fin</translation>
     </message>
@@ -1156,6 +1276,30 @@ Voulez-vous le remplacer ?</translation>
         <source>🔬 BPM</source>
         <translation>🔬 BPM</translation>
     </message>
+    <message>
+        <source>the length is locked</source>
+        <translation>la durée est verrouillée</translation>
+    </message>
+    <message>
+        <source>whole samples per minute is on</source>
+        <translation>le nombre entier d&apos;extraits par minute est activé</translation>
+    </message>
+    <message>
+        <source>whole BPM is on</source>
+        <translation>le BPM entier est activé</translation>
+    </message>
+    <message>
+        <source>%1 BPM: %2</source>
+        <translation>%1 BPM : %2</translation>
+    </message>
+    <message>
+        <source>%1 samples per minute: %2</source>
+        <translation>%1 extraits par minute : %2</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>SamplesExporter</name>
@@ -1191,8 +1335,8 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+5"/>
-        <source>duration (format mm:ss.xxx)</source>
-        <translation>Durée (format mm:ss.xxx)</translation>
+        <source>Duration (minutes, seconds and frames within the second)</source>
+        <translation>Durée (minutes, secondes et trames dans la seconde)</translation>
     </message>
     <message>
         <location line="+252"/>

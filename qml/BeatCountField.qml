@@ -13,6 +13,9 @@ RowLayout {
     // The window's edit history, for its keys while the field shows the sample's count.
     property QtObject history: null
 
+    // A typed count has gone to the sample, which may have changed it or its tempo.
+    signal countEntered(Item field, string typed, real bpmBefore)
+
     function currentText() {
         return sample ? sample.formatBeatCount(beatCount) : "-";
     }
@@ -52,9 +55,13 @@ RowLayout {
         onEditingFinished: {
             if (!root.sample || text === root.currentText())
                 return;
-            root.sample.setBeatCountFromString(text);
+            const bpmBefore = root.sample.bpm;
+            const typed = text;
+            const accepted = root.sample.setBeatCountFromString(typed);
             // A refused text, or one the sample stored differently, shows the count it holds.
             text = root.sample.formatBeatCount(root.sample.beatCount);
+            if (accepted)
+                root.countEntered(beatInput, typed, bpmBefore);
         }
     }
 

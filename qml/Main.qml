@@ -131,6 +131,9 @@ ApplicationWindow {
         mainWindow: window
         zoomView: audioView
         addSample: sampleList.addSampleAction
+        duplicateSample: sampleList.duplicateSampleAction
+        removeSample: sampleList.removeSampleAction
+        renameSample: sampleList.renameSampleAction
     }
 
     // A recent file chosen from the File menu or the empty window opens as a drop would.
@@ -408,6 +411,8 @@ ApplicationWindow {
 
             TimeInputField {
                 id: positionField
+                objectName: "positionField"
+                timeFormat: c_timeFormat
                 frame: c_playerModel.position
                 maximumFrameValue: c_audioModel.duration
                 sampleRate: c_audioModel.sampleRate
@@ -418,8 +423,28 @@ ApplicationWindow {
                 TextMetrics {
                     id: timeMetrics
                     font: positionField.font
-                    text: "00:00.00000"
+                    text: c_timeFormat.widestText
                 }
+            }
+
+            // The music's tempo where the playhead is, or what the grid is doing.
+            Label {
+                objectName: "tempoReadout"
+                text: c_musicGrid.hasGrid
+                      ? qsTr("%1 BPM").arg(Utils.formatBPM(
+                                               c_musicGrid.tempoAt(c_playerModel.position)))
+                      : ""
+                visible: text !== ""
+            }
+            Label {
+                objectName: "gridStatus"
+                text: c_musicGrid.status
+                visible: text !== ""
+                opacity: 0.7
+                elide: Text.ElideRight
+                // A fractional text width laid out at exactly its width elides its last letter.
+                Layout.preferredWidth: Math.ceil(implicitWidth) + 1
+                Layout.maximumWidth: 320
             }
 
             Item {
@@ -472,12 +497,15 @@ ApplicationWindow {
             GraduationsView {
                 id: graduationsView
                 Layout.fillWidth: true
-                Layout.preferredHeight: 15
-                Layout.minimumHeight: 15
+                // A second lane for the bar numbers once the music's grid is known.
+                Layout.preferredHeight: c_musicGrid.hasGrid ? 30 : 15
+                Layout.minimumHeight: Layout.preferredHeight
+                musicGrid: c_musicGrid
                 viewportCtrl: c_viewportCtrl
                 viewportModel: c_viewportModel
                 audioModel: c_audioModel
                 playerModel: c_playerModel
+                timeFormat: c_timeFormat
             }
             AudioView {
                 id: audioView
@@ -493,6 +521,7 @@ ApplicationWindow {
                 playerModel: c_playerModel
                 sampleListModel: c_sampleListModel
                 sampleCtrl: c_sampleCtrl
+                musicGrid: c_musicGrid
                 ToolTip.visible: toolTipText !== ""
                 ToolTip.text: toolTipText
                 ToolTip.delay: 500
@@ -530,6 +559,8 @@ ApplicationWindow {
                 player: audioView
                 viewportCtrl: c_viewportCtrl
                 audioModel: c_audioModel
+                timeFormat: c_timeFormat
+                onRenameRequested: sampleEditor.editName()
             }
             SampleWidget {
                 id: sampleEditor
@@ -540,6 +571,8 @@ ApplicationWindow {
                 sample: c_sampleListModel.selectedSample
                 audioModel: c_audioModel
                 history: c_sampleHistory
+                timeFormat: c_timeFormat
+                sampleCtrl: c_sampleCtrl
             }
         }
     }

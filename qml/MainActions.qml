@@ -12,6 +12,9 @@ Item {
     required property Item zoomView
     // Owned by the region list, which shows it as its own button.
     required property Action addSample
+    required property Action duplicateSample
+    required property Action removeSample
+    required property Action renameSample
 
     readonly property bool enabledActions: mainWindow.enabledActions
     readonly property bool audioLoaded: mainWindow.audioLoaded
@@ -38,6 +41,7 @@ Item {
     property alias longStepBack: longStepBackAction
     property alias longStepForward: longStepForwardAction
     property alias loop: loopAction
+    property alias findLoops: findLoopsAction
     property alias undo: undoAction
     property alias redo: redoAction
     property alias about: aboutAction
@@ -211,6 +215,13 @@ Item {
         shortcut: "L"
         enabled: root.enabledActions && root.audioLoaded
         onTriggered: c_playerModel.toggleLoop()
+    }
+    Action {
+        id: findLoopsAction
+        text: qsTr("Find Loops")
+        shortcut: "Ctrl+L"
+        enabled: root.enabledActions && root.audioLoaded && !c_musicGrid.findingLoops
+        onTriggered: c_musicGrid.findLoops()
     }
     // The texts name the step ("Undo Move Sample 2"); a region's "&" is no mnemonic.
     Action {

@@ -94,11 +94,21 @@ Rectangle {
             objectName: "recentMenu"
             title: qsTr("Open Recent")
             enabled: RecentFiles.files.length > 0
+            FontMetrics {
+                id: recentMetrics
+                font: recentMenu.font
+            }
             Instantiator {
                 model: RecentFiles.files
                 delegate: MenuItem {
+                    id: recentItem
                     required property string modelData
-                    text: modelData
+                    // Long paths keep the file name and lose the middle of their folders.
+                    text: RecentFiles.displayText(modelData, font,
+                                                  recentMetrics.averageCharacterWidth * 60)
+                    ToolTip.visible: hovered && text !== modelData
+                    ToolTip.delay: 500
+                    ToolTip.text: modelData
                     onTriggered: root.recentFileChosen(modelData)
                 }
                 onObjectAdded: (index, object) => recentMenu.insertItem(index, object)
@@ -144,6 +154,10 @@ Rectangle {
         title: qsTr("&Sample")
         enabled: root.audioLoaded
         ShortcutMenuItem { action: root.actions.addSample }
+        ShortcutMenuItem { action: root.actions.duplicateSample }
+        ShortcutMenuItem { action: root.actions.renameSample }
+        ShortcutMenuItem { action: root.actions.removeSample }
+        ShortcutMenuItem { action: root.actions.findLoops }
     }
     BarMenu {
         id: viewMenu

@@ -93,6 +93,14 @@ ApplicationWindow {
                         checked: preferencesWindow.interaction.focusOnSelectedSample
                         onClicked: preferencesWindow.interaction.focusOnSelectedSample = checked
                     }
+
+                    CheckBox {
+                        objectName: "snapToGridBox"
+                        Layout.columnSpan: 2
+                        text: qsTr("Snap regions to the beat grid")
+                        checked: preferencesWindow.interaction.snapToGrid
+                        onClicked: preferencesWindow.interaction.snapToGrid = checked
+                    }
                 }
             }
 
@@ -149,6 +157,22 @@ ApplicationWindow {
                                 preferencesWindow.display.tailColor = targetColor;
                             targetColor = Qt.binding(() => preferencesWindow.display.tailColor);
                         }
+                    }
+
+                    Label {
+                        text: qsTr("Time display")
+                    }
+                    ComboBox {
+                        objectName: "timeFormatBox"
+                        Layout.fillWidth: true
+                        // In the order of TimeFormat's styles.
+                        model: [qsTr("Minutes:seconds.milliseconds"), qsTr("Minutes:seconds.frames"),
+                                qsTr("Bars.beats")]
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 500
+                        ToolTip.text: qsTr("Bars and beats where the music has a steady beat, minutes and seconds elsewhere")
+                        currentIndex: preferencesWindow.display.timeFormat
+                        onActivated: (index) => preferencesWindow.display.timeFormat = index
                     }
 
                     Label {

@@ -15,6 +15,8 @@ ColumnLayout {
     // The audio view: it takes the keyboard focus back after the list's buttons.
     property Item player: null
     property QtObject audioModel: null
+    // The window's TimeFormat.
+    property QtObject timeFormat: null
 
     readonly property bool audioLoaded: audioModel !== null && audioModel.audioLoaded
 
@@ -25,7 +27,43 @@ ColumnLayout {
         onTriggered: root.sampleListModel.addSample(root.playerModel.position)
     }
 
+    property Action duplicateSampleAction: Action {
+        text: qsTr("Duplicate sample")
+        shortcut: "Ctrl+D"
+        enabled: root.hasSelection
+        onTriggered: {
+            root.sampleListModel.duplicateSample(root.sampleListModel.selectedIndex);
+            root.focusPlayer();
+        }
+    }
+
+    property Action removeSampleAction: Action {
+        text: qsTr("Remove sample")
+        shortcut: "Delete"
+        enabled: root.hasSelection
+        onTriggered: {
+            root.sampleListModel.removeSample(root.sampleListModel.selectedIndex);
+            root.focusPlayer();
+        }
+    }
+
+    // The name is typed in the editor; the window hands the keys to its name field.
+    property Action renameSampleAction: Action {
+        text: qsTr("Rename sample")
+        shortcut: "F2"
+        enabled: root.hasSelection
+        onTriggered: root.renameRequested()
+    }
+
+    signal renameRequested()
+
     readonly property bool hasSelection: sampleListModel !== null && sampleListModel.hasSelectedSample
+
+    function lengthText(frames) {
+        // Read here so that the rows follow a change of format, which no argument shows.
+        void timeFormat.activeStyle;
+        return timeFormat.length(frames, audioModel ? audioModel.sampleRate : 0);
+    }
 
     function focusPlayer() {
         if (player)
@@ -76,6 +114,7 @@ ColumnLayout {
                 required property real samplesPerMinute
                 required property real duration
                 required property real beatCount
+                required property int durationMode
 
                 width: sampleList.width - (verticalBar.visible ? verticalBar.width : 0)
                 hoverEnabled: true
@@ -104,10 +143,36 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 font.bold: true
                                 elide: Text.ElideRight
-                                text: row.name + (row.exported ? "" : "*")
+                                text: row.name
                             }
+                            // A mark of its own beside the name: a character appended to it
+                            // would read as part of the name, or as "unsaved".
+                            Label {
+                                id: unexportedMark
+                                objectName: "rowNotExported"
+                                visible: !row.exported
+                                text: qsTr("not exported")
+                                font.italic: true
+                                font.pointSize: Math.max(1, row.font.pointSize - 1)
+                                leftPadding: 4
+                                rightPadding: 4
+                                background: Rectangle {
+                                    radius: height / 2
+                                    color: "transparent"
+                                    border.color: unexportedMark.color
+                                    opacity: 0.6
+                                }
+                                HoverHandler {
+                                    id: markHover
+                                }
+                                ToolTip.visible: markHover.hovered
+                                ToolTip.delay: 500
+                                ToolTip.text: qsTr("This sample has not been exported yet, or has changed since its export")
+                            }
+                            // A free length follows no tempo: a figure from it would mean nothing.
                             Label {
                                 objectName: "rowTempo"
+                                visible: row.durationMode !== 0
                                 font.bold: true
                                 font.italic: true
                                 text: qsTr("%1 Samples per Minute").arg(Utils.formatBPM(row.samplesPerMinute))
@@ -119,12 +184,13 @@ ColumnLayout {
                                 objectName: "rowDuration"
                                 Layout.fillWidth: true
                                 elide: Text.ElideRight
-                                text: qsTr("Duration: %1").arg(Utils.formatTime(row.duration,
-                                        root.audioModel ? root.audioModel.sampleRate : 0))
+                                text: root.timeFormat
+                                      ? qsTr("Duration: %1").arg(root.lengthText(row.duration))
+                                      : ""
                             }
                             Label {
                                 objectName: "rowBeats"
-                                text: qsTr("%1 beats").arg(root.sampleListModel.formatBeatCount(row.beatCount))
+                                text: root.sampleListModel.formatBeats(row.beatCount)
                             }
                         }
                     }
@@ -169,22 +235,16 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Duplicate")
-            enabled: root.hasSelection
-            onClicked: {
-                root.sampleListModel.duplicateSample(root.sampleListModel.selectedIndex);
-                root.focusPlayer();
-            }
+            enabled: root.duplicateSampleAction.enabled
+            onClicked: root.duplicateSampleAction.trigger()
         }
         Button {
             objectName: "removeButton"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
             text: qsTr("Remove")
-            enabled: root.hasSelection
-            onClicked: {
-                root.sampleListModel.removeSample(root.sampleListModel.selectedIndex);
-                root.focusPlayer();
-            }
+            enabled: root.removeSampleAction.enabled
+            onClicked: root.removeSampleAction.trigger()
         }
     }
 }

@@ -12,6 +12,10 @@ GridLayout {
     property QtObject audioModel: null
     // The window's edit history (SampleHistory), optional.
     property QtObject history: null
+    // The window's TimeFormat.
+    property QtObject timeFormat: null
+    // Moves a typed start onto a beat of the music near it (the sample controller's rule).
+    property QtObject sampleCtrl: null
 
     readonly property int audioDuration: audioModel ? audioModel.duration : 0
     readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
@@ -23,7 +27,19 @@ GridLayout {
                                                 bpmPage.labelWidth)
 
     function durationText() {
-        return sample ? Utils.formatTime(sample.duration, sampleRate) : Utils.formatTime(0, 0);
+        if (!timeFormat)
+            return "";
+        // Read here so that the labels follow a change of format, which no argument shows.
+        void timeFormat.activeStyle;
+        return timeFormat.length(sample ? sample.duration : 0, sampleRate);
+    }
+
+    // Puts the keys in the name field with the whole name selected, ready to be typed over.
+    function editName() {
+        if (!sample)
+            return;
+        nameField.forceActiveFocus();
+        nameField.selectAll();
     }
 
     function beatCountText() {
@@ -39,11 +55,66 @@ GridLayout {
         const current = isBpm ? sample.bpm : sample.samplesPerMinute;
         if (field.rateCountInternal === current)
             return;
+        const wanted = field.rateCountInternal;
         if (isBpm)
-            sample.bpm = field.rateCountInternal;
+            sample.bpm = wanted;
         else
-            sample.samplesPerMinute = field.rateCountInternal;
+            sample.samplesPerMinute = wanted;
         field.rateCountInternal = field.rateCount;
+        if (Math.abs(field.rateCount - wanted) >= rateTolerance)
+            showAdjustment(field, isBpm ? bpmChangedText() : spmChangedText());
+    }
+
+    // Figures closer than this show as the same number.
+    readonly property real rateTolerance: 0.005
+
+    // The rule that made the sample take another figure than the one typed; the length lock
+    // comes first, as it leaves the length alone whatever the tempo rules say.
+    function ruleText() {
+        if (sample.durationLocked)
+            return qsTr("the length is locked");
+        if (sample.spmOnlyInteger)
+            return qsTr("whole samples per minute is on");
+        if (sample.bpmOnlyInteger)
+            return qsTr("whole BPM is on");
+        return "";
+    }
+
+    function bpmChangedText() {
+        return qsTr("%1 BPM: %2").arg(Utils.formatBPM(sample.bpm)).arg(ruleText());
+    }
+
+    function spmChangedText() {
+        return qsTr("%1 samples per minute: %2").arg(Utils.formatBPM(sample.samplesPerMinute))
+                .arg(ruleText());
+    }
+
+    // A typed beat count is kept unless whole BPM snaps it; otherwise the tempo is what gives.
+    function explainBeatCount(field, typedText, bpmBefore) {
+        // Compared as the editor writes counts, so "8.0" typed is the 8 kept.
+        const typed = typedText.trim();
+        const typedCount = typed.indexOf("/") >= 0 ? typed : sample.formatBeatCount(Number(typed));
+        if (sample.formatBeatCount(sample.beatCount) !== typedCount
+                && sample.bpmOnlyInteger && !sample.durationLocked) {
+            showAdjustment(field, qsTr("%1: %2").arg(sample.formatBeats(sample.beatCount)).arg(ruleText()));
+        } else if (Math.abs(sample.bpm - bpmBefore) >= rateTolerance && ruleText() !== "") {
+            showAdjustment(field, bpmChangedText());
+        }
+    }
+
+    // Says for a few seconds, at the field, which rule changed what was typed.
+    function showAdjustment(field, message) {
+        if (message.length === 0)
+            return;
+        adjustmentTip.parent = field;
+        adjustmentTip.text = message;
+        adjustmentTip.open();
+    }
+
+    ToolTip {
+        id: adjustmentTip
+        objectName: "adjustmentTip"
+        timeout: 4000
     }
 
     // A padlock check box for one of the sample's three locks.
@@ -116,6 +187,7 @@ GridLayout {
     }
     TimeInputField {
         history: root.history
+        timeFormat: root.timeFormat
         id: startField
         objectName: "startField"
         Layout.fillWidth: true
@@ -125,7 +197,8 @@ GridLayout {
         enabled: root.sample ? root.sample.isEditableStart : false
         onNewPositionEntered: (newFrame) => {
             if (root.sample)
-                root.sample.start = newFrame;
+                root.sample.start = root.sampleCtrl ? root.sampleCtrl.snappedFrame(newFrame)
+                                                    : newFrame;
         }
     }
     LockBox {
@@ -141,6 +214,7 @@ GridLayout {
     }
     TimeInputField {
         history: root.history
+        timeFormat: root.timeFormat
         id: endField
         objectName: "endField"
         Layout.fillWidth: true
@@ -223,6 +297,8 @@ GridLayout {
             }
             TimeInputField {
                 history: root.history
+                timeFormat: root.timeFormat
+                isLength: true
                 objectName: "durationField"
                 Layout.fillWidth: true
                 frame: root.sample ? root.sample.duration : 0
@@ -287,6 +363,8 @@ GridLayout {
                 Layout.columnSpan: 2
                 Layout.fillWidth: true
                 sample: root.sample
+                onCountEntered: (field, typed, bpmBefore) => root.explainBeatCount(field, typed,
+                                                                                    bpmBefore)
             }
 
             Label {

@@ -2,11 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import "js/utils.js" as Utils
 
-// A frame position shown and typed as "mm:ss.fffff". While the field has no focus it mirrors
-// the model; while focused the text belongs to the user until an edit is accepted.
+// A frame position shown and typed in the window's time format (TimeFormat). While the field
+// has no focus it mirrors the model; while focused the text belongs to the user until an edit
+// is accepted.
 TextField {
     id: root
 
+    // The window's TimeFormat; without one the field shows nothing and accepts nothing.
+    property QtObject timeFormat: null
+    // A region's length rather than a point in the audio.
+    property bool isLength: false
     property int frame: 0
     property int internalFrame: frame
     property int sampleRate: 48000
@@ -20,12 +25,18 @@ TextField {
 
     signal newPositionEntered(int newMs)
 
-    inputMask: "99:99.99999"
+    inputMask: timeFormat ? timeFormat.inputMask : ""
     horizontalAlignment: TextInput.AlignHCenter
-    text: Utils.formatTime(frame, sampleRate)
+    text: textOf(frame)
+
+    function textOf(value) {
+        if (!timeFormat)
+            return "";
+        return isLength ? timeFormat.length(value, sampleRate) : timeFormat.position(value, sampleRate);
+    }
 
     function showInternalFrame() {
-        text = Utils.formatTime(internalFrame, sampleRate);
+        text = textOf(internalFrame);
         cursorPosition = Math.min(cursorRestorePosition, length);
     }
 
@@ -41,12 +52,10 @@ TextField {
             revertToModel();
             return;
         }
-        const result = {};
-        if (Utils.parseFormattedTime(text.trim(), sampleRate, result)
-                && result.frame >= 0 && result.frame <= maximumFrameValue
-                && result.frame !== frame && result.frame !== enteredFrame) {
-            enteredFrame = result.frame;
-            internalFrame = result.frame;
+        const typed = timeFormat ? timeFormat.parse(text.trim(), sampleRate) : -1;
+        if (typed >= 0 && typed <= maximumFrameValue && typed !== frame && typed !== enteredFrame) {
+            enteredFrame = typed;
+            internalFrame = typed;
             showInternalFrame();
             newPositionEntered(internalFrame);
         } else {
@@ -67,11 +76,15 @@ TextField {
         return 0;
     }
 
-    function step(delta, position) {
+    // In bars and beats a key steps a beat, with Control a bar of four; elsewhere the unit
+    // under the cursor, ten of them with Control.
+    function step(direction, control, position) {
+        const beatFrame = timeFormat ? timeFormat.stepBeats(internalFrame, direction * (control ? 4 : 1)) : -1;
         const unit = stepUnitAt(position);
-        if (unit === 0)
+        if (beatFrame < 0 && unit === 0)
             return;
-        let value = internalFrame + Math.round(delta * unit);
+        let value = beatFrame >= 0 ? beatFrame
+                                   : internalFrame + Math.round(direction * (control ? 10 : 1) * unit);
         if (maximumFrameValue > 0)
             value = Math.min(value, maximumFrameValue);
         value = Math.max(0, value);
@@ -89,9 +102,22 @@ TextField {
         if (!activeFocus)
             revertToModel();
     }
+    // A new mask re-fits the old text into itself; the model's value is written afresh.
+    onInputMaskChanged: {
+        if (!activeFocus)
+            revertToModel();
+    }
     onActiveFocusChanged: {
         if (!activeFocus)
             revertToModel();
+    }
+    // Another format chosen in the preferences: every field shows it at once.
+    Connections {
+        target: root.timeFormat
+        function onStyleChanged() {
+            if (!root.activeFocus)
+                root.revertToModel();
+        }
     }
     // Return and the focus loss both finish the edit, which takes the typed text once.
     onEditingFinished: acceptTypedText()
@@ -104,7 +130,7 @@ TextField {
     }
 
     Keys.onPressed: (event) => {
-        if (!readOnly && text === Utils.formatTime(frame, sampleRate)
+        if (!readOnly && text === textOf(frame)
                 && Utils.stepHistory(event, history)) {
             revertToModel();
             return;
@@ -115,8 +141,7 @@ TextField {
         event.accepted = true;
         if (readOnly)
             return;
-        const delta = (event.key === Qt.Key_Up ? 1 : -1)
-                * ((event.modifiers & Qt.ControlModifier) ? 10 : 1);
-        step(delta, cursorRestorePosition);
+        step(event.key === Qt.Key_Up ? 1 : -1, (event.modifiers & Qt.ControlModifier) !== 0,
+             cursorRestorePosition);
     }
 }

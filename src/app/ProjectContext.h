@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DocumentLifecycle.h"
+#include "core/audiotypes/TimeFormat.h"
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
@@ -9,6 +10,7 @@
 #include "samples/SampleHistory.h"
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
+#include "viewport/MusicGrid.h"
 #include "viewport/SampleController.h"
 #include "viewport/ViewportController.h"
 #include "viewport/ViewportModel.h"
@@ -44,10 +46,12 @@ public:
     AudioLoader* audioLoader() { return &m_audioLoader; }
     SamplesExporter* samplesExporter() { return &m_samplesExporter; }
     AudioAnalyzer* audioAnalyzer() { return &m_audioAnalyzer; }
+    MusicGrid* musicGrid() { return &m_musicGrid; }
     ViewportController* viewportController() { return &m_viewportController; }
     SampleController* sampleController() { return &m_sampleController; }
     SessionManager* sessionManager() { return &m_sessionManager; }
     DocumentLifecycle* documentLifecycle() { return &m_documentLifecycle; }
+    TimeFormat* timeFormat() { return &m_timeFormat; }
 
 private:
     SampleListModel m_sampleListModel;
@@ -59,9 +63,11 @@ private:
     AudioLoader m_audioLoader;
     SamplesExporter m_samplesExporter;
     AudioAnalyzer m_audioAnalyzer;
+    MusicGrid m_musicGrid;
     ViewportController m_viewportController;
     SampleController m_sampleController;
     SessionManager m_sessionManager;
     DocumentLifecycle m_documentLifecycle;
+    TimeFormat m_timeFormat;
     int m_dragGesture = 0;
 };

@@ -5,6 +5,7 @@
 #include "app/SystemColorDialog.h"
 #include "app/SystemFileDialog.h"
 
+#include "core/audiotypes/TimeFormat.h"
 #include "core/data/AudioMetaTypes.h"
 #include "export/ExportFormats.h"
 #include "export/SamplesExporter.h"
@@ -32,6 +33,7 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<SampleController>(uri, 1, 0, "SampleController", notCreatable);
     qmlRegisterUncreatableType<SamplesExporter>(uri, 1, 0, "SamplesExporter", notCreatable);
     qmlRegisterUncreatableType<DocumentLifecycle>(uri, 1, 0, "DocumentLifecycle", notCreatable);
+    qmlRegisterUncreatableType<TimeFormat>(uri, 1, 0, "TimeFormat", notCreatable);
     qmlRegisterType<SystemFileDialog>(uri, 1, 0, "SystemFileDialog");
     qmlRegisterType<SystemColorDialog>(uri, 1, 0, "SystemColorDialog");
     qmlRegisterSingletonType<ExportFormats>(uri, 1, 0, "ExportFormats",

@@ -1,24 +1,21 @@
 #include "app/Startup.h"
 
 #include "app/QmlRegistration.h"
+#include "app/Translations.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLocale>
 #include <QQmlContext>
 #include <QStandardPaths>
 
 namespace {
 // Runs before the engine and the window manager exist, as the start-up order requires.
 QApplication& prepareApplication(
-    QApplication& application, QTranslator& translator, bool& installed)
+    QApplication& application, QTranslator& translator, QTranslator& plurals, bool& installed)
 {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ondrelle-logo.svg")));
-    installed = translator.load(
-        QStringLiteral("Ondrelle_") + QLocale::system().name(), QStringLiteral(":/i18n"));
-    if (installed)
-        QCoreApplication::installTranslator(&translator);
+    installed = installTranslations(translator, plurals);
     registerQmlTypes();
     return application;
 }
@@ -26,7 +23,9 @@ QApplication& prepareApplication(
 
 Startup::Startup(int& argc, char** argv)
     : m_application(argc, argv)
-    , m_engine((prepareApplication(m_application, m_translator, m_translatorInstalled), nullptr))
+    , m_engine(
+          (prepareApplication(m_application, m_translator, m_pluralForms, m_translatorInstalled),
+              nullptr))
     , m_windowManager(&m_engine)
 {
     QQmlContext* root = m_engine.rootContext();

@@ -31,6 +31,7 @@ private:
     QApplication m_application;
     bool m_translatorInstalled = false;
     QTranslator m_translator;
+    QTranslator m_pluralForms;
     QQmlApplicationEngine m_engine;
     WindowManager m_windowManager;
 };

@@ -75,7 +75,8 @@ const QList<SamplesExporter::Placeholder>& SamplesExporter::placeholders()
                 return QString::number(exporter.outputRate());
             } },
         { QStringLiteral("duration"),
-            QT_TRANSLATE_NOOP("SamplesExporter", "duration (format mm:ss.xxx)"),
+            QT_TRANSLATE_NOOP(
+                "SamplesExporter", "Duration (minutes, seconds and frames within the second)"),
             [](const Sample& sample, const SamplesExporter& exporter) {
                 const AudioModel* audio = exporter.audioModel();
                 return formatDuration(sample.duration(), audio ? audio->sampleRate() : 0);

@@ -52,10 +52,14 @@ double Graduations::minorTickStep(int targetPx, double majorStep, double seconds
     return majorStep / divisor;
 }
 
-QString Graduations::tickLabel(double seconds, double majorStep, int sampleRate)
+QString Graduations::tickLabel(
+    double seconds, double majorStep, int sampleRate, TimeFormat::Style style)
 {
-    if (majorStep < 1.0)
-        return formatDurationSeconds(seconds, sampleRate);
+    if (majorStep < 1.0) {
+        return style == TimeFormat::MinutesSecondsFrames
+            ? formatDurationSeconds(seconds, sampleRate)
+            : TimeFormat::millisecondsText(seconds);
+    }
     const double ms = std::round(seconds * 1000.0);
     const auto whole = static_cast<qint64>(std::round(ms / 1000.0));
     return QStringLiteral("%1:%2")
@@ -63,7 +67,7 @@ QString Graduations::tickLabel(double seconds, double majorStep, int sampleRate)
         .arg(whole % 60, 2, 10, QChar(u'0'));
 }
 
-void Graduations::drawGraduations(QPainter& painter, const ViewGeometry& g)
+void Graduations::drawGraduations(QPainter& painter, const ViewGeometry& g, TimeFormat::Style style)
 {
     const QRect& r = g.rect;
     if (r.right() <= r.left())
@@ -108,7 +112,7 @@ void Graduations::drawGraduations(QPainter& painter, const ViewGeometry& g)
         if (std::fmod(static_cast<long double>(t) + 0.000001L, static_cast<long double>(major))
             < 0.000002L) {
             painter.drawLine(X, r.top(), X, r.bottom());
-            const QString label = tickLabel(t, major, sampleRate);
+            const QString label = tickLabel(t, major, sampleRate, style);
             const int advance = metrics.horizontalAdvance(label);
             // A label that would reach the right edge or the next major tick is left out.
             if (X + advance + 5 < r.right() && X + 3 + advance + 1 < x + majorPx) {

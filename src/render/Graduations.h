@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audiotypes/TimeFormat.h"
 #include "render/RenderingContexts.h"
 
 #include <QString>
@@ -16,8 +17,10 @@ public:
     // Major step divided by the first of 1, 5, 10, 20, 40, ... that brings the major step below
     // 1.5 * targetPx pixels.
     static double minorTickStep(int targetPx, double majorStep, double secondsPerPixel);
-    // "mm:ss.fffff" below one-second steps, "mm:ss" otherwise.
-    static QString tickLabel(double seconds, double majorStep, int sampleRate);
+    // Below one-second steps "mm:ss.fffff" in the frame style and "mm:ss.mmm" otherwise (bars
+    // and beats have their own lines); "mm:ss" for whole-second steps.
+    static QString tickLabel(
+        double seconds, double majorStep, int sampleRate, TimeFormat::Style style);
     // Without audio (sample rate 0) a three-minute scale at 44100 Hz.
-    static void drawGraduations(QPainter& painter, const ViewGeometry& g);
+    static void drawGraduations(QPainter& painter, const ViewGeometry& g, TimeFormat::Style style);
 };

@@ -21,6 +21,19 @@ constexpr int LargestDenominatorExponent = 16;
 // A new region's estimate is read in the octave from here to twice this: where most music's
 // beat is felt, whatever the length the region starts with.
 constexpr double NewRegionMinBpm = 80.0;
+// A region's BPM outside this range (one beat counted over a two-bar loop reads 15.75) is no
+// tempo anyone plays at, so an estimate is not folded towards it.
+constexpr double MusicalMinBpm = 40.0;
+constexpr double MusicalMaxBpm = 300.0;
+
+double foldIntoNewRegionOctave(double bpm)
+{
+    while (bpm < NewRegionMinBpm)
+        bpm *= 2.0;
+    while (bpm > 2.0 * NewRegionMinBpm)
+        bpm /= 2.0;
+    return bpm;
+}
 
 bool isWhole(double value) { return IntegerTolerance > std::abs(value - std::round(value)); }
 
@@ -394,6 +407,14 @@ bool Sample::setBeatCountFromString(const QString& text)
     return false;
 }
 
+QString Sample::beatsText(double value)
+{
+    const QString count = beatCountText(value);
+    if (value >= 1.0)
+        return tr("%n beat(s)", nullptr, count.toInt());
+    return tr("%1 beat", "a fraction of one beat, such as 1/2").arg(count);
+}
+
 QString Sample::beatCountText(double value)
 {
     if (value >= 1.0)
@@ -439,12 +460,18 @@ void Sample::adjustBPM()
     double estimate = tempo.bpm;
     if (!(estimate > 0.0))
         return;
-    // Fold by octaves towards the current tempo, so a half- or double-time estimate is kept
-    // in the user's range.
-    while (std::abs(estimate - current) - BeatCountTolerance > std::abs(2.0 * estimate - current))
-        estimate *= 2.0;
-    while (std::abs(estimate - current) - BeatCountTolerance > std::abs(estimate / 2.0 - current))
-        estimate /= 2.0;
+    if (current >= MusicalMinBpm && current <= MusicalMaxBpm) {
+        // Fold by octaves towards the current tempo, so a half- or double-time estimate is
+        // kept in the user's range.
+        while (
+            std::abs(estimate - current) - BeatCountTolerance > std::abs(2.0 * estimate - current))
+            estimate *= 2.0;
+        while (
+            std::abs(estimate - current) - BeatCountTolerance > std::abs(estimate / 2.0 - current))
+            estimate /= 2.0;
+    } else {
+        estimate = foldIntoNewRegionOctave(estimate);
+    }
     // A whole number of beats describes the region as it is: changing its length would make
     // the answer wrong. A whole-BPM region cannot keep both, and takes the rounded tempo.
     if (tempo.beats > 0 && !m_bpmOnlyInteger) {
@@ -464,14 +491,10 @@ void Sample::adjustBPMToSurroundings()
     emit editRequested(SampleEdit::EstimateTempo);
     if (!m_analysisService)
         return;
-    double estimate = m_analysisService->estimateBpm(m_start);
+    const double estimate = m_analysisService->estimateBpm(m_start);
     if (!(estimate > 0.0))
         return;
-    while (estimate < NewRegionMinBpm)
-        estimate *= 2.0;
-    while (estimate > 2.0 * NewRegionMinBpm)
-        estimate /= 2.0;
-    setBpm(estimate);
+    setBpm(foldIntoNewRegionOctave(estimate));
 }
 
 Sample* Sample::clone() const

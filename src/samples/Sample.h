@@ -123,6 +123,10 @@ public:
     // A beat count as the editor and the list show it: whole numbers from one beat up, the
     // nearest "1/2^k" (or "1/3") below.
     static QString beatCountText(double value);
+    // The count with its unit in the language's plural forms: "1 beat", "16 beats", and a
+    // fraction of one beat in the singular, "1/2 beat".
+    Q_INVOKABLE QString formatBeats(double value) const { return beatsText(value); }
+    static QString beatsText(double value);
     Q_INVOKABLE void incrementBeatCount();
     Q_INVOKABLE void decrementBeatCount();
     // The tempo of the region's own audio played as a loop, folded by octaves towards the

@@ -23,4 +23,5 @@ enum class SampleEdit {
     ToggleExportAll,
     ToggleExportUnexported,
     EstimateTempo,
+    FindLoops,
 };

@@ -439,6 +439,8 @@ QString SampleHistory::stepText(const QList<RegionChange>& changes) const
             tr("Untick Unexported for Export"));
     case SampleEdit::EstimateTempo:
         return tr("Estimate Tempo of %1").arg(name);
+    case SampleEdit::FindLoops:
+        return tr("Find Loops");
     }
     return tr("Edit %1").arg(name);
 }

@@ -1,6 +1,7 @@
 #include "samples/SampleListModel.h"
 
 #include "core/audiotypes/IAudioAnalysisService.h"
+#include "core/audiotypes/IBarPlacement.h"
 #include "samples/SampleFileKeys.h"
 
 #include <QJsonArray>
@@ -11,10 +12,9 @@
 
 SampleListModel::SampleListModel(QObject* parent) : QAbstractListModel(parent)
 {
-    // The status properties share the selection's notify signal, so an export-state change
-    // must re-announce them too.
-    connect(
-        this, &SampleListModel::exportStateChanged, this, &SampleListModel::selectedSampleChanged);
+    // Every change of the export summaries comes from a row's marks or the rows themselves,
+    // which is what the status properties summarise too.
+    connect(this, &SampleListModel::exportStateChanged, this, &SampleListModel::statusChanged);
 }
 
 SampleListModel::~SampleListModel() { deleteAllSamples(); }
@@ -75,6 +75,8 @@ QVariant SampleListModel::data(const QModelIndex& index, int role) const
         return sample->toExport();
     case ExportedRole:
         return sample->exported();
+    case DurationModeRole:
+        return int(sample->durationMode());
     default:
         return {};
     }
@@ -108,6 +110,7 @@ QHash<int, QByteArray> SampleListModel::roleNames() const
         { SamplesPerMinuteRole, QByteArrayLiteral("samplesPerMinute") },
         { ToExportRole, QByteArrayLiteral("toExport") },
         { ExportedRole, QByteArrayLiteral("exported") },
+        { DurationModeRole, QByteArrayLiteral("durationMode") },
     };
 }
 
@@ -217,6 +220,11 @@ void SampleListModel::connectSample(Sample* sample)
     });
     connect(sample, &Sample::sampleToExportChanged, this,
         &SampleListModel::handleSampleToExportChanged);
+    connect(sample, &Sample::sampleDurationModeChanged, this, [this, sample]() {
+        const auto row = static_cast<int>(m_samples.indexOf(sample));
+        if (row >= 0)
+            emit dataChanged(index(row), index(row), { DurationModeRole });
+    });
 }
 
 void SampleListModel::handleSampleDataChanged()
@@ -244,24 +252,71 @@ void SampleListModel::addSample(qint64 pos)
 {
     emit editRequested(SampleEdit::Add);
     const auto n = static_cast<int>(m_samples.size());
+    const std::optional<IBarPlacement::Bar> bar
+        = m_barPlacement ? m_barPlacement->barForNewRegion(pos) : std::nullopt;
     beginInsertRows(QModelIndex(), n, n);
 
-    const Sample* selected = selectedSample();
-    Sample* sample = selected ? selected->clone() : new Sample(m_metadata.sampleRate, this);
-    sample->setName(tr("Sample %1").arg(n + 1));
-    sample->setStart(pos, true);
-    sample->setDurationMode(Sample::DurationByBeatCount);
-    m_samples.append(sample);
-    if (m_analysisService) {
+    Sample* sample = nullptr;
+    if (bar) {
+        // The bar already carries the music's tempo; estimating it again could only differ.
+        sample = makeTempoRegion(bar->start, bar->length, bar->beats);
+        sample->setName(tr("Sample %1").arg(n + 1));
         sample->setAnalysisService(m_analysisService);
-        sample->adjustBPMToSurroundings();
+    } else {
+        const Sample* selected = selectedSample();
+        sample = selected ? selected->clone() : new Sample(m_metadata.sampleRate, this);
+        sample->setName(tr("Sample %1").arg(n + 1));
+        sample->setStart(pos, true);
+        sample->setDurationMode(Sample::DurationByBeatCount);
+        if (m_analysisService) {
+            sample->setAnalysisService(m_analysisService);
+            sample->adjustBPMToSurroundings();
+        }
     }
+    m_samples.append(sample);
     fitIntoAudio(sample);
     connectSample(sample);
 
     endInsertRows();
     setSelectedIndex(n);
     emit exportStateChanged();
+}
+
+void SampleListModel::addLoops(const QList<LoopProposal>& loops)
+{
+    if (loops.isEmpty())
+        return;
+    emit editRequested(SampleEdit::FindLoops);
+    const auto first = static_cast<int>(m_samples.size());
+    const auto last = first + static_cast<int>(loops.size()) - 1;
+    beginInsertRows(QModelIndex(), first, last);
+    for (qsizetype i = 0; i < loops.size(); ++i) {
+        const LoopProposal& loop = loops.at(i);
+        Sample* sample = makeTempoRegion(loop.startFrame, loop.lengthFrames, loop.beats);
+        sample->setName(tr("Loop %1").arg(i + 1));
+        sample->setAnalysisService(m_analysisService);
+        m_samples.append(sample);
+        fitIntoAudio(sample);
+        connectSample(sample);
+    }
+    endInsertRows();
+    setSelectedIndex(first);
+    emit exportStateChanged();
+}
+
+Sample* SampleListModel::makeTempoRegion(qint64 start, qint64 length, double beats)
+{
+    auto* sample = new Sample(m_metadata.sampleRate, this);
+    // Beats first, at the fresh tempo, then the exact length with the beats kept: the free
+    // mode changes nothing else.
+    sample->setBeatCount(beats);
+    sample->setDuration(length);
+    sample->setStart(start, true);
+    sample->setDurationMode(Sample::DurationByBeatCount);
+    // A whole number of samples per minute would round the length away from the music.
+    sample->setSpmOnlyInteger(false);
+    sample->setBpmOnlyInteger(false);
+    return sample;
 }
 
 // A region reaching past the audio would be one length in the editor, another in the loop and
@@ -336,7 +391,7 @@ void SampleListModel::handleSavedSession()
         return;
     for (Sample* sample : std::as_const(m_samples))
         sample->markSaved();
-    emit exportStateChanged();
+    emit statusChanged();
 }
 
 void SampleListModel::deleteAllSamples()
@@ -354,8 +409,8 @@ void SampleListModel::resetForAudio(const AudioMetadata& metadata)
     m_audioFrames = 0;
     endResetModel();
     setSelectedIndex(-1);
-    // Emptying the list changes the export summaries and the status flags that share their
-    // notification, even when no sample was selected.
+    // Emptying the list changes the export summaries and the status flags, even when no
+    // sample was selected.
     if (hadSamples)
         emit exportStateChanged();
 }
@@ -390,16 +445,15 @@ void SampleListModel::fromJson(const QJsonObject& object)
     }
 
     const QJsonValue selected = object.value(SampleFileKeys::SelectedSampleIndex);
-    if (selected.isUndefined()) {
-        endResetModel();
-        return;
-    }
     // A number outside the int range is no row either; only a non-number reads as 0.
     const double number = selected.isDouble() ? selected.toDouble() : 0.0;
-    const int index = (number >= 0.0 && number < static_cast<double>(m_samples.size()))
+    const int index
+        = !selected.isUndefined() && number >= 0.0 && number < static_cast<double>(m_samples.size())
         ? static_cast<int>(number)
         : -1;
     endResetModel();
     if (isRow(index))
         setSelectedIndex(index);
+    // New rows: the export summaries and the status (empty, unexported) are theirs now.
+    emit exportStateChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audiotypes/AudioTypes.h"
+#include "core/audiotypes/BeatGrid.h"
 #include "samples/Sample.h"
 
 #include <QAbstractListModel>
@@ -8,6 +9,7 @@
 #include <QList>
 
 class IAudioAnalysisService;
+class IBarPlacement;
 
 // The regions of one window's audio, in display order, with the single selection that the
 // editor and the player follow and the export choice summarised over all regions.
@@ -18,9 +20,9 @@ class SampleListModel : public QAbstractListModel
         int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(Sample* selectedSample READ selectedSample NOTIFY selectedSampleChanged)
     Q_PROPERTY(bool hasSelectedSample READ hasSelectedSample NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool hasUnsavedSamples READ hasUnsavedSamples NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool hasUnexportedSamples READ hasUnexportedSamples NOTIFY selectedSampleChanged)
-    Q_PROPERTY(bool empty READ empty NOTIFY selectedSampleChanged)
+    Q_PROPERTY(bool hasUnsavedSamples READ hasUnsavedSamples NOTIFY statusChanged)
+    Q_PROPERTY(bool hasUnexportedSamples READ hasUnexportedSamples NOTIFY statusChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY statusChanged)
     Q_PROPERTY(bool toExportAll READ toExportAll WRITE setToExportAll NOTIFY exportStateChanged)
     Q_PROPERTY(Qt::CheckState exportState READ exportState NOTIFY exportStateChanged)
     Q_PROPERTY(bool toExportUnexported READ toExportUnexported WRITE setToExportUnexported NOTIFY
@@ -38,6 +40,8 @@ public:
         SamplesPerMinuteRole,
         ToExportRole,
         ExportedRole,
+        // The row's Sample::DurationMode: a free length has no tempo figures to show.
+        DurationModeRole,
     };
     Q_ENUM(Roles)
 
@@ -60,6 +64,8 @@ public:
     Q_INVOKABLE bool empty() const;
     // A row's beat count as the region editor shows it.
     Q_INVOKABLE QString formatBeatCount(double beats) const;
+    // The same with its unit, as the list's rows show it (Sample::beatsText).
+    Q_INVOKABLE QString formatBeats(double beats) const { return Sample::beatsText(beats); }
 
     bool toExportAll() const;
     void setToExportAll(bool toExport);
@@ -68,7 +74,11 @@ public:
     void setToExportUnexported(bool toExport);
     Qt::CheckState exportUnexportedState() const;
 
+    // On the bar nearest pos when the bar placement gives one, otherwise at pos.
     Q_INVOKABLE void addSample(qint64 pos);
+    // Appends the loops in their order, named "Loop 1", "Loop 2", ..., each at its own tempo,
+    // and selects the first; one edit for the history.
+    void addLoops(const QList<LoopProposal>& loops);
     Q_INVOKABLE void duplicateSample(int index);
     Q_INVOKABLE void removeSample(int index);
     Q_INVOKABLE void focusOnSample(int index, bool select = true);
@@ -96,6 +106,8 @@ public:
     IAudioAnalysisService* analysisService() const { return m_analysisService; }
     // Not owned. Given to every region the model creates or reads.
     void setAnalysisService(IAudioAnalysisService* service) { m_analysisService = service; }
+    // Not owned; may be null.
+    void setBarPlacement(const IBarPlacement* placement) { m_barPlacement = placement; }
 
 public slots:
     void handleSavedSession();
@@ -106,6 +118,9 @@ signals:
     void selectedSampleDataChanged();
     void requestFocusOnSample(const Sample& sample);
     void exportStateChanged();
+    // The list's status (unsaved, unexported, empty) may have changed. Kept apart from the
+    // selection's signal: an export tick or a save is no new selection to play or redraw.
+    void statusChanged();
     // Announced before an edit of the list itself, see SampleEdit.
     void editRequested(SampleEdit edit);
 
@@ -120,6 +135,8 @@ private:
     // Sets toExport on every sample (or only the unexported ones) whose choice differs.
     void setToExportWhere(bool toExport, bool onlyUnexported);
     void fitIntoAudio(Sample* sample) const;
+    // A fresh region in the beat-count mode holding exactly length frames and beats beats.
+    Sample* makeTempoRegion(qint64 start, qint64 length, double beats);
 
     QList<Sample*> m_samples;
     int m_selectedIndex = -1;
@@ -127,5 +144,6 @@ private:
     // 0 while unknown: nothing is fitted then.
     qint64 m_audioFrames = 0;
     IAudioAnalysisService* m_analysisService = nullptr;
+    const IBarPlacement* m_barPlacement = nullptr;
     quint64 m_lastIdentity = 0;
 };

@@ -23,14 +23,14 @@ SessionManager::SessionManager(AudioModel* audioModel, SampleListModel* sampleLi
     , m_sampleListModel(sampleListModel)
     , m_audioLoader(audioLoader)
 {
-    connect(m_sampleListModel, &SampleListModel::exportStateChanged, this,
+    connect(m_sampleListModel, &SampleListModel::statusChanged, this,
         &SessionManager::updateDirtyState);
     connect(m_sampleListModel, &SampleListModel::selectedSampleDataChanged, this,
         &SessionManager::updateDirtyState);
     connect(m_audioModel, &AudioModel::metadataChanged, this, &SessionManager::updateDirtyState);
     connect(m_sampleListModel, &SampleListModel::selectedSampleDataChanged, this,
         &SessionManager::sessionStructureChanged);
-    connect(m_sampleListModel, &SampleListModel::selectedSampleChanged, this,
+    connect(m_sampleListModel, &SampleListModel::statusChanged, this,
         &SessionManager::sessionStructureChanged);
     connect(
         m_audioModel, &AudioModel::metadataChanged, this, &SessionManager::sessionStructureChanged);

@@ -10,6 +10,10 @@ const QString waveformColorKey = QStringLiteral("display/waveformColor");
 const QString tailLengthKey = QStringLiteral("display/tailLength");
 const QString tailAutoKey = QStringLiteral("display/tailColorAuto");
 const QString tailColorKey = QStringLiteral("display/tailColor");
+const QString timeFormatKey = QStringLiteral("display/timeFormat");
+const QString millisecondsText = QStringLiteral("milliseconds");
+const QString framesText = QStringLiteral("frames");
+const QString barsBeatsText = QStringLiteral("barsBeats");
 const QString waveformColorDefault = QStringLiteral("#00ffff");
 const QString tailColorDefault = QStringLiteral("#7e00ff");
 } // namespace
@@ -94,4 +98,35 @@ QColor DisplaySettings::effectiveTailColor() const
     if (!tailColorAuto())
         return tailColor();
     return QColor(128, 128, 128);
+}
+
+TimeFormat::Style DisplaySettings::timeFormat() const
+{
+    const QString text = m_store->value(timeFormatKey, millisecondsText).toString();
+    if (text == framesText)
+        return TimeFormat::MinutesSecondsFrames;
+    if (text == barsBeatsText)
+        return TimeFormat::BarsBeats;
+    return TimeFormat::MinutesSecondsMilliseconds;
+}
+
+void DisplaySettings::setTimeFormat(TimeFormat::Style style)
+{
+    if (style == timeFormat())
+        return;
+    switch (style) {
+    case TimeFormat::MinutesSecondsFrames:
+        m_store->setValue(timeFormatKey, framesText);
+        break;
+    case TimeFormat::BarsBeats:
+        m_store->setValue(timeFormatKey, barsBeatsText);
+        break;
+    case TimeFormat::MinutesSecondsMilliseconds:
+        m_store->setValue(timeFormatKey, millisecondsText);
+        break;
+    default:
+        // Not a style: the store keeps what it has.
+        return;
+    }
+    emit timeFormatChanged(style);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/audiotypes/TimeFormat.h"
+
 #include <QColor>
 #include <QObject>
 
@@ -15,6 +17,8 @@ class DisplaySettings : public QObject
     Q_PROPERTY(int tailLength READ tailLength WRITE setTailLength NOTIFY tailLengthChanged)
     Q_PROPERTY(bool tailColorAuto READ tailColorAuto WRITE setTailColorAuto NOTIFY tailColorChanged)
     Q_PROPERTY(QColor tailColor READ tailColor WRITE setTailColor NOTIFY tailColorChanged)
+    Q_PROPERTY(
+        TimeFormat::Style timeFormat READ timeFormat WRITE setTimeFormat NOTIFY timeFormatChanged)
 
 public:
     explicit DisplaySettings(QSettings* store);
@@ -30,6 +34,9 @@ public:
     void setTailColorAuto(bool automatic);
     QColor tailColor() const;
     void setTailColor(const QColor& color);
+    // How every window writes times; minutes, seconds and milliseconds unless chosen.
+    TimeFormat::Style timeFormat() const;
+    void setTimeFormat(TimeFormat::Style style);
 
     // What the views draw with: the automatic colour when its flag is on.
     QColor effectiveWaveformColor() const;
@@ -39,6 +46,7 @@ signals:
     void waveformColorChanged(const QColor& color);
     void tailLengthChanged(int length);
     void tailColorChanged(const QColor& color);
+    void timeFormatChanged(TimeFormat::Style style);
 
 private:
     QColor readColor(const QString& key, const QString& fallback) const;

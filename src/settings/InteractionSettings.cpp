@@ -5,6 +5,7 @@
 namespace {
 const QString zoomModeKey = QStringLiteral("interaction/zoomMode");
 const QString focusKey = QStringLiteral("interaction/focusOnSelectedSample");
+const QString snapKey = QStringLiteral("interaction/snapToGrid");
 } // namespace
 
 InteractionSettings::InteractionSettings(QSettings* store) : m_store(store) { }
@@ -51,4 +52,14 @@ void InteractionSettings::setFocusOnSelectedSample(bool focus)
         return;
     m_store->setValue(focusKey, focus);
     emit focusOnSelectedSampleChanged(focus);
+}
+
+bool InteractionSettings::snapToGrid() const { return m_store->value(snapKey, true).toBool(); }
+
+void InteractionSettings::setSnapToGrid(bool snap)
+{
+    if (snap == snapToGrid())
+        return;
+    m_store->setValue(snapKey, snap);
+    emit snapToGridChanged(snap);
 }

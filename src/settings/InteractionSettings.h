@@ -10,6 +10,7 @@ class InteractionSettings : public QObject
     Q_PROPERTY(ZoomMode zoomMode READ zoomMode WRITE setZoomMode NOTIFY zoomModeChanged)
     Q_PROPERTY(bool focusOnSelectedSample READ focusOnSelectedSample WRITE setFocusOnSelectedSample
             NOTIFY focusOnSelectedSampleChanged)
+    Q_PROPERTY(bool snapToGrid READ snapToGrid WRITE setSnapToGrid NOTIFY snapToGridChanged)
 
 public:
     // A fixed underlying type keeps out-of-range numbers well defined: they are stored and
@@ -23,10 +24,14 @@ public:
     void setZoomMode(ZoomMode mode);
     bool focusOnSelectedSample() const;
     void setFocusOnSelectedSample(bool focus);
+    // Region edges dragged or typed near a beat of the music land on it.
+    bool snapToGrid() const;
+    void setSnapToGrid(bool snap);
 
 signals:
     void zoomModeChanged(InteractionSettings::ZoomMode mode);
     void focusOnSelectedSampleChanged(bool focus);
+    void snapToGridChanged(bool snap);
 
 private:
     QSettings* m_store;

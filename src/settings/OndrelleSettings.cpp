@@ -20,6 +20,8 @@ void OndrelleSettings::resetToDefaults()
     // Clearing the store changes these without their setters: announce it for the views.
     const bool loopMetadata = m_export.writeLoopMetadata();
     const bool sourceLevel = m_export.keepSourceLevel();
+    const TimeFormat::Style timeFormat = m_display.timeFormat();
+    const bool snap = m_interaction.snapToGrid();
     const int oggQuality = m_export.oggQuality();
     m_store.clear();
     m_store.setValue(QStringLiteral("interaction/zoomMode"), QStringLiteral("mouse"));
@@ -37,6 +39,10 @@ void OndrelleSettings::resetToDefaults()
         emit m_export.writeLoopMetadataChanged(m_export.writeLoopMetadata());
     if (sourceLevel != m_export.keepSourceLevel())
         emit m_export.keepSourceLevelChanged(m_export.keepSourceLevel());
+    if (timeFormat != m_display.timeFormat())
+        emit m_display.timeFormatChanged(m_display.timeFormat());
+    if (snap != m_interaction.snapToGrid())
+        emit m_interaction.snapToGridChanged(m_interaction.snapToGrid());
     if (oggQuality != m_export.oggQuality())
         emit m_export.oggQualityChanged(m_export.oggQuality());
 }

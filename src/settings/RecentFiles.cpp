@@ -1,7 +1,11 @@
 #include "settings/RecentFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace {
 const QString recentFilesKey = QStringLiteral("history/recentFiles");
@@ -37,4 +41,18 @@ void RecentFiles::store(const QStringList& files)
 {
     m_store->setValue(recentFilesKey, files);
     emit filesChanged();
+}
+
+QString RecentFiles::displayText(const QString& path, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(path) <= width)
+        return path;
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const QString folder = QDir::toNativeSeparators(info.path());
+    const QString separator = QDir::separator();
+    // The name is what tells the entries apart: it stays whole even when it alone is wider.
+    const int left = width - metrics.horizontalAdvance(separator + name);
+    return metrics.elidedText(folder, Qt::ElideMiddle, std::max(left, 0)) + separator + name;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -24,6 +25,9 @@ public:
     Q_INVOKABLE void remove(const QString& path);
     Q_INVOKABLE bool exists(const QString& path) const;
     Q_INVOKABLE QUrl urlOf(const QString& path) const { return QUrl::fromLocalFile(path); }
+    // The path as a menu shows it within width pixels of font: the file name whole, the
+    // folders cut in the middle when they do not fit.
+    Q_INVOKABLE static QString displayText(const QString& path, const QFont& font, int width);
 
 signals:
     void filesChanged();

@@ -3,6 +3,7 @@
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
 #include "settings/OndrelleSettings.h"
+#include "viewport/MusicGrid.h"
 #include "viewport/PixelMath.h"
 #include "viewport/ViewportModel.h"
 
@@ -186,22 +187,49 @@ void SampleController::handleMouseMove(QMouseEvent* event)
     if (m_tailIndex > 0)
         delta /= m_tailIndex + 1;
 
+    // Shift holds the edge exactly under the pointer. A repetition line is no edge of the
+    // music's, and stays where it is dragged.
+    const bool snap = !(event->modifiers() & Qt::ShiftModifier) && m_tailIndex == 0;
+    const auto target = [this, snap](qint64 frame) { return snap ? snappedFrame(frame) : frame; };
+
     // Always from the press, never accumulated, so the sample follows the pointer exactly.
     switch (m_mode) {
-    case ResizeLeft:
-        if (m_pressStart + delta < sample->start() + sample->duration())
-            sample->setStart(m_pressStart + delta, false);
+    case ResizeLeft: {
+        const qint64 start = target(m_pressStart + delta);
+        if (start < sample->start() + sample->duration())
+            sample->setStart(start, false);
         break;
-    case ResizeRight:
-        if (m_pressEnd + delta > sample->start())
-            sample->setEnd(m_pressEnd + delta);
+    }
+    case ResizeRight: {
+        const qint64 end = target(m_pressEnd + delta);
+        if (end > sample->start())
+            sample->setEnd(end);
         break;
+    }
     case DragSample:
-        sample->setStart(m_pressStart + delta, true);
+        sample->setStart(snap ? snappedMoveStart(m_pressStart + delta, sample->duration())
+                              : m_pressStart + delta,
+            true);
         break;
     case None:
         break;
     }
+}
+
+qint64 SampleController::snappedFrame(qint64 frame) const
+{
+    if (!m_musicGrid || !m_musicGrid->hasGrid() || !m_viewportModel
+        || !OndrelleSettings::instance()->interaction()->snapToGrid())
+        return frame;
+    return m_musicGrid->snap(frame, m_viewportModel->pixelsToSamples(SnapTolerancePx));
+}
+
+qint64 SampleController::snappedMoveStart(qint64 start, qint64 duration) const
+{
+    const qint64 snappedStart = snappedFrame(start);
+    if (snappedStart != start)
+        return snappedStart;
+    return snappedFrame(start + duration) - duration;
 }
 
 void SampleController::handleMouseRelease(QMouseEvent* event)

@@ -4,6 +4,7 @@
 #include <QPoint>
 
 class AudioModel;
+class MusicGrid;
 class QMouseEvent;
 class Sample;
 class SampleListModel;
@@ -56,9 +57,17 @@ public:
     // closer together, they would crowd out its own edges.
     static constexpr int MinResizableWidthPx = 30;
     static constexpr int DragThresholdPx = 2;
+    // A moved edge this near a beat of the music lands on it.
+    static constexpr int SnapTolerancePx = 8;
 
     SampleController(ViewportModel* viewportModel, SampleListModel* sampleListModel,
         AudioModel* audioModel, QObject* parent);
+
+    // Not owned; may be null (no snapping).
+    void setMusicGrid(const MusicGrid* grid) { m_musicGrid = grid; }
+    // frame moved onto the downbeat, or else the beat, within SnapTolerancePx of it at the
+    // current zoom, when the music has a grid and snapping is turned on; frame otherwise.
+    Q_INVOKABLE qint64 snappedFrame(qint64 frame) const;
 
     // The interaction the selected sample offers at a pixel column of the audio view.
     HitTestResult hitTest(int pixelX) const;
@@ -92,10 +101,13 @@ public slots:
 private:
     Sample* selectedSample() const;
     HitTestResult tailSearch(const Sample& sample, int pixelX) const;
+    // The whole region's new start: its start snapped, or else its end.
+    qint64 snappedMoveStart(qint64 start, qint64 duration) const;
 
     ViewportModel* m_viewportModel;
     SampleListModel* m_sampleListModel;
     AudioModel* m_audioModel;
+    const MusicGrid* m_musicGrid = nullptr;
     InteractionMode m_mode = None;
     int m_tailIndex = 0;
     bool m_moving = false;

@@ -29,6 +29,18 @@ void AudioItemBase::disconnectFrom(QObject* previous)
     disconnect(this, nullptr, previous, nullptr);
 }
 
+void AudioItemBase::setMusicGrid(MusicGrid* grid)
+{
+    if (grid == m_musicGrid)
+        return;
+    disconnectFrom(m_musicGrid);
+    m_musicGrid = grid;
+    if (m_musicGrid)
+        connect(m_musicGrid, &MusicGrid::gridChanged, this, [this] { update(); });
+    emit musicGridChanged();
+    update();
+}
+
 void AudioItemBase::setViewportCtrl(ViewportController* controller)
 {
     if (controller == m_viewportCtrl)

@@ -3,6 +3,7 @@
 #include "core/data/AudioModel.h"
 #include "playback/PlayerModel.h"
 #include "render/RenderingContexts.h"
+#include "viewport/MusicGrid.h"
 #include "viewport/ViewportController.h"
 #include "viewport/ViewportModel.h"
 
@@ -21,6 +22,8 @@ class AudioItemBase : public QQuickPaintedItem
     Q_PROPERTY(AudioModel* audioModel READ audioModel WRITE setAudioModel NOTIFY audioModelChanged)
     Q_PROPERTY(
         PlayerModel* playerModel READ playerModel WRITE setPlayerModel NOTIFY playerModelChanged)
+    // The music's beats and bars, for the views that show them; optional.
+    Q_PROPERTY(MusicGrid* musicGrid READ musicGrid WRITE setMusicGrid NOTIFY musicGridChanged)
 
 public:
     explicit AudioItemBase(QQuickItem* parent = nullptr);
@@ -34,12 +37,15 @@ public:
     void setAudioModel(AudioModel* model);
     PlayerModel* playerModel() const { return m_playerModel; }
     virtual void setPlayerModel(PlayerModel* model);
+    MusicGrid* musicGrid() const { return m_musicGrid; }
+    void setMusicGrid(MusicGrid* grid);
 
 signals:
     void viewportCtrlChanged();
     void viewportModelChanged();
     void audioModelChanged();
     void playerModelChanged();
+    void musicGridChanged();
     void requestResetView(int viewWidth);
 
 protected slots:
@@ -68,4 +74,5 @@ private:
     ViewportModel* m_viewportModel = nullptr;
     AudioModel* m_audioModel = nullptr;
     PlayerModel* m_playerModel = nullptr;
+    MusicGrid* m_musicGrid = nullptr;
 };

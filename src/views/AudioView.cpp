@@ -1,5 +1,6 @@
 #include "views/AudioView.h"
 
+#include "render/BeatGridPainter.h"
 #include "settings/OndrelleSettings.h"
 #include "viewport/PixelMath.h"
 
@@ -92,6 +93,12 @@ void AudioView::setSampleCtrl(SampleController* controller)
             m_sampleCtrl, &SampleController::movingModeChanged, this, &AudioView::onModeChanged);
     }
     emit sampleCtrlChanged();
+}
+
+void AudioView::drawMusicGrid(QPainter& painter, const ViewGeometry& g) const
+{
+    if (const MusicGrid* grid = musicGrid(); grid && grid->hasGrid())
+        BeatGridPainter::drawLines(painter, g, grid->grid(), grid->downbeats());
 }
 
 void AudioView::setViewportCtrl(ViewportController* controller)
@@ -334,6 +341,7 @@ void AudioView::paint(QPainter* painter)
     painter->fillRect(g.rect, QGuiApplication::palette().color(QPalette::Base));
     WaveformRendererInternal::drawCentreLine(*painter, g);
     composeLayer(*painter, m_waveformRenderer.layer(), 0, 0, 0, false);
+    drawMusicGrid(*painter, g);
 
     const Sample* sample = selectedSample();
     if (sample && model && audioModel()) {

@@ -82,6 +82,8 @@ private slots:
 
 private:
     void refreshAll();
+    // The music's beats and bars, over the waveform and under the selected region's overlay.
+    void drawMusicGrid(QPainter& painter, const ViewGeometry& g) const;
     void updateToolTip(int pixelX);
     // What is drawn over the composed layers: the selected region's handles and name, and the
     // note that a mono file has one lane.

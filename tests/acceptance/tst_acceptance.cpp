@@ -146,6 +146,7 @@ struct MainWindow
     PlayerModel* player() const { return project->playerModel(); }
     SessionManager* session() const { return project->sessionManager(); }
     SamplesExporter* exporter() const { return project->samplesExporter(); }
+    MusicGrid* grid() const { return project->musicGrid(); }
     QQuickWindow* exportWindow() const
     {
         return window
@@ -369,6 +370,10 @@ void tst_Acceptance::importTheMp3ThroughTheImportDialog()
         qPrintable(QString::number(w.audio()->duration())));
     QCOMPARE(w.window->title(), QStringLiteral("Ondrelle (beat.mp3)"));
     QVERIFY(w.child("content")->property("enabled").toBool());
+    // The beat is steady: the window finds its grid, with the tempo it was made at.
+    QTRY_VERIFY_WITH_TIMEOUT(w.grid()->hasGrid(), 20000);
+    QVERIFY2(std::abs(w.grid()->tempoAt(10 * qint64(audioRate)) - 120.0) < 1.2,
+        qPrintable(QString::number(w.grid()->tempoAt(10 * qint64(audioRate)))));
 }
 
 void tst_Acceptance::addThreeRegionsWithA()
@@ -388,7 +393,13 @@ void tst_Acceptance::addThreeRegionsWithA()
         const Sample* added = w.samples()->selectedSample();
         QVERIFY(added);
         QCOMPARE(w.samples()->selectedIndex(), i);
-        QCOMPARE(added->start(), positions[i]);
+        // On the bar nearest the playhead, which the grid tells.
+        const BeatGrid& grid = w.grid()->grid();
+        const qsizetype bar = grid.nearestDownbeat(positions[i]);
+        QVERIFY(bar >= 0);
+        QCOMPARE(added->start(), grid.beats.at(bar).frame);
+        QVERIFY(std::abs(added->start() - positions[i]) <= 2 * beatFrames);
+        QCOMPARE(added->beatCount(), 4.0);
         QCOMPARE(added->name(), QStringLiteral("Sample %1").arg(i + 1));
         QCOMPARE(added->durationMode(), Sample::DurationByBeatCount);
     }

@@ -171,4 +171,22 @@ Track render(
     return track;
 }
 
+Track delayed(const Track& track, double seconds)
+{
+    Track out;
+    out.sampleRate = track.sampleRate;
+    const auto lead = qint64(std::llround(seconds * track.sampleRate));
+    out.left = QList<float>(lead, 0.0f) + track.left;
+    out.right = QList<float>(lead, 0.0f) + track.right;
+    return out;
+}
+
+Track joined(const Track& first, const Track& second)
+{
+    Track out = first;
+    out.left += second.left;
+    out.right += second.right;
+    return out;
+}
+
 } // namespace DrumLoops

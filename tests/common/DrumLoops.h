@@ -21,4 +21,9 @@ struct Track
 Track render(Style style, double bpm, double beats, int sampleRate, quint32 seed,
     double jitterSeconds = 0.003);
 
+// The track behind seconds of silence (a lead-in, so that its bars do not start at frame 0).
+Track delayed(const Track& track, double seconds);
+// first, then second straight after it; both at first's rate.
+Track joined(const Track& first, const Track& second);
+
 } // namespace DrumLoops

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/QmlRegistration.h"
+#include "app/Translations.h"
 #include "settings/OndrelleSettings.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTranslator>
 
 #include <algorithm>
 #include <memory>
@@ -19,9 +21,12 @@
 namespace QuickDriver {
 
 // One engine for the whole run, as in the program: the settings singleton is registered as an
-// instance, which only one engine may use.
+// instance, which only one engine may use. The catalogues are the system locale's, as at start-up.
 inline std::unique_ptr<QQmlEngine> createEngine()
 {
+    static QTranslator language;
+    static QTranslator pluralForms;
+    installTranslations(language, pluralForms);
     registerQmlTypes();
     return std::make_unique<QQmlEngine>();
 }

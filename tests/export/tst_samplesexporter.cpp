@@ -339,7 +339,7 @@ void tst_SamplesExporter::placeholdersDescription()
     QCOMPARE(window.exporter.templatePlaceholdersDescription(),
         u"{name}: Sample name. {bpm}: BPM. {ibpm}: Integer BPM. "
         "{filename}: Input file name (without extension). {samplerate}: Sample rate. "
-        "{duration}: duration (format mm:ss.xxx). "_qs);
+        "{duration}: Duration (minutes, seconds and frames within the second). "_qs);
     QStringList keys;
     for (const SamplesExporter::Placeholder& placeholder : SamplesExporter::placeholders())
         keys << placeholder.key;

@@ -167,6 +167,8 @@ private slots:
     void loopNeedsASelectedSample();
     void deselectingClearsTheLoop();
     void editingSelectedSampleTurnsLoopingBackOn();
+    void listStatusLeavesLoopAndPlayheadAlone_data();
+    void listStatusLeavesLoopAndPlayheadAlone();
     void loopRangeIsClampedToAudio_data();
     void loopRangeIsClampedToAudio();
     void pendingSeeksCollapseToLastTarget();
@@ -454,6 +456,52 @@ void TestPlayerModel::editingSelectedSampleTurnsLoopingBackOn()
     QCOMPARE(w.player.loopEnd(), qint64(50000) + sample->duration());
     // The playhead was left before the moved region: it follows to the new start.
     QTRY_COMPARE(w.player.position(), qint64(50000));
+}
+
+void TestPlayerModel::listStatusLeavesLoopAndPlayheadAlone_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("export tick") << u"tick"_qs;
+    QTest::newRow("all ticked") << u"all"_qs;
+    QTest::newRow("exported mark") << u"exported"_qs;
+    QTest::newRow("saved") << u"saved"_qs;
+}
+
+// The list's status is no new selection: with looping switched off and the playhead moved
+// out of the region, none of these may loop or seek.
+void TestPlayerModel::listStatusLeavesLoopAndPlayheadAlone()
+{
+    QFETCH(QString, change);
+
+    Window w;
+    loadAudio(w.audio, makePcm(3 * 44100), 44100);
+    w.list.addSample(44100);
+    w.list.addSample(0);
+    w.list.setSelectedIndex(0);
+    QTRY_COMPARE(w.player.position(), qint64(44100));
+    w.player.toggleLoop();
+    QVERIFY(!w.player.isLooping());
+    w.player.setPosition(120000);
+
+    QSignalSpy loopSpy(&w.player, &PlayerModel::loopingChanged);
+    QSignalSpy positionSpy(&w.player, &PlayerModel::positionChanged);
+    QSignalSpy statusSpy(&w.list, &SampleListModel::statusChanged);
+    if (change == u"tick")
+        QVERIFY(w.list.setData(w.list.index(0), false, SampleListModel::ToExportRole));
+    else if (change == u"all")
+        w.list.setToExportUnexported(false);
+    else if (change == u"exported")
+        w.list.sampleAt(0)->setExported(true);
+    else
+        w.list.handleSavedSession();
+    QVERIFY(statusSpy.count() > 0);
+
+    // Longer than the deferred seek's delay, so a seek requested would have happened.
+    QTest::qWait(120);
+    QVERIFY(!w.player.isLooping());
+    QCOMPARE(loopSpy.count(), 0);
+    QCOMPARE(positionSpy.count(), 0);
+    QCOMPARE(w.player.position(), qint64(120000));
 }
 
 void TestPlayerModel::loopRangeIsClampedToAudio_data()

@@ -6,6 +6,7 @@
 #include "QuickDriver.h"
 #include "app/ProjectContext.h"
 #include "app/QmlRegistration.h"
+#include "app/Translations.h"
 #include "app/WindowManager.h"
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
@@ -17,6 +18,7 @@
 #include "samples/SampleListModel.h"
 #include "session/SessionManager.h"
 #include "settings/OndrelleSettings.h"
+#include "viewport/MusicGrid.h"
 #include "viewport/ViewportModel.h"
 #include "views/AudioView.h"
 
@@ -32,6 +34,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQmlExpression>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -147,6 +150,11 @@ struct MainWindow
         return click(findByText(menu->property("contentItem").value<QQuickItem*>(), text));
     }
 };
+// A track whose bars are known: drums at 126 BPM (a beat is exactly 21000 frames) after a
+// lead-in of silence, so that no bar starts at frame 0.
+constexpr qint64 DrumBeat = 21000;
+constexpr qint64 DrumLead = 30000;
+qint64 drumBar(int bar) { return DrumLead + bar * 4 * DrumBeat; }
 } // namespace
 
 class tst_MainWindow : public QObject
@@ -162,9 +170,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configDir.path()));
         QVERIFY(OndrelleSettings::instance()->store()->fileName().startsWith(m_configDir.path()));
         // As start-up does: the catalogue of the system locale, if there is one.
-        if (m_translator.load(
-                QStringLiteral("Ondrelle_") + QLocale::system().name(), QStringLiteral(":/i18n")))
-            QCoreApplication::installTranslator(&m_translator);
+        installTranslations(m_translator, m_pluralForms);
         registerQmlTypes();
         // One engine for the run, as in the program: the settings singleton is bound to the
         // first engine that reads it.
@@ -281,8 +287,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::newRow("name, Return") << "nameField" << int(Qt::Key_Return) << "kick";
         QTest::newRow("name, Escape") << "nameField" << int(Qt::Key_Escape) << "kick";
-        QTest::newRow("start, Return") << "startField" << int(Qt::Key_Return) << "000000100";
-        QTest::newRow("start, Escape") << "startField" << int(Qt::Key_Escape) << "000000100";
+        QTest::newRow("start, Return") << "startField" << int(Qt::Key_Return) << "0000010";
+        QTest::newRow("start, Escape") << "startField" << int(Qt::Key_Escape) << "0000010";
     }
 
     void returnAndEscapeGiveTheKeysBack()
@@ -314,7 +320,7 @@ private slots:
         QCOMPARE(w.player->isLooping(), 1 - looping);
         QCOMPARE(w.samples->selectedSample()->name(), name);
         if (field == QLatin1String("startField"))
-            QCOMPARE(w.samples->selectedSample()->start(), key == Qt::Key_Return ? 100 : 0);
+            QCOMPARE(w.samples->selectedSample()->start(), key == Qt::Key_Return ? 441 : 0);
     }
 
     // Home and End take the playhead, and the view with it, to either end of the audio.
@@ -1383,6 +1389,191 @@ private slots:
         QVERIFY(w.window->close());
     }
 
+    // A length typed in the default format reads back in it, in the list and the editor, and
+    // every time follows the preference at once.
+    void timesReadInTheChosenFormat()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        Sample* s = addRegionAtStart(w);
+        QVERIFY(s);
+        QVERIFY(QuickDriver::click(w.window, "freeTab"));
+        QQuickItem* duration = QuickDriver::findItem(w.window, "durationField");
+        QVERIFY(QuickDriver::typeInto(duration, QStringLiteral("0002500")));
+        QCOMPARE(s->duration(), qint64(2.5 * 44100));
+        QQuickItem* row = QuickDriver::findItem(w.window, "rowDuration");
+        QCOMPARE(
+            QuickDriver::text(row), inLanguage(u"Duration: 00:02.500"_qs, u"Durée : 00:02.500"_qs));
+        QCOMPARE(QuickDriver::text(duration), u"00:02.500"_qs);
+        QQuickItem* position = QuickDriver::findItem(w.window, "positionField");
+        QCOMPARE(QuickDriver::text(position), u"00:00.000"_qs);
+
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::MinutesSecondsFrames);
+        QCOMPARE(QuickDriver::text(row),
+            inLanguage(u"Duration: 00:02.22050"_qs, u"Durée : 00:02.22050"_qs));
+        QCOMPARE(QuickDriver::text(duration), u"00:02.22050"_qs);
+        QCOMPARE(QuickDriver::text(position), u"00:00.00000"_qs);
+        // The field takes what it now shows.
+        QVERIFY(QuickDriver::typeInto(duration, QStringLiteral("000100005")));
+        QCOMPARE(s->duration(), qint64(44100 + 5));
+    }
+
+    // Typing 8 beats into a 126 BPM region whose samples per minute must stay whole gives
+    // 128 BPM; the field says why.
+    void typedBeatCountShowsItsRule()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        Sample* s = addRegionAtStart(w);
+        QVERIFY(s);
+        s->setSpmOnlyInteger(false);
+        s->setBpmOnlyInteger(false);
+        s->setBeatCount(2);
+        s->setBpm(126);
+        QVERIFY(QuickDriver::click(w.window, "beatsTab"));
+        QQuickItem* spmInteger = QuickDriver::findItem(w.window, "beatsSpmInteger");
+        if (!s->spmOnlyInteger())
+            QVERIFY(QuickDriver::click(spmInteger));
+        QVERIFY(s->spmOnlyInteger());
+        QCOMPARE(s->bpm(), 126.0);
+
+        QObject* tip = w.child("adjustmentTip");
+        QVERIFY(tip);
+        QVERIFY(!tip->property("visible").toBool());
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(
+                QuickDriver::findItem(w.window, "beatCountField"), QStringLiteral("beatInput")),
+            QStringLiteral("8")));
+        QCOMPARE(s->beatCount(), 8.0);
+        QCOMPARE(s->bpm(), 128.0);
+        QTRY_VERIFY(tip->property("visible").toBool());
+        QCOMPARE(tip->property("text").toString(),
+            inLanguage(u"128 BPM: whole samples per minute is on"_qs,
+                u"128 BPM : le nombre entier d'extraits par minute est activé"_qs));
+        const QStringList problems = LayoutCheck::problems(w.window);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        // A few seconds, then it goes by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!tip->property("visible").toBool(), 6000);
+
+        // A value the rules keep says nothing.
+        s->setSpmOnlyInteger(false);
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(
+                QuickDriver::findItem(w.window, "beatCountField"), QStringLiteral("beatInput")),
+            QStringLiteral("4")));
+        QCOMPARE(s->beatCount(), 4.0);
+        QVERIFY(qAbs(s->bpm() - 128.0) < 0.005);
+        QTest::qWait(50);
+        QVERIFY(!tip->property("visible").toBool());
+    }
+
+    // The list marks a region not yet exported beside its name, and counts beats in the
+    // language's plural forms.
+    void regionRowsShowTheirMarkAndPlurals()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        QTest::keyClick(w.window, Qt::Key_A);
+        Sample* s = w.samples->selectedSample();
+        QVERIFY(s);
+        s->setBeatCount(1);
+        QQuickItem* name = QuickDriver::findItem(w.window, "rowName");
+        QCOMPARE(QuickDriver::text(name), s->name());
+        QQuickItem* mark = QuickDriver::findItem(w.window, "rowNotExported");
+        QVERIFY(mark && mark->isVisible());
+        QCOMPARE(QuickDriver::text(mark), inLanguage(u"not exported"_qs, u"non exporté"_qs));
+        QVERIFY(!toolTipOf(mark).isEmpty());
+        QQuickItem* beats = QuickDriver::findItem(w.window, "rowBeats");
+        QCOMPARE(QuickDriver::text(beats), inLanguage(u"1 beat"_qs, u"1 temps"_qs));
+        s->setBeatCount(2);
+        QCOMPARE(QuickDriver::text(beats), inLanguage(u"2 beats"_qs, u"2 temps"_qs));
+        s->setExported(true);
+        QVERIFY(!mark->isVisible());
+        const QStringList problems = LayoutCheck::problems(w.window);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    }
+
+    // Remove, Duplicate and Rename sit in the Sample menu with their keys, each one step of
+    // the edit history.
+    void sampleMenuEditsTheSelectedRegion()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        QVERIFY(history);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->rowCount(), 1);
+        const QString first = w.samples->selectedSample()->name();
+
+        QVERIFY(w.clickMenuItem(
+            "sampleMenu", inLanguage(u"Duplicate sample"_qs, u"Dupliquer l'extrait"_qs)));
+        QTRY_COMPARE(w.samples->rowCount(), 2);
+        QCOMPARE(w.samples->selectedIndex(), 1);
+        QTest::keyClick(w.window, Qt::Key_D, Qt::ControlModifier);
+        QTRY_COMPARE(w.samples->rowCount(), 3);
+
+        // F2 puts the keys in the name, ready to be typed over; Delete there is the text's.
+        QTest::keyClick(w.window, Qt::Key_F2);
+        QQuickItem* nameField = QuickDriver::findItem(w.window, "nameField");
+        QTRY_VERIFY(nameField->hasActiveFocus());
+        QuickDriver::typeText(w.window, QStringLiteral("Snare"));
+        QTest::keyClick(w.window, Qt::Key_Left);
+        QTest::keyClick(w.window, Qt::Key_Delete);
+        QTest::keyClick(w.window, Qt::Key_Return);
+        QCOMPARE(w.samples->rowCount(), 3);
+        QCOMPARE(w.samples->selectedSample()->name(), u"Snar"_qs);
+
+        QTest::keyClick(w.window, Qt::Key_Delete);
+        QTRY_COMPARE(w.samples->rowCount(), 2);
+        QVERIFY(w.clickMenuItem(
+            "sampleMenu", inLanguage(u"Remove sample"_qs, u"Supprimer l'extrait"_qs)));
+        QTRY_COMPARE(w.samples->rowCount(), 1);
+        QVERIFY(w.clickMenuItem(
+            "sampleMenu", inLanguage(u"Rename sample"_qs, u"Renommer l'extrait"_qs)));
+        QTRY_VERIFY(nameField->hasActiveFocus());
+        QTest::keyClick(w.window, Qt::Key_Escape);
+
+        // Each was one step: two undos bring back both removed rows, a third the copy's name.
+        history->undo();
+        history->undo();
+        QCOMPARE(w.samples->rowCount(), 3);
+        QCOMPARE(w.samples->sampleAt(2)->name(), u"Snar"_qs);
+        history->undo();
+        QCOMPARE(w.samples->sampleAt(2)->name(),
+            first + inLanguage(u" (copy) (copy)"_qs, u" (copie) (copie)"_qs));
+    }
+
+    // A long path in Open Recent keeps its file name and loses the middle of its folders; the
+    // whole path is in the entry's tooltip, and choosing it opens it.
+    void openRecentKeepsTheFileName()
+    {
+        QString folder = m_dir.path();
+        for (int i = 0; i < 8; ++i)
+            folder += u"/a rather long folder name number %1"_qs.arg(i);
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/kick loop.wav"_qs;
+        QVERIFY(QFile::copy(m_audioPath, path));
+        const MainWindow w = openWindow();
+        QVERIFY(w.window);
+        QVERIFY(loadInto(w, path));
+        QObject* recent = w.child("recentMenu");
+        QVERIFY(recent);
+        QVERIFY(w.clickMenuItem("fileMenu", inLanguage(u"Open Recent"_qs, u"Fichiers récents"_qs)));
+        QTRY_VERIFY(recent->property("opened").toBool());
+        auto* content = recent->property("contentItem").value<QQuickItem*>();
+        QQuickItem* entry = MainWindow::findItem(content, [](QQuickItem* item) {
+            return item->property("text").toString().endsWith(u"/kick loop.wav"_qs);
+        });
+        QVERIFY(entry);
+        const QString shown = entry->property("text").toString();
+        QVERIFY2(shown.contains(u'…') && shown.size() < path.size(), qPrintable(shown));
+        QVERIFY(shown.startsWith(m_dir.path().left(5)));
+        QVERIFY(entry->width() < w.window->width());
+        QCOMPARE(toolTipOf(entry), path);
+        QVERIFY(w.click(entry));
+        QTRY_COMPARE_WITH_TIMEOUT(w.audio->filename(), path, 20000);
+    }
+
     void frenchLocaleShowsFrenchTexts()
     {
         if (QLocale::system().name() != QLatin1String("fr_FR"))
@@ -1410,6 +1601,8 @@ private slots:
             signal.interleaved << drums.left.at(f) << drums.right.at(f);
         const QString path = m_dir.filePath(QStringLiteral("drums.wav"));
         QCOMPARE(AudioFixtures::write(path, signal, SF_FORMAT_WAV | SF_FORMAT_FLOAT), QString());
+        // The end goes on the bar line to the frame, which the frame format can type.
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::MinutesSecondsFrames);
         const MainWindow w = openWindow();
         QVERIFY(w.window);
         QVERIFY(loadInto(w, path));
@@ -1448,7 +1641,223 @@ private slots:
         QCOMPARE(s->beatCount(), 8.0);
     }
 
+    void newRegionStartsOnTheBar()
+    {
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        QVERIFY(QuickDriver::text(QuickDriver::findItem(w.window, "tempoReadout"))
+                    .startsWith(u"126"_qs));
+
+        w.player->setPosition(drumBar(5) + DrumBeat / 5);
+        QTest::keyClick(w.window, Qt::Key_A);
+        const Sample* added = w.samples->selectedSample();
+        QVERIFY(added);
+        // Within 15 ms of the bar's first kick.
+        QVERIFY2(
+            qAbs(added->start() - drumBar(5)) <= 661, qPrintable(QString::number(added->start())));
+        QCOMPARE(added->beatCount(), 4.0);
+        QVERIFY2(
+            qAbs(added->bpm() / 126.0 - 1.0) < 0.01, qPrintable(QString::number(added->bpm())));
+        QCOMPARE(added->durationMode(), Sample::DurationByBeatCount);
+
+        // Snapping off: at the playhead, as without a grid.
+        OndrelleSettings::instance()->interaction()->setSnapToGrid(false);
+        w.player->setPosition(drumBar(7) + DrumBeat / 5);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->selectedSample()->start(), drumBar(7) + DrumBeat / 5);
+    }
+
+    void draggedEdgeLandsOnABeatUnlessShiftIsHeld_data()
+    {
+        QTest::addColumn<bool>("shift");
+        QTest::newRow("snapping") << false;
+        QTest::newRow("shift held") << true;
+    }
+
+    void draggedEdgeLandsOnABeatUnlessShiftIsHeld()
+    {
+        QFETCH(bool, shift);
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        auto* view = qobject_cast<AudioView*>(w.child("audioView"));
+        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        QVERIFY(view && viewport);
+
+        w.player->setPosition(drumBar(5));
+        QTest::keyClick(w.window, Qt::Key_A);
+        Sample* sample = w.samples->selectedSample();
+        QVERIFY(sample);
+        // In the free mode the length follows the pointer, not whole beats.
+        QVERIFY(QuickDriver::click(w.window, "freeTab"));
+        QTRY_COMPARE(sample->durationMode(), Sample::FreeDuration);
+        // 128 frames a pixel: a beat is 164 pixels, the snap reaches 1024 frames.
+        viewport->setView(7, sample->start() - 10000);
+        const qint64 start = sample->start();
+        const qint64 end = sample->end();
+        const auto isBeat = [grid](qint64 frame) {
+            return std::any_of(grid->grid().beats.cbegin(), grid->grid().beats.cend(),
+                [frame](const BeatGrid::Beat& beat) { return beat.frame == frame; });
+        };
+        QVERIFY(!isBeat(end + 160 * 128));
+
+        const QPoint from
+            = view->mapToScene(QPointF(viewport->sampleToPixel(end), view->height() / 2)).toPoint();
+        const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        QTest::mouseMove(w.window, from);
+        QTest::mousePress(w.window, Qt::LeftButton, modifiers, from);
+        for (int dx = 10; dx <= 160; dx += 10)
+            QTest::mouseEvent(
+                QTest::MouseMove, w.window, Qt::NoButton, modifiers, from + QPoint(dx, 0));
+        QTest::mouseRelease(w.window, Qt::LeftButton, modifiers, from + QPoint(160, 0));
+
+        if (shift) {
+            QCOMPARE(sample->end(), end + 160 * 128);
+        } else {
+            QVERIFY2(isBeat(sample->end()), qPrintable(QString::number(sample->end())));
+            QVERIFY(qAbs(sample->end() - (end + 160 * 128)) <= 1024);
+        }
+        QCOMPARE(sample->start(), start);
+    }
+
+    void findLoopsAddsNamedLoopsAsOneStep()
+    {
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        QVERIFY(history);
+
+        QVERIFY(w.clickMenuItem("sampleMenu", u"Find Loops"_qs));
+        QTRY_VERIFY_WITH_TIMEOUT(w.samples->rowCount() > 0, 20000);
+        QVERIFY(!grid->findingLoops());
+        for (int row = 0; row < w.samples->rowCount(); ++row) {
+            const Sample* loop = w.samples->sampleAt(row);
+            QCOMPARE(loop->name(), u"Loop %1"_qs.arg(row + 1));
+            // Whole bars at the music's tempo.
+            QCOMPARE(std::fmod(loop->beatCount(), 4.0), 0.0);
+            QVERIFY2(
+                qAbs(loop->bpm() / 126.0 - 1.0) < 0.01, qPrintable(QString::number(loop->bpm())));
+        }
+        QCOMPARE(w.samples->selectedIndex(), 0);
+        QTRY_COMPARE(history->undoText(), u"Undo Find Loops"_qs);
+
+        QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.samples->rowCount(), 0);
+    }
+
+    void audioWithoutAPulseHasNoGrid()
+    {
+        const MainWindow w = openLoadedWindow();
+        QVERIFY(w.window);
+        auto* grid = contextObject<MusicGrid>(w.window, "c_musicGrid");
+        QVERIFY(grid);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->status(), u"No steady beat found"_qs, 20000);
+        QVERIFY(!grid->hasGrid());
+        QVERIFY(!QuickDriver::findItem(w.window, "tempoReadout")->isVisible());
+
+        grid->findLoops();
+        QCOMPARE(w.samples->rowCount(), 0);
+        QCOMPARE(grid->status(), u"No steady beat found: there are no loops to find"_qs);
+        w.player->setPosition(44100 + 123);
+        QTest::keyClick(w.window, Qt::Key_A);
+        QCOMPARE(w.samples->selectedSample()->start(), qint64(44100 + 123));
+    }
+
+    // In bars and beats the playhead reads as the bar it is in, and a bar typed there takes
+    // the playhead to it; lengths stay in minutes and seconds.
+    void barsAndBeatsCountOnTheGrid()
+    {
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::BarsBeats);
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        QQuickItem* position = QuickDriver::findItem(w.window, "positionField");
+        w.player->setPosition(drumBar(2) + DrumBeat / 2);
+        const QString shown = QuickDriver::text(position);
+        QVERIFY2(QRegularExpression(u"^[0-9]+\\.[1-4]\\.[0-9]{2}$"_qs).match(shown).hasMatch(),
+            qPrintable(shown));
+
+        const QString bar = shown.section(u'.', 0, 0);
+        QVERIFY(QuickDriver::typeInto(position, bar + u".1.00"_qs));
+        QTRY_VERIFY(qAbs(w.player->position() - drumBar(2)) <= 661);
+        QCOMPARE(QuickDriver::text(position), bar + u".1.00"_qs);
+        // The arrow keys step beats, with Control bars.
+        QVERIFY(QuickDriver::click(position));
+        QTest::keyClick(w.window, Qt::Key_Up);
+        QTRY_COMPARE(QuickDriver::text(position), bar + u".2.00"_qs);
+        QTest::keyClick(w.window, Qt::Key_Up, Qt::ControlModifier);
+        QTRY_COMPARE(QuickDriver::text(position), QString::number(bar.toInt() + 1) + u".2.00"_qs);
+        QTest::keyClick(w.window, Qt::Key_Escape);
+
+        QTest::keyClick(w.window, Qt::Key_A);
+        QVERIFY(w.samples->selectedSample());
+        QVERIFY(QuickDriver::text(QuickDriver::findItem(w.window, "rowDuration"))
+                    .contains(QRegularExpression(u"[0-9]{2}:[0-9]{2}\\.[0-9]{3}$"_qs)));
+    }
+
+    // One beat over exactly two bars reads 15.75 BPM, no tempo to fold an estimate towards.
+    void bpmButtonOnTwoBarsCountedAsOneBeat()
+    {
+        // The length goes on the bar line to the frame, which the frame format can type.
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::MinutesSecondsFrames);
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        w.player->setPosition(drumBar(2));
+        QTest::keyClick(w.window, Qt::Key_A);
+        Sample* s = w.samples->selectedSample();
+        QVERIFY(s);
+        const qint64 start = s->start();
+
+        QVERIFY(QuickDriver::click(w.window, "beatsTab"));
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(
+                QuickDriver::findItem(w.window, "beatCountField"), QStringLiteral("beatInput")),
+            QStringLiteral("1")));
+        QTRY_COMPARE(s->beatCount(), 1.0);
+        QVERIFY(QuickDriver::click(w.window, "freeTab"));
+        // 168000 frames: 3 s and 35700 frames.
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(w.window, "durationField"), QStringLiteral("000335700")));
+        QTRY_COMPARE(s->duration(), 8 * DrumBeat);
+        QVERIFY(QuickDriver::click(w.window, "bpmTab"));
+        QQuickItem* shown = QuickDriver::findItem(
+            QuickDriver::findItem(w.window, "bpmBpmField"), QStringLiteral("rateInput"));
+        QTRY_COMPARE(QuickDriver::text(shown), QStringLiteral("15.75"));
+
+        QVERIFY(QuickDriver::click(w.window, "bpmAdjustButton"));
+        QTRY_COMPARE(s->beatCount(), 8.0);
+        QVERIFY2(qAbs(s->bpm() - 126.0) < 0.01, qPrintable(QString::number(s->bpm())));
+        QCOMPARE(s->start(), start);
+        QCOMPARE(s->duration(), 8 * DrumBeat);
+    }
+
 private:
+    // Opens a window on the drum track and waits for its grid.
+    MainWindow openDrumWindow(MusicGrid*& grid)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("drums126.wav"));
+        if (!QFileInfo::exists(path)) {
+            const DrumLoops::Track drums
+                = DrumLoops::render(DrumLoops::Style::SixteenthHats, 126.0, 64.0, 44100, 7);
+            AudioFixtures::Signal signal;
+            for (qint64 f = 0; f < DrumLead; ++f)
+                signal.interleaved << 0.0f << 0.0f;
+            for (qsizetype f = 0; f < drums.left.size(); ++f)
+                signal.interleaved << drums.left.at(f) << drums.right.at(f);
+            if (!AudioFixtures::write(path, signal, SF_FORMAT_WAV | SF_FORMAT_FLOAT).isEmpty())
+                return {};
+        }
+        MainWindow w = openWindow();
+        grid = w.window ? contextObject<MusicGrid>(w.window, "c_musicGrid") : nullptr;
+        if (!grid || !loadInto(w, path)
+            || !QTest::qWaitFor([grid] { return grid->hasGrid(); }, 20000))
+            return {};
+        return w;
+    }
+
     MainWindow openWindow()
     {
         m_manager->createNewWindow();
@@ -1503,7 +1912,28 @@ private:
         return w;
     }
 
+    // A new region at the start of the loaded audio, added with its key.
+    static Sample* addRegionAtStart(const MainWindow& w)
+    {
+        w.player->setPosition(0);
+        QTest::keyClick(w.window, Qt::Key_A);
+        return w.samples->selectedSample();
+    }
+
+    // What an item's attached tooltip would say.
+    static QString toolTipOf(QQuickItem* item)
+    {
+        QQmlExpression expression(qmlContext(item), item, QStringLiteral("ToolTip.text"));
+        return expression.evaluate().toString();
+    }
+
+    static QString inLanguage(const QString& english, const QString& french)
+    {
+        return QLocale::system().name() == QLatin1String("fr_FR") ? french : english;
+    }
+
     QTranslator m_translator;
+    QTranslator m_pluralForms;
     QTemporaryDir m_configDir;
     QTemporaryDir m_dir;
     QString m_audioPath;

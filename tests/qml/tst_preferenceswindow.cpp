@@ -84,6 +84,25 @@ private slots:
         QCOMPARE(findItem(w, "zoomModeBox")->property("currentIndex").toInt(), 1);
     }
 
+    void timeDisplayWritesAtOnce()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        DisplaySettings* display = OndrelleSettings::instance()->display();
+        QSettings* store = OndrelleSettings::instance()->store();
+        QCOMPARE(display->timeFormat(), TimeFormat::MinutesSecondsMilliseconds);
+        QCOMPARE(findItem(w, "timeFormatBox")->property("currentIndex").toInt(), 0);
+
+        QVERIFY(choose(w, "timeFormatBox", QStringLiteral("Minutes:seconds.frames")));
+        QCOMPARE(display->timeFormat(), TimeFormat::MinutesSecondsFrames);
+        QCOMPARE(store->value(QStringLiteral("display/timeFormat")).toString(),
+            QStringLiteral("frames"));
+        display->setTimeFormat(TimeFormat::MinutesSecondsMilliseconds);
+        QCOMPARE(findItem(w, "timeFormatBox")->property("currentIndex").toInt(), 0);
+        QCOMPARE(store->value(QStringLiteral("display/timeFormat")).toString(),
+            QStringLiteral("milliseconds"));
+    }
+
     // The spin boxes of the settings that run from 0 to 10.
     void spinBoxesStayWithinRange_data()
     {

@@ -1,4 +1,25 @@
+#include "core/audiotypes/TimeFormat.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QtQuickTest>
 
+// Gives the documents under test the window's time format, as a main window publishes it.
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        engine->rootContext()->setContextProperty(QStringLiteral("c_timeFormat"), &m_timeFormat);
+    }
+
+private:
+    TimeFormat m_timeFormat;
+};
+
 // Runs every tst_*.qml of this folder against the QML documents of the source tree.
-QUICK_TEST_MAIN(ondrelle_qml)
+QUICK_TEST_MAIN_WITH_SETUP(ondrelle_qml, Setup)
+
+#include "tst_qml.moc"

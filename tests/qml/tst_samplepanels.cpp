@@ -2,6 +2,7 @@
 #include "QuickDriver.h"
 #include "RegionsFollowAudio.h"
 #include "app/QmlRegistration.h"
+#include "core/audiotypes/TimeFormat.h"
 #include "core/data/AudioModel.h"
 #include "playback/PlayerModel.h"
 #include "samples/Sample.h"
@@ -66,24 +67,25 @@ private slots:
         m_document = load(*m_engine, QStringLiteral("qrc:/qml/SampleWidget.qml"),
             { { QStringLiteral("sample"), object(sample) },
                 { QStringLiteral("audioModel"), object(m_audio.get()) },
-                { QStringLiteral("history"), object(&history) } },
+                { QStringLiteral("history"), object(&history) },
+                { QStringLiteral("timeFormat"), object(&m_timeFormat) } },
             QSize(520, 420));
         QQuickWindow* w = m_document.window();
         QVERIFY(showAndActivate(w));
         QVERIFY(click(w, "freeTab"));
 
         QQuickItem* startField = findItem(w, "startField");
-        QVERIFY(typeInto(startField, QStringLiteral("000200000")));
+        QVERIFY(typeInto(startField, QStringLiteral("0002000")));
         QCOMPARE(sample->start(), qint64(2 * Rate));
         // Return gave the keys back to the window; back in the field, they step the history.
         QVERIFY(!startField->hasActiveFocus());
         QVERIFY(click(startField));
         QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(sample->start(), qint64(Rate));
-        QCOMPARE(text(startField), QStringLiteral("00:01.00000"));
+        QCOMPARE(text(startField), QStringLiteral("00:01.000"));
         QTest::keyClick(w, Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(sample->start(), qint64(2 * Rate));
-        QCOMPARE(text(startField), QStringLiteral("00:02.00000"));
+        QCOMPARE(text(startField), QStringLiteral("00:02.000"));
 
         // Typed, not entered: the text goes back, the region stays and no step is undone.
         QTest::keyClick(w, Qt::Key_Home);
@@ -119,7 +121,7 @@ private slots:
         QVERIFY(findItem(w, "freePage")->isVisible());
 
         // Typing a start moves the whole region.
-        QVERIFY(typeInto(findItem(w, "startField"), QStringLiteral("000200000")));
+        QVERIFY(typeInto(findItem(w, "startField"), QStringLiteral("0002000")));
         QCOMPARE(sample->start(), qint64(2 * Rate));
         QCOMPARE(sample->duration(), qint64(Rate));
 
@@ -145,7 +147,7 @@ private slots:
         QCOMPARE(sample->beatCount(), 2.0);
         QCOMPARE(sample->duration(), qint64(2 * Rate));
         QCOMPARE(text(findItem(w, "beatInput")), QStringLiteral("2"));
-        QCOMPARE(text(findItem(w, "beatsDurationLabel")), QStringLiteral("00:02.00000"));
+        QCOMPARE(text(findItem(w, "beatsDurationLabel")), QStringLiteral("00:02.000"));
 
         // Halving the BPM on the read-only field still reaches the sample.
         QQuickItem* bpmField = findItem(w, "beatsBpmField");
@@ -349,16 +351,16 @@ private slots:
         // The start may go no further than the audio's length less the sample's.
         QQuickItem* start = findItem(w, "startField");
         QCOMPARE(start->property("maximumFrameValue").toLongLong(), qint64(9 * Rate));
-        QVERIFY(typeInto(start, QStringLiteral("000930000")));
+        QVERIFY(typeInto(start, QStringLiteral("0009001")));
         QCOMPARE(sample->start(), qint64(0));
-        QCOMPARE(text(start), QStringLiteral("00:00.00000"));
-        QVERIFY(typeInto(start, QStringLiteral("000900000")));
+        QCOMPARE(text(start), QStringLiteral("00:00.000"));
+        QVERIFY(typeInto(start, QStringLiteral("0009000")));
         QCOMPARE(sample->start(), qint64(9 * Rate));
 
         // The length may go no further than the end of the audio from the start.
         QQuickItem* duration = findItem(w, "durationField");
         QCOMPARE(duration->property("maximumFrameValue").toLongLong(), qint64(Rate));
-        QVERIFY(typeInto(duration, QStringLiteral("000200000")));
+        QVERIFY(typeInto(duration, QStringLiteral("0002000")));
         QCOMPARE(sample->duration(), qint64(Rate));
 
         // The end may go no further than the end of the audio; with the start locked only
@@ -366,12 +368,12 @@ private slots:
         QVERIFY(click(w, "startLock"));
         QQuickItem* end = findItem(w, "endField");
         QCOMPARE(end->property("maximumFrameValue").toLongLong(), qint64(10 * Rate));
-        QVERIFY(typeInto(end, QStringLiteral("001000001")));
+        QVERIFY(typeInto(end, QStringLiteral("0010001")));
         QCOMPARE(sample->end(), qint64(10 * Rate));
-        QVERIFY(typeInto(end, QStringLiteral("000920000")));
-        QCOMPARE(sample->end(), qint64(9 * Rate + 20000));
+        QVERIFY(typeInto(end, QStringLiteral("0009500")));
+        QCOMPARE(sample->end(), qint64(9 * Rate + Rate / 2));
         QCOMPARE(sample->start(), qint64(9 * Rate));
-        QCOMPARE(text(duration), QStringLiteral("00:00.20000"));
+        QCOMPARE(text(duration), QStringLiteral("00:00.500"));
     }
 
     void listShowsEveryRegion()
@@ -386,20 +388,39 @@ private slots:
         const auto names = rows(w, "rowName");
         QCOMPARE(names.size(), 2);
         QCOMPARE(text(names[0]), QStringLiteral("Sample 1"));
-        QCOMPARE(text(names[1]), QStringLiteral("Sample 2*"));
+        QCOMPARE(text(names[1]), QStringLiteral("Sample 2"));
+        // Only the second row, which was never exported, is marked.
+        const auto sameLine = [](QQuickItem* a, QQuickItem* b) {
+            return qAbs(a->mapToScene(QPointF()).y() - b->mapToScene(QPointF()).y()) < 10;
+        };
+        auto marks = rows(w, "rowNotExported");
+        QCOMPARE(marks.size(), 1);
+        QVERIFY(sameLine(marks[0], names[1]));
+        QCOMPARE(text(marks[0]), QStringLiteral("not exported"));
         const auto tempos = rows(w, "rowTempo");
         QCOMPARE(text(tempos[0]), QStringLiteral("60 Samples per Minute"));
         QCOMPARE(text(tempos[1]), QStringLiteral("120 Samples per Minute"));
         const auto durations = rows(w, "rowDuration");
-        QCOMPARE(text(durations[0]), QStringLiteral("Duration: 00:01.00000"));
-        QCOMPARE(text(durations[1]), QStringLiteral("Duration: 00:00.22050"));
+        QCOMPARE(text(durations[0]), QStringLiteral("Duration: 00:01.000"));
+        QCOMPARE(text(durations[1]), QStringLiteral("Duration: 00:00.500"));
         const auto beats = rows(w, "rowBeats");
-        QCOMPARE(text(beats[0]), QStringLiteral("1 beats"));
-        QCOMPARE(text(beats[1]), QStringLiteral("1/2 beats"));
+        QCOMPARE(text(beats[0]), QStringLiteral("1 beat"));
+        QCOMPARE(text(beats[1]), QStringLiteral("1/2 beat"));
+        m_list->sampleAt(1)->setBeatCount(16);
+        QCOMPARE(text(rows(w, "rowBeats")[1]), QStringLiteral("16 beats"));
 
-        // A change of the exported region brings its mark back.
+        // A change of the exported region brings its mark back; its name stays as typed.
         m_list->sampleAt(0)->setDuration(2 * Rate);
-        QCOMPARE(text(rows(w, "rowName")[0]), QStringLiteral("Sample 1*"));
+        marks = rows(w, "rowNotExported");
+        QCOMPARE(marks.size(), 2);
+        QVERIFY(sameLine(marks[0], names[0]));
+        QCOMPARE(text(rows(w, "rowName")[0]), QStringLiteral("Sample 1"));
+
+        // A free length shows no tempo figure.
+        m_list->sampleAt(0)->setDurationMode(Sample::FreeDuration);
+        const auto shownTempos = rows(w, "rowTempo");
+        QCOMPARE(shownTempos.size(), 1);
+        QVERIFY(sameLine(shownTempos[0], names[1]));
     }
 
     void listShowsTheEditorsBeatCount()
@@ -411,7 +432,7 @@ private slots:
         QVERIFY(w);
         QCOMPARE(m_list->sampleAt(0)->formatBeatCount(m_list->sampleAt(0)->beatCount()),
             QStringLiteral("1/4"));
-        QCOMPARE(text(rows(w, "rowBeats")[0]), QStringLiteral("1/4 beats"));
+        QCOMPARE(text(rows(w, "rowBeats")[0]), QStringLiteral("1/4 beat"));
     }
 
     void duplicateAndRemoveKeepTheSelectionRules()
@@ -507,7 +528,8 @@ private:
     {
         m_document = load(*m_engine, QStringLiteral("qrc:/qml/SampleWidget.qml"),
             { { QStringLiteral("sample"), object(sample) },
-                { QStringLiteral("audioModel"), object(m_audio.get()) } },
+                { QStringLiteral("audioModel"), object(m_audio.get()) },
+                { QStringLiteral("timeFormat"), object(&m_timeFormat) } },
             QSize(520, 420));
         return showAndActivate(m_document.window()) ? m_document.window() : nullptr;
     }
@@ -517,7 +539,8 @@ private:
         m_document = load(*m_engine, QStringLiteral("qrc:/qml/SampleListWidget.qml"),
             { { QStringLiteral("sampleListModel"), object(m_list.get()) },
                 { QStringLiteral("playerModel"), object(m_player.get()) },
-                { QStringLiteral("audioModel"), object(m_audio.get()) } },
+                { QStringLiteral("audioModel"), object(m_audio.get()) },
+                { QStringLiteral("timeFormat"), object(&m_timeFormat) } },
             QSize(480, 360));
         QQuickWindow* w = m_document.window();
         if (!w)
@@ -534,6 +557,8 @@ private:
     std::unique_ptr<AudioModel> m_audio;
     std::unique_ptr<RegionsFollowAudio> m_follow;
     std::unique_ptr<PlayerModel> m_player;
+    // The default format, minutes, seconds and milliseconds, as a new window shows it.
+    TimeFormat m_timeFormat;
     LoadedDocument m_document;
     QPointer<QQuickItem> m_playerItem;
 };

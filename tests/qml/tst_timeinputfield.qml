@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import "../../qml"
-import "../../qml/js/utils.js" as Utils
 
 Item {
     id: root
@@ -13,6 +12,7 @@ Item {
         id: fieldComponent
         TimeInputField {
             width: 200
+            timeFormat: c_timeFormat
         }
     }
 
@@ -30,6 +30,12 @@ Item {
     TestCase {
         name: "TimeInputField"
         when: windowShown
+
+        // The cases below type and read the frame offsets of the frame format; the default
+        // format has cases of its own at the end.
+        function init() {
+            c_timeFormat.style = 1; // minutes, seconds and frames
+        }
 
         function createField(properties) {
             const field = createTemporaryObject(fieldComponent, root, properties);
@@ -71,7 +77,7 @@ Item {
             field.cursorPosition = data.cursor;
             keyClick(data.key, data.mods);
             compare(field.internalFrame, data.expected);
-            compare(field.text, Utils.formatTime(data.expected, rate));
+            compare(field.text, c_timeFormat.position(data.expected, rate));
             compare(field.cursorPosition, data.cursor, "the cursor stays where it was");
             if (data.expected === field.frame) {
                 compare(enteredSpy.count, 0);
@@ -116,11 +122,11 @@ Item {
                 compare(enteredSpy.signalArguments[0][0], data.frame);
                 field.frame = data.frame; // the model follows
                 compare(field.internalFrame, data.frame);
-                compare(field.text, Utils.formatTime(data.frame, rate));
+                compare(field.text, c_timeFormat.position(data.frame, rate));
             } else {
                 compare(enteredSpy.count, 0);
                 compare(field.internalFrame, 12345);
-                compare(field.text, Utils.formatTime(12345, rate));
+                compare(field.text, c_timeFormat.position(12345, rate));
             }
         }
 
@@ -165,6 +171,33 @@ Item {
             elsewhere.forceActiveFocus();
             compare(enteredSpy.count, 0);
             compare(field.text, "00:04.00000");
+        }
+
+        function test_defaultFormatShowsAndReadsMilliseconds() {
+            c_timeFormat.style = 0;
+            const rate = 44100;
+            const field = createField({ frame: 61 * rate + 2205, sampleRate: rate,
+                                        maximumFrameValue: 10 * 60 * rate });
+            compare(field.text, "01:01.050");
+            field.forceActiveFocus();
+            field.selectAll();
+            keySequence("Backspace");
+            field.cursorPosition = 0;
+            for (const digit of "0002" + "500")
+                keyClick(digit);
+            keyClick(Qt.Key_Return);
+            compare(enteredSpy.count, 1);
+            compare(enteredSpy.signalArguments[0][0], 2.5 * rate);
+            field.frame = 2.5 * rate; // the model follows
+            compare(field.text, "00:02.500");
+        }
+
+        function test_followsAChangeOfFormat() {
+            c_timeFormat.style = 0;
+            const field = createField({ frame: 21000, sampleRate: 44100 });
+            compare(field.text, "00:00.476");
+            c_timeFormat.style = 1;
+            compare(field.text, "00:00.21000");
         }
     }
 }

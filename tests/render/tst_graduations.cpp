@@ -28,7 +28,7 @@ QImage draw(const ViewGeometry& g)
     QImage image(g.rect.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    Graduations::drawGraduations(painter, g);
+    Graduations::drawGraduations(painter, g, TimeFormat::MinutesSecondsFrames);
     return image;
 }
 
@@ -116,22 +116,35 @@ void TestGraduations::tickLabel_data()
 {
     QTest::addColumn<double>("seconds");
     QTest::addColumn<double>("major");
+    QTest::addColumn<int>("style");
     QTest::addColumn<QString>("label");
 
-    QTest::newRow("fine form at 0.05 s") << 0.05 << 0.005 << u"00:00.02205"_qs;
-    QTest::newRow("fine form past a minute") << 61.5 << 0.5 << u"01:01.22050"_qs;
-    QTest::newRow("coarse form") << 90.0 << 30.0 << u"01:30"_qs;
-    QTest::newRow("coarse form rounds half away from zero") << 61.4996 << 1.0 << u"01:02"_qs;
-    QTest::newRow("coarse form carries into the minute") << 59.6 << 1.0 << u"01:00"_qs;
-    QTest::newRow("one hour") << 3600.0 << 3600.0 << u"60:00"_qs;
+    const int frames = TimeFormat::MinutesSecondsFrames;
+    const int ms = TimeFormat::MinutesSecondsMilliseconds;
+    QTest::newRow("frames: fine form at 0.05 s") << 0.05 << 0.005 << frames << u"00:00.02205"_qs;
+    QTest::newRow("frames: fine form past a minute") << 61.5 << 0.5 << frames << u"01:01.22050"_qs;
+    QTest::newRow("ms: fine form at 0.05 s") << 0.05 << 0.005 << ms << u"00:00.050"_qs;
+    QTest::newRow("ms: fine form past a minute") << 61.5 << 0.5 << ms << u"01:01.500"_qs;
+    QTest::newRow("ms: bars and beats draw no labels of their own here")
+        << 0.25 << 0.05 << int(TimeFormat::BarsBeats) << u"00:00.250"_qs;
+    for (const int style : { frames, ms }) {
+        const QByteArray prefix = style == frames ? "frames: " : "ms: ";
+        QTest::newRow(prefix + "coarse form") << 90.0 << 30.0 << style << u"01:30"_qs;
+        QTest::newRow(prefix + "coarse form rounds half away from zero")
+            << 61.4996 << 1.0 << style << u"01:02"_qs;
+        QTest::newRow(prefix + "coarse form carries into the minute")
+            << 59.6 << 1.0 << style << u"01:00"_qs;
+        QTest::newRow(prefix + "one hour") << 3600.0 << 3600.0 << style << u"60:00"_qs;
+    }
 }
 
 void TestGraduations::tickLabel()
 {
     QFETCH(double, seconds);
     QFETCH(double, major);
+    QFETCH(int, style);
     QFETCH(QString, label);
-    QCOMPARE(Graduations::tickLabel(seconds, major, 44100), label);
+    QCOMPARE(Graduations::tickLabel(seconds, major, 44100, TimeFormat::Style(style)), label);
 }
 
 void TestGraduations::ticksAtOneFramePerPixel()
@@ -209,7 +222,8 @@ void TestGraduations::ticksStayOutOfTheLabels()
             // The ruler sums its steps, so a tick may land one pixel left of the exact time.
             if (x > 0 && !painted(ruled, x, 0))
                 --x;
-            const QString label = Graduations::tickLabel(t, major, 44100);
+            const QString label
+                = Graduations::tickLabel(t, major, 44100, TimeFormat::MinutesSecondsFrames);
             const QRect box(x + 3, bottom - 2 - metrics.ascent(), metrics.horizontalAdvance(label),
                 metrics.ascent() + metrics.descent());
             if (!anyPainted(ruled, box.intersected(QRect(0, 0, Width, bottom))))
@@ -250,7 +264,7 @@ void TestGraduations::nothingOnARulerWithoutWidth()
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        Graduations::drawGraduations(painter, g);
+        Graduations::drawGraduations(painter, g, TimeFormat::MinutesSecondsFrames);
     }
     QVERIFY(!anyPainted(image, image.rect()));
 

@@ -690,6 +690,13 @@ void TestSample::adjustBpmKeepsALoopsLength_data()
     QTest::newRow("twelve beats set, sixteen found")
         << 12.0 << false << false << 240.0 << qint64(176400) << 16.0;
     QTest::newRow("length locked") << 7.0 << true << false << 120.0 << qint64(176400) << 8.0;
+    // 15 or 360 BPM is no tempo to fold towards: the answer is read between 80 and 160.
+    QTest::newRow("one beat over two bars")
+        << 1.0 << false << false << 120.0 << qint64(176400) << 8.0;
+    QTest::newRow("twenty-four beats, 360 BPM")
+        << 24.0 << false << false << 120.0 << qint64(176400) << 8.0;
+    QTest::newRow("ten beats, 150 BPM, folds towards it")
+        << 10.0 << false << false << 60.0 << qint64(176400) << 8.0;
     // A whole-BPM region cannot keep its length at 121.5 BPM: it takes 122, length following.
     QTest::newRow("whole BPM only") << 8.0 << false << true << 121.5 << qint64(173508) << 8.0;
 }

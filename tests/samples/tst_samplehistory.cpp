@@ -152,6 +152,10 @@ private slots:
             << "Tick Unexported for Export";
         QTest::newRow("tempo estimate")
             << onSelected([](Sample& s) { s.adjustBPM(); }) << "Estimate Tempo of Sample 2";
+        QTest::newRow("found loops") << Edit([](SampleListModel& m) {
+            m.addLoops({ { 10 * Rate, 168000, 8, 126.0, 0.9 }, { 20 * Rate, 84000, 4, 126.0, 0.5 },
+                { 30 * Rate, 88200, 4, 120.0, 0.2 } });
+        }) << "Find Loops";
     }
 
     void everyEditUndoesAndRedoesExactly()

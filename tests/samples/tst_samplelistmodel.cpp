@@ -21,9 +21,10 @@ const QString Index = QStringLiteral("selectedIndexChanged");
 const QString Selection = QStringLiteral("selectedSampleChanged");
 const QString SelectedData = QStringLiteral("selectedSampleDataChanged");
 const QString Export = QStringLiteral("exportStateChanged");
-// Every export-state change re-announces the selection first, through the model's own
-// connection made before any test could connect.
-const QStringList ExportState { Selection, Export };
+const QString Status = QStringLiteral("statusChanged");
+// Every export-state change announces the list's status first, through the model's own
+// connection made before any test could connect; never the selection.
+const QStringList ExportState { Status, Export };
 
 // Records the model's notifications in the order they arrive, as readable lines.
 class SignalLog : public QObject
@@ -37,6 +38,7 @@ public:
         connect(model, &SampleListModel::selectedSampleChanged, this, note(Selection));
         connect(model, &SampleListModel::selectedSampleDataChanged, this, note(SelectedData));
         connect(model, &SampleListModel::exportStateChanged, this, note(Export));
+        connect(model, &SampleListModel::statusChanged, this, note(Status));
         connect(model, &QAbstractItemModel::modelReset, this, note(u"modelReset"_qs));
         connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first) { m_lines << u"rowsInserted %1"_qs.arg(first); });
@@ -125,6 +127,7 @@ private slots:
     void addSampleEstimatesTempo();
     void addSampleStaysInsideTheAudio_data();
     void addSampleStaysInsideTheAudio();
+    void addedLoopsKeepTheirBarsAndTempo();
     void duplicateSample();
     void duplicateOutOfRange();
     void removeSample_data();
@@ -182,6 +185,7 @@ void TestSampleListModel::rolesAndFlags()
         { Qt::UserRole + 6, "samplesPerMinute" },
         { Qt::UserRole + 7, "toExport" },
         { Qt::UserRole + 8, "exported" },
+        { Qt::UserRole + 9, "durationMode" },
     };
     QCOMPARE(f.model.roleNames(), expected);
     QCOMPARE(f.model.flags(f.model.index(0)),
@@ -189,7 +193,7 @@ void TestSampleListModel::rolesAndFlags()
     QCOMPARE(f.model.flags(QModelIndex()), Qt::NoItemFlags);
     QCOMPARE(f.model.rowCount(f.model.index(0)), 0);
     QVERIFY(!f.model.data(f.model.index(0), Qt::DisplayRole).isValid());
-    QVERIFY(!f.model.data(f.model.index(0), Qt::UserRole + 9).isValid());
+    QVERIFY(!f.model.data(f.model.index(0), Qt::UserRole + 10).isValid());
     QVERIFY(!f.model.data(f.model.index(1), SampleListModel::NameRole).isValid());
 }
 
@@ -325,6 +329,44 @@ void TestSampleListModel::addSampleEstimatesTempo()
     QVERIFY(service.askedRegions.isEmpty());
     // The estimate ran before the row was attached: no row refresh inside the insertion.
     QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 0"_qs, Index, Selection }) + ExportState);
+}
+
+void TestSampleListModel::addedLoopsKeepTheirBarsAndTempo()
+{
+    FakeAnalysisService service(99);
+    Fixture f;
+    f.model.setAnalysisService(&service);
+    f.model.setAudioFrameCount(10 * Rate);
+    f.model.addSample(0);
+    f.log.take();
+
+    // Two bars at 126 BPM, one bar at 120 and one that reaches past the audio's end.
+    f.model.addLoops({ { 3 * Rate, 168000, 8, 126.0, 0.9 }, { Rate / 2, 88200, 4, 120.0, 0.6 },
+        { 9 * Rate, 88200, 4, 120.0, 0.3 } });
+
+    QCOMPARE(f.model.rowCount(), 4);
+    QCOMPARE(f.model.selectedIndex(), 1);
+    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 1"_qs, Index, Selection }) + ExportState);
+    const Sample* first = f.model.sampleAt(1);
+    QCOMPARE(first->name(), u"Loop 1"_qs);
+    QCOMPARE(first->start(), 3 * Rate);
+    QCOMPARE(first->duration(), qint64(168000));
+    QCOMPARE(first->beatCount(), 8.0);
+    QVERIFY(qAbs(first->bpm() - 126.0) < 1e-9);
+    QCOMPARE(first->durationMode(), Sample::DurationByBeatCount);
+    QVERIFY(!first->spmOnlyInteger() && !first->bpmOnlyInteger());
+    // The tempo came with the loop; the button still works on it.
+    QCOMPARE(service.askedFrames.size(), 1);
+    QCOMPARE(first->analysisService(), &service);
+    QCOMPARE(f.model.sampleAt(2)->name(), u"Loop 2"_qs);
+    QCOMPARE(f.model.sampleAt(2)->start(), Rate / 2);
+    const Sample* last = f.model.sampleAt(3);
+    QCOMPARE(last->name(), u"Loop 3"_qs);
+    QVERIFY(last->end() <= 10 * Rate);
+
+    f.model.addLoops({});
+    QCOMPARE(f.model.rowCount(), 4);
+    QVERIFY(f.log.take().isEmpty());
 }
 
 void TestSampleListModel::duplicateSample()
@@ -494,7 +536,9 @@ void TestSampleListModel::sampleEditsReachTheModel()
     QCOMPARE(f.log.take(),
         QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData, u"dataChanged 0-0 [all]"_qs,
             u"dataChanged 0-0 [exported]"_qs })
-            + ExportState);
+            + ExportState + u"dataChanged 0-0 [durationMode]"_qs);
+    QCOMPARE(f.model.index(0).data(SampleListModel::DurationModeRole).toInt(),
+        int(Sample::DurationByBeatPerMinute));
     QCOMPARE(f.model.index(0).data(SampleListModel::BeatCountRole).toDouble(), 3.0);
     QCOMPARE(f.model.index(0).data(SampleListModel::ExportedRole).toBool(), true);
     QVERIFY(f.model.hasUnexportedSamples());
@@ -618,7 +662,7 @@ void TestSampleListModel::handleSavedSession()
 
     f.model.handleSavedSession();
 
-    QCOMPARE(f.log.take(), ExportState);
+    QCOMPARE(f.log.take(), QStringList({ Status }));
     QVERIFY(!f.model.hasUnsavedSamples());
     QVERIFY(f.model.sampleAt(0)->saved());
     QCOMPARE(f.model.index(1).data(SampleListModel::SavedRole).toBool(), true);
@@ -710,8 +754,10 @@ void TestSampleListModel::fromJsonSelection()
 
     QCOMPARE(f.model.rowCount(), rows);
     QCOMPARE(f.model.selectedIndex(), selection);
-    QCOMPARE(f.log.take(), expectedLog);
+    // The rows are new, and so are the export summaries and the status over them.
+    QCOMPARE(f.log.take(), expectedLog + ExportState);
     QCOMPARE(f.model.hasSelectedSample(), selection >= 0 && selection < rows);
+    QCOMPARE(f.model.empty(), rows == 0);
 }
 
 void TestSampleListModel::fromJsonSamplesAreSavedAndCanEstimate()

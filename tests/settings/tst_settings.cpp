@@ -105,6 +105,50 @@ private slots:
         QCOMPARE(i->zoomMode(), InteractionSettings::Mouse);
     }
 
+    void timeFormatStoredForms_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("style");
+        QTest::newRow("absent: milliseconds")
+            << QString() << int(TimeFormat::MinutesSecondsMilliseconds);
+        QTest::newRow("milliseconds")
+            << QStringLiteral("milliseconds") << int(TimeFormat::MinutesSecondsMilliseconds);
+        QTest::newRow("frames") << QStringLiteral("frames")
+                                << int(TimeFormat::MinutesSecondsFrames);
+        QTest::newRow("bars and beats")
+            << QStringLiteral("barsBeats") << int(TimeFormat::BarsBeats);
+        QTest::newRow("unknown text")
+            << QStringLiteral("Frames") << int(TimeFormat::MinutesSecondsMilliseconds);
+    }
+    void timeFormatStoredForms()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, style);
+        if (!stored.isNull())
+            settings()->store()->setValue(QStringLiteral("display/timeFormat"), stored);
+        QCOMPARE(int(settings()->display()->timeFormat()), style);
+
+        // Written as the same text, announced once, and a reset announces the way back.
+        DisplaySettings* d = settings()->display();
+        QSignalSpy spy(d, &DisplaySettings::timeFormatChanged);
+        const auto other = TimeFormat::Style(style) == TimeFormat::MinutesSecondsFrames
+            ? TimeFormat::BarsBeats
+            : TimeFormat::MinutesSecondsFrames;
+        d->setTimeFormat(other);
+        d->setTimeFormat(other);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(settings()->store()->value(QStringLiteral("display/timeFormat")).toString(),
+            other == TimeFormat::BarsBeats ? QStringLiteral("barsBeats")
+                                           : QStringLiteral("frames"));
+        d->setTimeFormat(static_cast<TimeFormat::Style>(9));
+        QCOMPARE(d->timeFormat(), other);
+        QCOMPARE(spy.count(), 1);
+        settings()->resetToDefaults();
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(
+            spy.last().at(0).value<TimeFormat::Style>(), TimeFormat::MinutesSecondsMilliseconds);
+    }
+
     void colourFlagsEmitEffectiveColour()
     {
         auto* d = settings()->display();
@@ -220,6 +264,27 @@ private slots:
         QCOMPARE(metadata.last().first().toBool(), true);
         QCOMPARE(level.count(), 2);
         QCOMPARE(level.last().first().toBool(), false);
+    }
+
+    void snapToGridStoresAndResets()
+    {
+        auto* s = settings();
+        InteractionSettings* i = s->interaction();
+        QVERIFY(i->snapToGrid());
+        QSignalSpy snap(i, &InteractionSettings::snapToGridChanged);
+        i->setSnapToGrid(true);
+        QCOMPARE(snap.count(), 0);
+        QVERIFY(s->store()->allKeys().isEmpty());
+
+        i->setSnapToGrid(false);
+        QCOMPARE(s->store()->value(QStringLiteral("interaction/snapToGrid")).toBool(), false);
+        QCOMPARE(snap.count(), 1);
+        QVERIFY(!i->snapToGrid());
+
+        s->resetToDefaults();
+        QVERIFY(i->snapToGrid());
+        QCOMPARE(snap.count(), 2);
+        QCOMPARE(snap.last().first().toBool(), true);
     }
 
     // What a store holds, written by this program or by hand, and what a setter keeps.

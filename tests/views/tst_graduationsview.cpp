@@ -94,7 +94,7 @@ void TestGraduationsView::noAudioShowsTheDefaultScale()
     expected.fill(Qt::transparent);
     {
         QPainter painter(&expected);
-        Graduations::drawGraduations(painter, g);
+        Graduations::drawGraduations(painter, g, TimeFormat::MinutesSecondsFrames);
     }
     QCOMPARE(paintItem(*m_ruler), expected);
 }

@@ -6,14 +6,25 @@
 #include <cmath>
 #include <limits>
 
-// "mm:ss.fffff": minutes, seconds and the frame count within the second. Shared by the
-// time ruler's fine labels and the export filename placeholder, so both agree on rounding.
+// "mm:ss.fffff": minutes, seconds and the frame count within the second. formatDuration and
+// formatDurationSeconds are shared by the time ruler's fine labels and the export filename
+// placeholder, so both agree on rounding; formatFramePosition is the exact form the time
+// fields show and read back.
 // The time is first rounded to whole milliseconds, then the frames within the second are
 // rounded; a frame count that rounds up to a whole second carries into the seconds.
 // Every length a region can have is formatted: the minutes take as many digits as they need,
 // and a negative length is written with a leading "-".
 
 namespace DurationFormatDetail {
+
+inline QString text(bool negative, quint64 wholeSeconds, quint64 frames)
+{
+    return QStringLiteral("%1%2:%3.%4")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(wholeSeconds / 60, 2, 10, QChar(u'0'))
+        .arg(wholeSeconds % 60, 2, 10, QChar(u'0'))
+        .arg(frames, 5, 10, QChar(u'0'));
+}
 
 // wholeSeconds and milliseconds (0 to 1000, 1000 carrying) of a time's magnitude.
 inline QString format(bool negative, quint64 wholeSeconds, quint64 milliseconds, int sampleRate)
@@ -28,11 +39,7 @@ inline QString format(bool negative, quint64 wholeSeconds, quint64 milliseconds,
         frames = 0;
         ++wholeSeconds;
     }
-    return QStringLiteral("%1%2:%3.%4")
-        .arg(negative ? QStringLiteral("-") : QString())
-        .arg(wholeSeconds / 60, 2, 10, QChar(u'0'))
-        .arg(wholeSeconds % 60, 2, 10, QChar(u'0'))
-        .arg(frames, 5, 10, QChar(u'0'));
+    return text(negative, wholeSeconds, frames);
 }
 
 inline QString zero() { return QStringLiteral("00:00.00000"); }
@@ -63,4 +70,14 @@ inline QString formatDuration(qint64 frames, int sampleRate)
     const quint64 rest = magnitude % rate;
     const quint64 milliseconds = (rest * 2000 / rate + 1) / 2;
     return DurationFormatDetail::format(frames < 0, magnitude / rate, milliseconds, sampleRate);
+}
+
+// The exact frame: whole seconds and the frames left over, nothing rounded.
+inline QString formatFramePosition(qint64 frame, int sampleRate)
+{
+    if (sampleRate <= 0)
+        return DurationFormatDetail::zero();
+    const quint64 magnitude = frame < 0 ? 0 - static_cast<quint64>(frame) : quint64(frame);
+    const quint64 rate = quint64(sampleRate);
+    return DurationFormatDetail::text(frame < 0, magnitude / rate, magnitude % rate);
 }

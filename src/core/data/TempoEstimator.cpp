@@ -1,16 +1,13 @@
 #include "core/data/TempoEstimator.h"
 
+#include "core/data/OnsetEnvelope.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace {
 
 constexpr double NominalHopSeconds = 0.0058;
-constexpr int WindowHops = 4;
-constexpr double MagnitudeCompression = 100.0;
 constexpr double AverageSeconds = 0.25;
 constexpr double MinBpm = 60.0;
 constexpr double MaxBpm = 200.0;
@@ -18,9 +15,6 @@ constexpr double GridStep = 1.001;
 // Longer stretches are analysed with a wider hop: the cost stays bounded, a 95-second loop
 // is already far longer than any a user trims.
 constexpr qint64 MaxEnvelopeFrames = 16384;
-// Threads for the spectrogram of a long stretch: a 20-second one gets three.
-constexpr qint64 MinFramesPerWorker = 1024;
-constexpr qint64 MaxWorkers = 4;
 
 constexpr int MaxCombTeeth = 4;
 constexpr double PowerOfTwoBonus = 0.1;
@@ -63,124 +57,29 @@ double interpolate(const std::vector<double>& values, double at)
         * (p2 - p0 + t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0)));
 }
 
-// Turns squared magnitudes into log(1 + c |X|) in place. The logarithm is a short series
-// accurate to about 1e-5, several times cheaper than the library's over a spectrogram.
-void compressMagnitudes(float* values, int count)
+// Calls inside(i, left, right) with the values as read for each of the count frames from
+// first that the audio holds, outside(i) for the others; the blocks' formats are looked at
+// once, not per value.
+template <typename Inside, typename Outside>
+void forEachFrame(
+    const TempoEstimator::Audio& audio, qint64 first, int count, Inside inside, Outside outside)
 {
-    constexpr float Ln2 = 0.69314718f;
-    for (int i = 0; i < count; ++i) {
-        const float x = 1.0f + float(MagnitudeCompression) * std::sqrt(values[i]);
-        quint32 bits;
-        std::memcpy(&bits, &x, sizeof bits);
-        const auto exponent = float(int(bits >> 23) - 127);
-        bits = (bits & 0x007fffffu) | 0x3f800000u;
-        float mantissa;
-        std::memcpy(&mantissa, &bits, sizeof mantissa);
-        // ln m = 2 atanh t with t = (m - 1) / (m + 1) in [0, 1/3) for m in [1, 2).
-        const float t = (mantissa - 1.0f) / (mantissa + 1.0f);
-        const float t2 = t * t;
-        const float series
-            = 2.0f * t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7))));
-        values[i] = exponent * Ln2 + series;
-    }
-}
-
-// The sum of the positive parts of now - before, in independent partial sums that the
-// compiler can keep in vector lanes.
-double risingSum(const float* now, const float* before, int count)
-{
-    constexpr int Lanes = 8;
-    float partial[Lanes] = {};
-    int i = 0;
-    for (; i + Lanes <= count; i += Lanes)
-        for (int l = 0; l < Lanes; ++l)
-            partial[l] += std::max(0.0f, now[i + l] - before[i + l]);
-    double sum = 0.0;
-    for (; i < count; ++i)
-        sum += std::max(0.0f, now[i] - before[i]);
-    for (float p : partial)
-        sum += p;
-    return sum;
-}
-
-// The mean of two channels, each at full scale, weighted by window.
-template <typename Left, typename Right>
-void windowedMono(
-    const Left* l, const Right* r, float peak, const float* window, int count, float* signal)
-{
-    for (int i = 0; i < count; ++i) {
-        signal[i] = 0.5f * (AudioBlock::toFloat(l[i]) / peak + AudioBlock::toFloat(r[i]) / peak)
-            * window[i];
-    }
-}
-
-// Where the frames of the spectrogram come from.
-struct FrameSource
-{
-    const TempoEstimator::Audio& audio;
-    qint64 from;
-    qint64 to;
-    bool circular; // frames past either end of the stretch wrap into it
-    double hop;
-    int windowSize;
-    const float* window;
-
-    // The window's worth of mono audio around frame k, weighted by the window.
-    void fill(qint64 k, float* signal) const
-    {
-        const qint64 first = from + std::llround(double(k) * hop) - windowSize / 2;
-        const qint64 lo = circular ? from : 0;
-        const qint64 hi = circular ? to : audio.frames;
-        if (first >= lo && first + windowSize <= hi) {
-            audio.left->visit([&](const auto* l) {
-                audio.right->visit([&](const auto* r) {
-                    windowedMono(l + first, r + first, audio.peak, window, windowSize, signal);
-                });
+    const bool readable = audio.left && audio.right;
+    const qint64 begin = readable ? std::clamp<qint64>(-first, 0, count) : count;
+    const qint64 end = readable ? std::clamp<qint64>(audio.frames - first, begin, count) : count;
+    for (qint64 i = 0; i < begin; ++i)
+        outside(int(i));
+    if (begin < end) {
+        audio.left->visit([&](const auto* l) {
+            audio.right->visit([&](const auto* r) {
+                for (qint64 i = begin; i < end; ++i)
+                    inside(int(i), AudioBlock::toFloat(l[first + i]),
+                        AudioBlock::toFloat(r[first + i]));
             });
-            return;
-        }
-        const qint64 length = to - from;
-        for (int i = 0; i < windowSize; ++i) {
-            qint64 f = first + i;
-            if (circular) {
-                f = (f - from) % length;
-                f = from + (f < 0 ? f + length : f);
-            }
-            const float mono = f >= 0 && f < audio.frames
-                ? 0.5f * (audio.left->at(f) / audio.peak + audio.right->at(f) / audio.peak)
-                : 0.0f;
-            signal[i] = mono * window[i];
-        }
+        });
     }
-};
-
-// The spectral flux of frames [first, last) into flux[first .. last), each frame against the
-// one before it. Frame -1, before the first, is the audio before the stretch, or for a loop
-// the end of the stretch itself.
-void spectralFlux(
-    const FrameSource& source, const RealFft& fft, qint64 first, qint64 last, double* flux)
-{
-    RealFft::Buffers buffers = fft.makeBuffers();
-    if (!buffers.signal || !buffers.spectrum)
-        return;
-    const int bins = fft.bins();
-    std::vector<float> previous(static_cast<size_t>(bins));
-    std::vector<float> current(static_cast<size_t>(bins));
-    const fftwf_complex* spectrum = buffers.spectrum.get();
-    for (qint64 k = first - 1; k < last; ++k) {
-        source.fill(k, buffers.signal.get());
-        fft.forward(buffers);
-        float* compressed = current.data();
-        for (int b = 0; b < bins; ++b) {
-            const float re = spectrum[b][0];
-            const float im = spectrum[b][1];
-            compressed[b] = re * re + im * im;
-        }
-        compressMagnitudes(compressed, bins);
-        if (k >= first)
-            flux[k] = risingSum(compressed, previous.data(), bins);
-        std::swap(previous, current);
-    }
+    for (qint64 i = std::max(begin, end); i < count; ++i)
+        outside(int(i));
 }
 
 } // namespace
@@ -245,15 +144,12 @@ RealFft* TempoEstimator::transform(int size)
     return slot->isValid() ? slot.get() : nullptr;
 }
 
-const std::vector<float>& TempoEstimator::hannWindow(int size)
+const std::vector<float>& TempoEstimator::window(int size)
 {
-    std::vector<float>& window = m_windows[size];
-    if (window.empty()) {
-        window.resize(size_t(size));
-        for (int i = 0; i < size; ++i)
-            window[size_t(i)] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * i / size));
-    }
-    return window;
+    std::vector<float>& slot = m_windows[size];
+    if (slot.empty())
+        slot = OnsetEnvelope::hannWindow(size);
+    return slot;
 }
 
 void TempoEstimator::onsetStrength(
@@ -263,69 +159,27 @@ void TempoEstimator::onsetStrength(
     const qint64 length = to - from;
     const qint64 frames
         = std::clamp<qint64>(std::llround(double(length) / nominalHop), 1, MaxEnvelopeFrames);
+    OnsetEnvelope::Options options;
+    options.from = from;
+    options.to = to;
+    options.circular = circular;
     // A whole number of hops in the stretch, so that a loop's envelope repeats exactly.
-    const double hop = double(length) / double(frames);
-    // The power of two nearest four hops: other sizes transform several times slower.
-    const int windowSize = 1 << std::max(1, int(std::lround(std::log2(WindowHops * nominalHop))));
+    options.hop = double(length) / double(frames);
     result.frames = frames;
-    result.hopSeconds = hop / audio.sampleRate;
+    result.hopSeconds = options.hop / audio.sampleRate;
     result.envelope.assign(size_t(frames), 0.0);
 
+    const int windowSize = OnsetEnvelope::windowSizeFor(nominalHop);
     RealFft* fft = transform(windowSize);
     if (!fft)
         return;
-    const FrameSource source { audio, from, to, circular, hop, windowSize,
-        hannWindow(windowSize).data() };
-    // The spectrogram is most of the cost: long stretches share it out between threads, each
-    // with arrays of its own around the one plan.
-    const int workers = int(std::clamp<qint64>(frames / MinFramesPerWorker, 1, MaxWorkers));
-    std::vector<std::thread> threads;
-    std::vector<bool> done(size_t(workers), false);
-    const auto chunk = [&](int w) { return frames * w / workers; };
-    for (int w = 1; w < workers; ++w) {
-        try {
-            threads.emplace_back([&, w] {
-                spectralFlux(source, *fft, chunk(w), chunk(w + 1), result.envelope.data());
-            });
-            done[size_t(w)] = true;
-        } catch (const std::system_error&) {
-            // No thread to be had: this one does that part too.
-        }
-    }
-    spectralFlux(source, *fft, 0, chunk(1), result.envelope.data());
-    for (int w = 1; w < workers; ++w) {
-        if (!done[size_t(w)])
-            spectralFlux(source, *fft, chunk(w), chunk(w + 1), result.envelope.data());
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-
+    OnsetEnvelope::Result flux;
+    if (!OnsetEnvelope::compute(audio, *fft, window(windowSize).data(), options, flux))
+        return;
+    result.envelope = std::move(flux.flux);
     // Subtract the local mean over a quarter second and keep what rises above it.
     const qint64 half = std::max<qint64>(1, std::llround(AverageSeconds / result.hopSeconds)) / 2;
-    std::vector<double> prefix(size_t(frames) + 1, 0.0);
-    for (qint64 k = 0; k < frames; ++k)
-        prefix[size_t(k + 1)] = prefix[size_t(k)] + result.envelope[size_t(k)];
-    const auto sumOver = [&](qint64 a, qint64 b) { return prefix[size_t(b)] - prefix[size_t(a)]; };
-    std::vector<double> rectified(static_cast<size_t>(frames));
-    for (qint64 k = 0; k < frames; ++k) {
-        double mean;
-        if (circular && 2 * half + 1 <= frames) {
-            const qint64 a = k - half;
-            const qint64 b = k + half + 1;
-            double sum = sumOver(std::max<qint64>(a, 0), std::min(b, frames));
-            if (a < 0)
-                sum += sumOver(frames + a, frames);
-            if (b > frames)
-                sum += sumOver(0, b - frames);
-            mean = sum / double(2 * half + 1);
-        } else {
-            const qint64 a = std::max<qint64>(k - half, 0);
-            const qint64 b = std::min(k + half + 1, frames);
-            mean = sumOver(a, b) / double(b - a);
-        }
-        rectified[size_t(k)] = std::max(0.0, result.envelope[size_t(k)] - mean);
-    }
-    result.envelope = std::move(rectified);
+    OnsetEnvelope::keepRises(result.envelope, half, circular);
 }
 
 void TempoEstimator::autocorrelate(Analysis& result)
@@ -461,4 +315,27 @@ TempoEstimator::Estimate TempoEstimator::loopTempo(const Audio& audio, qint64 fr
         return { 60.0 * beats / seconds, beats };
     }
     return { freeBpm, 0 };
+}
+
+void TempoEstimator::Audio::mono(qint64 first, int count, float* out) const
+{
+    const float p = peak;
+    forEachFrame(
+        *this, first, count, [out, p](int i, float l, float r) { out[i] = 0.5f * (l / p + r / p); },
+        [out](int i) { out[i] = 0.0f; });
+}
+
+void TempoEstimator::Audio::stereo(qint64 first, int count, float* leftOut, float* rightOut) const
+{
+    const float p = peak;
+    forEachFrame(
+        *this, first, count,
+        [leftOut, rightOut, p](int i, float l, float r) {
+            leftOut[i] = l / p;
+            rightOut[i] = r / p;
+        },
+        [leftOut, rightOut](int i) {
+            leftOut[i] = 0.0f;
+            rightOut[i] = 0.0f;
+        });
 }

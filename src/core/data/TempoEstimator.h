@@ -25,6 +25,11 @@ public:
         int sampleRate = 0;
         // What the values are divided by to read them at full scale (the audio's peak).
         float peak = 1.0f;
+
+        // The only readers of the channels: count values from frame first at full scale,
+        // 0 before and after the audio. mono is the mean of both channels.
+        void mono(qint64 first, int count, float* out) const;
+        void stereo(qint64 first, int count, float* leftOut, float* rightOut) const;
     };
 
     struct Estimate
@@ -46,7 +51,7 @@ private:
     void onsetStrength(const Audio& audio, qint64 from, qint64 to, bool circular, Analysis& result);
     void autocorrelate(Analysis& result);
     RealFft* transform(int size);
-    const std::vector<float>& hannWindow(int size);
+    const std::vector<float>& window(int size);
 
     std::map<int, std::unique_ptr<RealFft>> m_transforms;
     std::map<int, std::vector<float>> m_windows;
