@@ -26,17 +26,17 @@
     <message>
         <location line="+8"/>
         <source>Author:</source>
-        <translation>Auteur :</translation>
+        <translation>Auteur&#xa0;:</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Version:</source>
-        <translation>Version :</translation>
+        <translation>Version&#xa0;:</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>License:</source>
-        <translation>Licence :</translation>
+        <translation>Licence&#xa0;:</translation>
     </message>
 </context>
 <context>
@@ -44,18 +44,18 @@
     <message>
         <location filename="../src/core/data/AudioLoader.cpp" line="+101"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
-        <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
+        <translation>%1 ne peut pas être ouvert&#xa0;: c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>%1 is too long: it holds %2 frames, and at most %3 can be loaded.</source>
-        <translation>%1 est trop long : il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
+        <translation>%1 est trop long&#xa0;: il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
     </message>
     <message>
         <location line="+73"/>
         <location line="+114"/>
         <source>%1 is too long: at most %2 frames can be loaded.</source>
-        <translation>%1 est trop long : %2 trames au plus peuvent être chargées.</translation>
+        <translation>%1 est trop long&#xa0;: %2 trames au plus peuvent être chargées.</translation>
     </message>
     <message>
         <location line="-109"/>
@@ -76,18 +76,18 @@
     <message>
         <location line="+4"/>
         <source>%1 is truncated: its header announces %2 frames, but only %3 could be decoded.</source>
-        <translation>%1 est tronqué : son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
+        <translation>%1 est tronqué&#xa0;: son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
     <message>
         <location line="+68"/>
         <source>Could not open %1: %2</source>
-        <translation>Impossible d&apos;ouvrir %1 : %2</translation>
+        <translation>Impossible d&apos;ouvrir %1&#xa0;: %2</translation>
     </message>
 </context>
 <context>
     <name>AudioView</name>
     <message>
-        <location filename="../src/views/AudioView.cpp"/>
+        <location filename="../src/views/AudioView.cpp" line="+420"/>
         <source>Mono</source>
         <translation>Mono</translation>
     </message>
@@ -115,7 +115,7 @@
         <source>%1 already exists.
 Do you want to replace it?</source>
         <translation>%1 existe déjà.
-Voulez-vous le remplacer ?</translation>
+Voulez-vous le remplacer&#xa0;?</translation>
     </message>
 </context>
 <context>
@@ -164,22 +164,22 @@ Voulez-vous le remplacer ?</translation>
         <translation>AIFF (24 bits)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>AIFF (16-bit)</source>
         <translation>AIFF (16 bits)</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>MP3</source>
         <translation>MP3</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>OGG</source>
         <translation>OGG</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+35"/>
         <source>Same as the source</source>
         <translation>Identique à la source</translation>
     </message>
@@ -187,30 +187,30 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>ExportWindow</name>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="+37"/>
+        <location filename="../qml/ExportWindow.qml" line="+46"/>
         <source>These samples would be written to the same file:</source>
-        <translation>Ces échantillons seraient écrits dans le même fichier :</translation>
+        <translation>Ces échantillons seraient écrits dans le même fichier&#xa0;:</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>%1: %2</source>
-        <translation>%1 : %2</translation>
+        <translation>%1&#xa0;: %2</translation>
     </message>
     <message>
         <location line="+54"/>
-        <location line="+364"/>
+        <location line="+396"/>
         <source>Export</source>
         <translation>Exporter</translation>
     </message>
     <message>
-        <location line="-341"/>
-        <location line="+349"/>
+        <location line="-373"/>
+        <location line="+381"/>
         <location line="+51"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location line="-382"/>
+        <location line="-414"/>
         <source>Success</source>
         <translation>Succès</translation>
     </message>
@@ -240,17 +240,32 @@ Voulez-vous le remplacer ?</translation>
         <translation>Format</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+19"/>
+        <source>Crossfade the loop seam</source>
+        <translation>Fondu enchaîné à la jointure de la boucle</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>ms (off)</source>
+        <translation>ms (désactivé)</translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>Filename template</source>
         <translation>Modèle de nom de fichier</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+27"/>
         <source>Placeholders: </source>
         <translation>Variables : </translation>
     </message>
@@ -265,7 +280,12 @@ Voulez-vous le remplacer ?</translation>
         <translation>Enregistrer comme valeurs par défaut</translation>
     </message>
     <message>
-        <location line="+131"/>
+        <location line="+51"/>
+        <source>no crossfade: starts too close to the beginning</source>
+        <translation>sans fondu : commence trop près du début</translation>
+    </message>
+    <message>
+        <location line="+86"/>
         <source>Select all</source>
         <translation>Tout sélectionner</translation>
     </message>
@@ -317,12 +337,12 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="-269"/>
         <source>Files to write: %1 (updating…)</source>
-        <translation>Fichiers à écrire : %1 (mise à jour…)</translation>
+        <translation>Fichiers à écrire&#xa0;: %1 (mise à jour…)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Files to write: %1</source>
-        <translation>Fichiers à écrire : %1</translation>
+        <translation>Fichiers à écrire&#xa0;: %1</translation>
     </message>
     <message>
         <location line="+42"/>
@@ -332,10 +352,10 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+1"/>
         <source>exists: replaced only if you confirm</source>
-        <translation>existe : remplacé seulement si vous confirmez</translation>
+        <translation>existe&#xa0;: remplacé seulement si vous confirmez</translation>
     </message>
     <message>
-        <location line="-215"/>
+        <location line="-247"/>
         <source>Export Cancelled</source>
         <translation>Exportation annulée</translation>
     </message>
@@ -350,7 +370,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>L&apos;exportation a été annulée. %1 extraits avaient été exportés.</translation>
     </message>
     <message>
-        <location line="+292"/>
+        <location line="+324"/>
         <source>Sample %1 of %2</source>
         <translation>Extrait %1 sur %2</translation>
     </message>
@@ -362,7 +382,7 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+10"/>
         <source>An export is running. Do you want to stop it? The samples already exported are kept.</source>
-        <translation>Une exportation est en cours. Voulez-vous l&apos;arrêter ? Les extraits déjà exportés sont conservés.</translation>
+        <translation>Une exportation est en cours. Voulez-vous l&apos;arrêter&#xa0;? Les extraits déjà exportés sont conservés.</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -409,7 +429,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="+40"/>
+        <location filename="../qml/Main.qml" line="+35"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
@@ -419,17 +439,17 @@ Voulez-vous le remplacer ?</translation>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location line="+150"/>
+        <location line="+148"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location line="+225"/>
+        <location line="+200"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location line="-233"/>
+        <location line="-208"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
@@ -445,7 +465,7 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location line="+13"/>
+        <location line="+10"/>
         <source>Ondrelle Sessions (*.odr)</source>
         <translation>Sessions Ondrelle (*.odr)</translation>
     </message>
@@ -456,28 +476,28 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+11"/>
-        <location line="+37"/>
+        <location line="+31"/>
         <source>Unsaved Changes</source>
         <translation>Modifications non enregistrées</translation>
     </message>
     <message>
-        <location line="-36"/>
+        <location line="-30"/>
         <source>You have unsaved changes. Do you really want to close this session?</source>
-        <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session ?</translation>
+        <translation>Certaines modifications ne sont pas enregistrées. Voulez-vous vraiment fermer cette session&#xa0;?</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+18"/>
+        <location line="+12"/>
         <source>Save</source>
         <translation>Enregistrer</translation>
     </message>
     <message>
-        <location line="-19"/>
+        <location line="-13"/>
         <source>Discard</source>
         <translation>Ne pas enregistrer</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+81"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
@@ -487,14 +507,14 @@ Voulez-vous le remplacer ?</translation>
         <translation>Sessions non enregistrées</translation>
     </message>
     <message>
-        <location line="-78"/>
+        <location line="-73"/>
         <source>%1 no longer exists; it was removed from the recent files.</source>
-        <translation>%1 n&apos;existe plus ; il a été retiré des fichiers récents.</translation>
+        <translation>%1 n&apos;existe plus&#xa0;; il a été retiré des fichiers récents.</translation>
     </message>
     <message>
-        <location line="+79"/>
+        <location line="+74"/>
         <source>You have unsaved sessions. Do you really want to quit the application?</source>
-        <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application ?</translation>
+        <translation>Certaines sessions ne sont pas enregistrées. Voulez-vous vraiment quitter l&apos;application&#xa0;?</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -514,7 +534,7 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+6"/>
         <source>What would you like to do?</source>
-        <translation>Que souhaitez-vous faire ?</translation>
+        <translation>Que souhaitez-vous faire&#xa0;?</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -527,7 +547,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location line="+130"/>
+        <location line="+114"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
@@ -552,12 +572,12 @@ Voulez-vous le remplacer ?</translation>
         <translation>Pause [Espace]</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+25"/>
         <source>%1 BPM</source>
         <translation>%1 BPM</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+26"/>
         <source>Zoom out</source>
         <translation>Zoom arrière</translation>
     </message>
@@ -570,7 +590,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>MainActions</name>
     <message>
-        <location filename="../qml/MainActions.qml" line="+52"/>
+        <location filename="../qml/MainActions.qml" line="+55"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
@@ -693,7 +713,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>MainMenuBar</name>
     <message>
-        <location filename="../qml/MainMenuBar.qml" line="+22"/>
+        <location filename="../qml/MainMenuBar.qml" line="+87"/>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>
     </message>
@@ -703,27 +723,27 @@ Voulez-vous le remplacer ?</translation>
         <translation>Fichiers récents</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+37"/>
         <source>&amp;Edit</source>
         <translation>&amp;Édition</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>&amp;Playback</source>
         <translation>&amp;Lecture</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>&amp;Sample</source>
         <translation>&amp;Extrait</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>&amp;View</source>
         <translation>&amp;Affichage</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+14"/>
         <source>&amp;Help</source>
         <translation>Ai&amp;de</translation>
     </message>
@@ -743,12 +763,12 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+25"/>
         <source>Still finding the beat: try Find Loops again in a moment</source>
-        <translation>Pulsation encore en recherche : relancez « Trouver des boucles » dans un instant</translation>
+        <translation>Pulsation encore en recherche&#xa0;: relancez «&#xa0;Trouver des boucles&#xa0;» dans un instant</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>No steady beat found: there are no loops to find</source>
-        <translation>Aucune pulsation régulière trouvée : pas de boucles à chercher</translation>
+        <translation>Aucune pulsation régulière trouvée&#xa0;: pas de boucles à chercher</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -780,12 +800,12 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+18"/>
-        <location line="+232"/>
+        <location line="+272"/>
         <source>Close</source>
         <translation>Fermer</translation>
     </message>
     <message>
-        <location line="-208"/>
+        <location line="-248"/>
         <source>Interaction</source>
         <translation>Interaction</translation>
     </message>
@@ -845,7 +865,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Couleur de la traîne des extraits…</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+27"/>
         <source>Sample tail length</source>
         <translation>Longueur de la traîne des extraits</translation>
     </message>
@@ -860,7 +880,7 @@ Voulez-vous le remplacer ?</translation>
         <translation>Format</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Filename template</source>
         <translation>Modèle de nom de fichier</translation>
     </message>
@@ -890,22 +910,32 @@ Voulez-vous le remplacer ?</translation>
         <translation>Garder le niveau de la source</translation>
     </message>
     <message>
+        <location line="+9"/>
+        <source>Dither 16-bit exports</source>
+        <translation>Appliquer un dither aux exports 16 bits</translation>
+    </message>
+    <message>
+        <location line="-140"/>
         <source>Time display</source>
         <translation>Affichage du temps</translation>
     </message>
     <message>
+        <location line="+6"/>
         <source>Minutes:seconds.milliseconds</source>
         <translation>Minutes:secondes.millisecondes</translation>
     </message>
     <message>
+        <location line="+0"/>
         <source>Minutes:seconds.frames</source>
         <translation>Minutes:secondes.trames</translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>Bars.beats</source>
         <translation>Mesures.temps</translation>
     </message>
     <message>
+        <location line="+3"/>
         <source>Bars and beats where the music has a steady beat, minutes and seconds elsewhere</source>
         <translation>Mesures et temps là où la musique a un tempo régulier, minutes et secondes ailleurs</translation>
     </message>
@@ -913,6 +943,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>Sample</name>
     <message numerus="yes">
+        <location filename="../src/samples/Sample.cpp" line="+414"/>
         <source>%n beat(s)</source>
         <translation>
             <numerusform>%n temps</numerusform>
@@ -920,6 +951,7 @@ Voulez-vous le remplacer ?</translation>
         </translation>
     </message>
     <message>
+        <location line="+1"/>
         <source>%1 beat</source>
         <comment>a fraction of one beat, such as 1/2</comment>
         <translation>%1 temps</translation>
@@ -951,7 +983,7 @@ Voulez-vous le remplacer ?</translation>
         <location line="+323"/>
         <location line="+51"/>
         <source>Edit %1</source>
-        <translation>la modification de « %1 »</translation>
+        <translation>la modification de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="-51"/>
@@ -961,112 +993,112 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+3"/>
         <source>Add %1</source>
-        <translation>l&apos;ajout de « %1 »</translation>
+        <translation>l&apos;ajout de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Duplicate %1</source>
-        <translation>la copie de « %1 »</translation>
+        <translation>la copie de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Remove %1</source>
-        <translation>la suppression de « %1 »</translation>
+        <translation>la suppression de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Rename %1</source>
-        <translation>le renommage de « %1 »</translation>
+        <translation>le renommage de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Move %1</source>
-        <translation>le déplacement de « %1 »</translation>
+        <translation>le déplacement de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Resize %1</source>
-        <translation>le redimensionnement de « %1 »</translation>
+        <translation>le redimensionnement de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Change Beats of %1</source>
-        <translation>le changement des temps de « %1 »</translation>
+        <translation>le changement des temps de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Change BPM of %1</source>
-        <translation>le changement du BPM de « %1 »</translation>
+        <translation>le changement du BPM de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Change Samples per Minute of %1</source>
-        <translation>le changement des extraits par minute de « %1 »</translation>
+        <translation>le changement des extraits par minute de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Change Duration Mode of %1</source>
-        <translation>le changement du mode de durée de « %1 »</translation>
+        <translation>le changement du mode de durée de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Integer BPM for %1</source>
-        <translation>le BPM entier pour « %1 »</translation>
+        <translation>le BPM entier pour «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Decimal BPM for %1</source>
-        <translation>le BPM décimal pour « %1 »</translation>
+        <translation>le BPM décimal pour «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Integer Samples per Minute for %1</source>
-        <translation>les extraits par minute entiers pour « %1 »</translation>
+        <translation>les extraits par minute entiers pour «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Decimal Samples per Minute for %1</source>
-        <translation>les extraits par minute décimaux pour « %1 »</translation>
+        <translation>les extraits par minute décimaux pour «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Lock Start of %1</source>
-        <translation>le verrouillage du début de « %1 »</translation>
+        <translation>le verrouillage du début de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Unlock Start of %1</source>
-        <translation>le déverrouillage du début de « %1 »</translation>
+        <translation>le déverrouillage du début de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Lock End of %1</source>
-        <translation>le verrouillage de la fin de « %1 »</translation>
+        <translation>le verrouillage de la fin de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Unlock End of %1</source>
-        <translation>le déverrouillage de la fin de « %1 »</translation>
+        <translation>le déverrouillage de la fin de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Lock Duration of %1</source>
-        <translation>le verrouillage de la durée de « %1 »</translation>
+        <translation>le verrouillage de la durée de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Unlock Duration of %1</source>
-        <translation>le déverrouillage de la durée de « %1 »</translation>
+        <translation>le déverrouillage de la durée de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Tick %1 for Export</source>
-        <translation>le choix de « %1 » pour l&apos;exportation</translation>
+        <translation>le choix de «&#xa0;%1&#xa0;» pour l&apos;exportation</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Untick %1 for Export</source>
-        <translation>le retrait de « %1 » de l&apos;exportation</translation>
+        <translation>le retrait de «&#xa0;%1&#xa0;» de l&apos;exportation</translation>
     </message>
     <message>
         <location line="+3"/>
@@ -1091,7 +1123,7 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+2"/>
         <source>Estimate Tempo of %1</source>
-        <translation>l&apos;estimation du tempo de « %1 »</translation>
+        <translation>l&apos;estimation du tempo de «&#xa0;%1&#xa0;»</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -1102,7 +1134,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SampleListModel</name>
     <message>
-        <location filename="../src/samples/SampleListModel.cpp" line="+256"/>
+        <location filename="../src/samples/SampleListModel.cpp" line="+263"/>
         <location line="+5"/>
         <source>Sample %1</source>
         <translation>Extrait %1</translation>
@@ -1121,22 +1153,22 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SampleListWidget</name>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="+22"/>
+        <location filename="../qml/SampleListWidget.qml" line="+24"/>
         <source>Add sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location line="+91"/>
+        <location line="+154"/>
         <source>%1 Samples per Minute</source>
         <translation>%1 extraits par minute</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Duration: %1</source>
         <translation>Durée : %1</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+14"/>
         <source>Focus</source>
         <translation>Afficher</translation>
     </message>
@@ -1156,27 +1188,32 @@ Voulez-vous le remplacer ?</translation>
         <translation>Dupliquer</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+8"/>
         <source>Remove</source>
         <translation>Supprimer</translation>
     </message>
     <message>
+        <location line="-214"/>
         <source>Duplicate sample</source>
         <translation>Dupliquer l&apos;extrait</translation>
     </message>
     <message>
+        <location line="+10"/>
         <source>Remove sample</source>
         <translation>Supprimer l&apos;extrait</translation>
     </message>
     <message>
+        <location line="+11"/>
         <source>Rename sample</source>
         <translation>Renommer l&apos;extrait</translation>
     </message>
     <message>
+        <location line="+102"/>
         <source>not exported</source>
         <translation>non exporté</translation>
     </message>
     <message>
+        <location line="+16"/>
         <source>This sample has not been exported yet, or has changed since its export</source>
         <translation>Cet extrait n&apos;a pas encore été exporté, ou a changé depuis son export</translation>
     </message>
@@ -1184,7 +1221,7 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SampleWidget</name>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="+66"/>
+        <location filename="../qml/SampleWidget.qml" line="+135"/>
         <source>Locked</source>
         <translation>Verrouillé</translation>
     </message>
@@ -1204,12 +1241,12 @@ Voulez-vous le remplacer ?</translation>
         <translation>Début</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+27"/>
         <source>End</source>
         <translation>Fin</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+26"/>
         <source>Mode:</source>
         <translation>Mode :</translation>
     </message>
@@ -1235,26 +1272,26 @@ Voulez-vous le remplacer ?</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+140"/>
+        <location line="+144"/>
         <location line="+98"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location line="-235"/>
+        <location line="-239"/>
         <source>Duration by adjusting BPM</source>
         <translation>Durée réglée par le BPM</translation>
     </message>
     <message>
         <location line="+25"/>
-        <location line="+43"/>
-        <location line="+100"/>
+        <location line="+45"/>
+        <location line="+102"/>
         <source>Duration</source>
         <translation>Durée</translation>
     </message>
     <message>
-        <location line="-83"/>
-        <location line="+100"/>
+        <location line="-85"/>
+        <location line="+102"/>
         <source>Beats in Sample</source>
         <translation>Temps dans l&apos;extrait</translation>
     </message>
@@ -1277,26 +1314,32 @@ Voulez-vous le remplacer ?</translation>
         <translation>🔬 BPM</translation>
     </message>
     <message>
+        <location line="-441"/>
         <source>the length is locked</source>
         <translation>la durée est verrouillée</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>whole samples per minute is on</source>
         <translation>le nombre entier d&apos;extraits par minute est activé</translation>
     </message>
     <message>
+        <location line="+2"/>
         <source>whole BPM is on</source>
         <translation>le BPM entier est activé</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>%1 BPM: %2</source>
         <translation>%1 BPM : %2</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>%1 samples per minute: %2</source>
         <translation>%1 extraits par minute : %2</translation>
     </message>
     <message>
+        <location line="+11"/>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
     </message>
@@ -1304,12 +1347,12 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="+330"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="+361"/>
         <source>%1 files cannot be written at %2 Hz: choose another sample rate.</source>
-        <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz : choisissez une autre fréquence d&apos;échantillonnage.</translation>
+        <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz&#xa0;: choisissez une autre fréquence d&apos;échantillonnage.</translation>
     </message>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="+52"/>
+        <location line="-308"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
@@ -1339,17 +1382,23 @@ Voulez-vous le remplacer ?</translation>
         <translation>Durée (minutes, secondes et trames dans la seconde)</translation>
     </message>
     <message>
-        <location line="+252"/>
+        <location line="+264"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Several samples would be written to the same file %1: %2</source>
-        <translation>Plusieurs échantillons seraient écrits dans le même fichier %1 : %2</translation>
+        <translation>Plusieurs échantillons seraient écrits dans le même fichier %1&#xa0;: %2</translation>
     </message>
     <message>
-        <location line="+119"/>
+        <location line="+76"/>
+        <location line="+71"/>
+        <source>Not enough memory to export %1</source>
+        <translation>Pas assez de mémoire pour exporter %1</translation>
+    </message>
+    <message>
+        <location line="-6"/>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
@@ -1385,12 +1434,12 @@ Voulez-vous le remplacer ?</translation>
     <message>
         <location line="+17"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
-        <translation>%1 ne peut pas être ouvert : c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
+        <translation>%1 ne peut pas être ouvert&#xa0;: c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>%1 is too large to be a session file: at most %2 MB can be read.</source>
-        <translation>%1 est trop gros pour être un fichier de session : %2 Mo au plus peuvent être lus.</translation>
+        <translation>%1 est trop gros pour être un fichier de session&#xa0;: %2 Mo au plus peuvent être lus.</translation>
     </message>
     <message>
         <location line="+9"/>
@@ -1411,12 +1460,12 @@ Voulez-vous le remplacer ?</translation>
 <context>
     <name>StartHint</name>
     <message>
-        <location filename="../qml/StartHint.qml"/>
+        <location filename="../qml/StartHint.qml" line="+41"/>
         <source>Import audio (Ctrl+I) or drop a file here</source>
         <translation>Importez un fichier audio (Ctrl+I) ou déposez-en un ici</translation>
     </message>
     <message>
-        <location filename="../qml/StartHint.qml"/>
+        <location line="+9"/>
         <source>Recent files</source>
         <translation>Fichiers récents</translation>
     </message>

@@ -24,6 +24,15 @@ ApplicationWindow {
     // Files that several ticked samples would be written to, as the preview found them: it
     // follows every edit of a region a slice at a time, so thousands of regions stay fluid.
     readonly property var nameConflicts: visible && preview ? preview.conflicts : []
+    // Row -> true for the chosen samples exported without the seam crossfade.
+    readonly property var rowsWithoutCrossfade: {
+        const rows = {};
+        if (visible && samplesExporter) {
+            for (const row of samplesExporter.rowsWithoutCrossfade)
+                rows[row] = true;
+        }
+        return rows;
+    }
     readonly property var conflictRows: {
         const rows = {};
         for (const conflict of nameConflicts) {
@@ -199,6 +208,30 @@ ApplicationWindow {
                 }
 
                 RowLayout {
+                    Layout.fillWidth: true
+                    Label {
+                        text: qsTr("Crossfade the loop seam")
+                    }
+                    SpinBox {
+                        objectName: "seamCrossfadeBox"
+                        from: 0
+                        to: 50
+                        editable: true
+                        value: exportWindow.samplesExporter ? exportWindow.samplesExporter.seamCrossfadeMs : 0
+                        onValueModified: {
+                            if (exportWindow.samplesExporter)
+                                exportWindow.samplesExporter.seamCrossfadeMs = value;
+                        }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        // "ms", or that it is off.
+                        text: exportWindow.samplesExporter && exportWindow.samplesExporter.seamCrossfadeMs > 0
+                              ? qsTr("ms") : qsTr("ms (off)")
+                    }
+                }
+
+                RowLayout {
                     id: templateRow
                     Layout.fillWidth: true
 
@@ -299,6 +332,12 @@ ApplicationWindow {
                         color: exportWindow.conflictRows[exportRow.index] ? exportWindow.conflictColor
                                                                           : palette.windowText
                         text: exportRow.name + (exportRow.exported ? "" : "*")
+                    }
+                    Label {
+                        objectName: "noCrossfadeNote"
+                        visible: exportWindow.rowsWithoutCrossfade[exportRow.index] === true
+                        color: exportWindow.existingColor
+                        text: qsTr("no crossfade: starts too close to the beginning")
                     }
                 }
             }

@@ -295,6 +295,15 @@ ApplicationWindow {
                         checked: preferencesWindow.exportSettings.keepSourceLevel
                         onClicked: preferencesWindow.exportSettings.keepSourceLevel = checked
                     }
+                    CheckBox {
+                        objectName: "dither16Box"
+                        Layout.columnSpan: 3
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: exportGrid.unit
+                        text: qsTr("Dither 16-bit exports")
+                        checked: preferencesWindow.exportSettings.dither16
+                        onClicked: preferencesWindow.exportSettings.dither16 = checked
+                    }
                 }
             }
         }

@@ -4,7 +4,9 @@
 // wall-clock times (best of several rounds each, taken in turns) with every core, then with the
 // exporter and sox both held to two. Then the longest stall of the event loop that runs the
 // export while a 10-minute region is exported, and where the exporter's time goes: the
-// converter alone on one thread, and the writing alone.
+// converter alone on one thread, and the writing alone. Last, a batch of 150 regions of 4 s
+// that cover a 10-minute file, against sox run on every core at once (one process per region,
+// as many at a time as there are cores).
 #include "core/data/AudioModel.h"
 #include "export/AudioFileWriter.h"
 #include "export/ChannelResampler.h"
@@ -28,8 +30,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <random>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <sched.h>
@@ -44,6 +49,9 @@ constexpr qint64 RegionFrames = 4 * SourceRate;
 constexpr qint64 RegionSpacing = 4 * SourceRate + SourceRate / 2;
 constexpr int Rounds = 5;
 constexpr qint64 LongRegionFrames = 10 * 60 * SourceRate;
+constexpr int BatchCount = 150;
+constexpr qint64 BatchFrames = 4 * SourceRate;
+constexpr int BatchRounds = 3;
 
 // Something like music: a few partials with a slow tremolo, and a little noise.
 // As a window connects them: the regions take the audio's rate and length.
@@ -86,6 +94,38 @@ qint64 framesIn(const QString& path)
         return -1;
     sf_close(file);
     return info.frames;
+}
+
+// The blocks as a float WAV file, for sox to read.
+bool writeSource(const QString& path, const QList<float>& left, const QList<float>& right)
+{
+    QList<float> interleaved(2 * left.size());
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        interleaved[2 * i] = left[i];
+        interleaved[2 * i + 1] = right[i];
+    }
+    if (AudioFileWriter::writeStereo(
+            path, interleaved, SourceRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+// Whether both sides produced the same number of frames for each of the count files named
+// prefix0.wav, prefix1.wav...
+bool sameLengths(const QString& ourDir, const QString& soxDir, const QString& prefix, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString name = prefix + QString::number(i) + QStringLiteral(".wav");
+        const qint64 a = framesIn(QDir(ourDir).filePath(name));
+        const qint64 b = framesIn(QDir(soxDir).filePath(name));
+        if (a < 0 || b < 0 || std::abs(a - b) > 2) {
+            std::fprintf(stderr, "%s: %lld frames here, %lld from sox\n", qPrintable(name),
+                static_cast<long long>(a), static_cast<long long>(b));
+            return false;
+        }
+    }
+    return true;
 }
 
 // A 1 ms tick on the running event loop: the time between two ticks is how long the loop was
@@ -138,6 +178,52 @@ double runSox(const QString& sox, const QString& source, const QString& outDir)
         }
     }
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The batch's regions cut and converted by sox, a process per region, at most as many at a
+// time as there are cores: the wall-clock time in ms, or a negative value when one failed.
+double runSoxParallel(const QString& sox, const QString& source, const QString& outDir)
+{
+    const int processSlots = std::max(1, QThread::idealThreadCount());
+    QEventLoop loop;
+    int started = 0;
+    int running = 0;
+    bool failed = false;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    std::function<void()> startNext = [&] {
+        while (running < processSlots && started < BatchCount) {
+            const int i = started++;
+            auto process = std::make_unique<QProcess>();
+            QProcess* raw = process.get();
+            QObject::connect(raw, &QProcess::finished, &loop, [&, raw](int code) {
+                if (code != 0) {
+                    std::fprintf(
+                        stderr, "sox failed: %s\n", raw->readAllStandardError().constData());
+                    failed = true;
+                }
+                --running;
+                if (started >= BatchCount && running == 0)
+                    loop.quit();
+                else
+                    startNext();
+            });
+            raw->start(sox,
+                { source, QStringLiteral("-e"), QStringLiteral("floating-point"),
+                    QStringLiteral("-b"), QStringLiteral("32"),
+                    QDir(outDir).filePath(QStringLiteral("b%1.wav").arg(i)), QStringLiteral("trim"),
+                    QStringLiteral("%1s").arg(i * BatchFrames),
+                    QStringLiteral("%1s").arg(BatchFrames), QStringLiteral("rate"),
+                    QStringLiteral("-v"), QString::number(OutputRate) });
+            ++running;
+            processes.push_back(std::move(process));
+        }
+    };
+    QElapsedTimer timer;
+    timer.start();
+    startNext();
+    loop.exec();
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    return failed ? -1.0 : elapsed;
 }
 
 // Runs one export to its end on this thread's event loop; its wall-clock time in ms, or a
@@ -258,17 +344,9 @@ int main(int argc, char** argv)
     QList<float> left;
     QList<float> right;
     makeSource(sourceFrames, left, right);
-    QList<float> interleaved(2 * sourceFrames);
-    for (qint64 i = 0; i < sourceFrames; ++i) {
-        interleaved[2 * i] = left[i];
-        interleaved[2 * i + 1] = right[i];
-    }
     const QString source = work.filePath(QStringLiteral("source.wav"));
-    if (!AudioFileWriter::writeStereo(
-            source, interleaved, SourceRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT)) {
-        std::fprintf(stderr, "cannot write the source file\n");
+    if (!writeSource(source, left, right))
         return 1;
-    }
 
     OndrelleSettings::instance()->store()->clear();
     SampleListModel list;
@@ -316,16 +394,8 @@ int main(int argc, char** argv)
 #endif
 
     // Both sides must have produced the same number of frames per region.
-    for (int i = 0; i < RegionCount; ++i) {
-        const QString name = QStringLiteral("r%1.wav").arg(i);
-        const qint64 a = framesIn(QDir(ourDir).filePath(name));
-        const qint64 b = framesIn(QDir(soxDir).filePath(name));
-        if (a < 0 || b < 0 || std::abs(a - b) > 2) {
-            std::fprintf(stderr, "region %d: %lld frames here, %lld from sox\n", i,
-                static_cast<long long>(a), static_cast<long long>(b));
-            return 1;
-        }
-    }
+    if (!sameLengths(ourDir, soxDir, QStringLiteral("r"), RegionCount))
+        return 1;
 
     // Where the time goes: the converter on one thread for every region, then the writing.
     QElapsedTimer timer;
@@ -347,6 +417,7 @@ int main(int argc, char** argv)
     // Ten minutes in one region, exported on every core while the loop's ticks are timed.
     double longestStall = -1.0;
     double idleStall = -1.0;
+    Pair batch;
     {
         QList<float> longLeft;
         QList<float> longRight;
@@ -376,6 +447,31 @@ int main(int argc, char** argv)
         }
         // The same loop for as long with nothing to do: what this machine's load alone costs.
         idleStall = longestIdleStall(int(longExport));
+
+        // The batch, from the same ten minutes as a file on the disk.
+        const QString longSource = work.filePath(QStringLiteral("long.wav"));
+        if (!writeSource(longSource, longLeft, longRight))
+            return 1;
+        longList.removeSample(0);
+        for (int i = 0; i < BatchCount; ++i) {
+            longList.addSample(i * BatchFrames);
+            Sample* region = longList.samples().last();
+            region->setDurationMode(Sample::FreeDuration);
+            region->setDuration(BatchFrames);
+            region->setName(QStringLiteral("b%1").arg(i));
+        }
+        for (int round = 0; round < BatchRounds; ++round) {
+            const double ours = runExport(longExporter, BatchCount);
+            const double theirs = runSoxParallel(sox, longSource, soxDir);
+            if (ours < 0.0 || theirs < 0.0) {
+                std::fprintf(stderr, "the batch did not write every region\n");
+                return 1;
+            }
+            batch.ours = std::min(batch.ours, ours);
+            batch.sox = std::min(batch.sox, theirs);
+        }
+        if (!sameLengths(ourDir, soxDir, QStringLiteral("b"), BatchCount))
+            return 1;
     }
 
     std::printf("export.vs_sox: %.2f (target <= 0.5)\n", allCores.ours / allCores.sox);
@@ -394,5 +490,9 @@ int main(int argc, char** argv)
     std::printf("export.serial_conversion_vs_sox: %.2f (converter alone on one thread, %.1f ms; "
                 "writing alone %.1f ms)\n",
         serialConversion / allCores.sox, serialConversion, writing);
+    std::printf("export.vs_sox_parallel: %.2f (target <= 0.5)\n", batch.ours / batch.sox);
+    std::printf("export.batch.ms: %.1f (sox on every core %.1f ms for the same %d regions of "
+                "4 s, best of %d)\n",
+        batch.ours, batch.sox, BatchCount, BatchRounds);
     return 0;
 }

@@ -2,8 +2,12 @@
 // sample editor's BPM button asks for it (the region played as a loop) and as a new region
 // asks for it (the music around its start), best of 5 each. Printed side by side with the
 // previous estimate, a peak-envelope autocorrelation, timed on the same audio in the same run.
+// Then the beat grid of a whole 10-minute track and the loops proposed from it, as a window's
+// worker computes them once the audio has loaded, best of 3.
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioModel.h"
+#include "core/data/BeatGridAnalyzer.h"
+#include "core/data/LoopFinder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,11 +25,12 @@ namespace {
 
 constexpr int Rate = 44100;
 constexpr int Rounds = 5;
+constexpr int GridRounds = 3;
 
-// Kick and snare on alternate beats with hats on the eighths, at 126 BPM, for 40 seconds.
-QList<float> drums()
+// Kick and snare on alternate beats with hats on the eighths, at 126 BPM.
+QList<float> drums(qint64 seconds)
 {
-    const qint64 frames = 40LL * Rate;
+    const qint64 frames = seconds * Rate;
     QList<float> block(frames, 0.0f);
     const double beat = 60.0 / 126.0 * Rate;
     quint32 noise = 1;
@@ -85,10 +90,10 @@ double previousEstimate(const QList<float>& left, const QList<float>& right, qin
     return std::round(perMinute / lag * 100.0) / 100.0;
 }
 
-double bestMs(const std::function<double()>& estimate, double& result)
+double bestMs(const std::function<double()>& estimate, double& result, int rounds = Rounds)
 {
     double best = std::numeric_limits<double>::max();
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer clock;
         clock.start();
         result = estimate();
@@ -102,7 +107,7 @@ double bestMs(const std::function<double()>& estimate, double& result)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QList<float> block = drums();
+    const QList<float> block = drums(40);
     AudioModel model;
     AudioMetadata meta;
     meta.filename = QStringLiteral("/music/drums.wav");
@@ -133,5 +138,27 @@ int main(int argc, char** argv)
     std::printf("tempo.estimates: region %.2f BPM, surroundings %.2f BPM, previous %.2f BPM "
                 "(the track is at 126)\n",
         loopBpm, freeBpm, previousBpm);
+
+    const QList<float> track = drums(600);
+    const AudioBlock trackBlock(track);
+    const TempoEstimator::Audio audio { &trackBlock, &trackBlock, track.size(), Rate };
+    BeatGridAnalyzer gridAnalyzer;
+    LoopFinder finder;
+    BeatGrid grid;
+    double beats = 0.0;
+    double loops = 0.0;
+    const double gridMs = bestMs(
+        [&] {
+            grid = gridAnalyzer.analyse(audio);
+            return double(grid.beats.size());
+        },
+        beats, GridRounds);
+    const double loopsMs
+        = bestMs([&] { return double(finder.find(audio, grid).size()); }, loops, GridRounds);
+    std::printf("grid.ms_per_10min: %.1f (target <= 250; %.0f beats, %lld sections, %.2f BPM)\n",
+        gridMs, beats, qint64(grid.sections.size()),
+        grid.sections.isEmpty() ? 0.0 : grid.sections.first().bpm);
+    std::printf(
+        "findloops.ms_per_10min: %.1f (target <= 500; %.0f loops proposed)\n", loopsMs, loops);
     return 0;
 }

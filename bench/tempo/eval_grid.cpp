@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -39,9 +40,10 @@ struct Truth
     {
         std::vector<double> out;
         for (const TruthSection& s : sections)
-            for (double t = s.firstDownbeat; t < s.end - 1e-6; t += s.beat())
-                if (t >= s.start - 1e-6)
-                    out.push_back(t);
+            for (double t = s.firstDownbeat
+                     - std::floor((s.firstDownbeat - s.start) / s.beat() + 1e-6) * s.beat();
+                 t < s.end - 1e-6; t += s.beat())
+                out.push_back(t);
         return out;
     }
     const TruthSection& at(double t) const
@@ -102,15 +104,6 @@ bool rightUpToOctaves(double estimate, double truth)
     return std::abs(octaves - std::round(octaves)) <= std::log2(1.01);
 }
 
-double fold(double bpm)
-{
-    while (bpm > 0 && bpm < 80.0)
-        bpm *= 2.0;
-    while (bpm > 160.0)
-        bpm /= 2.0;
-    return bpm;
-}
-
 // F-measure of found against truth within tolerance, each truth beat matched once.
 double fMeasure(const std::vector<double>& found, const std::vector<double>& truth,
     double tolerance, double& meanOffset)
@@ -149,6 +142,13 @@ int main(int argc, char** argv)
         = folder.entryList({ QStringLiteral("*.wav") }, QDir::Files, QDir::Name);
     BeatGridAnalyzer analyzer;
     LoopFinder finder;
+    // Per kind of track (the name up to its first '_': loop, song, two), as the checks count.
+    struct Tally
+    {
+        int tracks = 0, tempo = 0, phase = 0, region = 0, whole = 0, loopBeat = 0, previous = 0;
+    };
+    TempoEstimator estimator;
+    std::map<QString, Tally> kinds;
     int tracks = 0, tempoRight = 0, phaseSame = 0, regionOnBeat = 0, loopWhole = 0, loopOnBeat = 0;
     int twoSection = 0, sectionsRight = 0;
     double fSum = 0.0, downSum = 0.0, offsetSum = 0.0, gridMs = 0.0, loopMs = 0.0;
@@ -162,10 +162,14 @@ int main(int argc, char** argv)
         int rate = 0;
         if (!readWav(folder.filePath(name), left, right, rate))
             continue;
-        const AudioBlock leftBlock(QList<float>(left.begin(), left.end()));
-        const AudioBlock rightBlock(QList<float>(right.begin(), right.end()));
+        // Read at full scale, as the window reads its peak-normalised audio.
+        float peak = 0.0f;
+        for (size_t f = 0; f < left.size(); ++f)
+            peak = std::max({ peak, std::abs(left[f]), std::abs(right[f]) });
+        const AudioBlock leftBlock = AudioBlock::viewOf(left.data(), qsizetype(left.size()));
+        const AudioBlock rightBlock = AudioBlock::viewOf(right.data(), qsizetype(right.size()));
         const TempoEstimator::Audio audio { &leftBlock, &rightBlock, qint64(left.size()), rate,
-            1.0f };
+            peak > 0.0f ? peak : 1.0f };
         QElapsedTimer clock;
         clock.start();
         const BeatGrid grid = analyzer.analyse(audio);
@@ -194,8 +198,14 @@ int main(int argc, char** argv)
         const double length = double(left.size()) / rate;
         const TruthSection& main = truth.sections.front();
         const double mid = (main.start + main.end) / 2.0;
-        const double localBpm = fold(grid.localBpm(qint64(mid * rate)));
+        const double localBpm = grid.readingBpm(qint64(mid * rate));
         const bool tempo = rightUpToOctaves(localBpm, main.bpm);
+        // What a new region read before the grid: the free tempo of the 20 s around it.
+        const auto midFrame = qint64(mid * rate);
+        const qint64 w0 = std::max<qint64>(0, midFrame - 10LL * rate);
+        const qint64 w1 = std::min<qint64>(qint64(left.size()), w0 + 20LL * rate);
+        const bool previous
+            = rightUpToOctaves(BeatGrid::foldedBpm(estimator.freeTempo(audio, w0, w1)), main.bpm);
         // New regions from three playheads in the first section, at the downbeat nearest each.
         bool phase = !grid.isEmpty();
         bool onBeat = false;
@@ -234,6 +244,14 @@ int main(int argc, char** argv)
                     beat.beatInBar + 1, truth.offBeat(t) * 1000.0, grid.localBpm(beat.frame));
             }
         }
+        Tally& kind = kinds[name.section(QLatin1Char('_'), 0, 0)];
+        ++kind.tracks;
+        kind.tempo += tempo;
+        kind.phase += phase;
+        kind.region += onBeat;
+        kind.whole += whole;
+        kind.loopBeat += loopBeat;
+        kind.previous += previous;
         ++tracks;
         tempoRight += tempo;
         phaseSame += phase;
@@ -248,7 +266,7 @@ int main(int argc, char** argv)
             ++twoSection;
             bool both = true;
             for (const TruthSection& s : truth.sections) {
-                const double bpm = fold(grid.localBpm(qint64((s.start + s.end) / 2.0 * rate)));
+                const double bpm = grid.readingBpm(qint64((s.start + s.end) / 2.0 * rate));
                 both = both && rightUpToOctaves(bpm, s.bpm);
                 sectionText += QStringLiteral(" %1/%2").arg(bpm, 0, 'f', 1).arg(s.bpm, 0, 'f', 1);
             }
@@ -278,6 +296,12 @@ int main(int argc, char** argv)
     std::printf("first loop whole bars %d, on a beat %d\n", loopWhole, loopOnBeat);
     std::printf(
         "two-section tracks %d: each section's tempo right %d\n", twoSection, sectionsRight);
+    for (const auto& [kind, t] : kinds)
+        std::printf(
+            "  %-5s %3d tracks: tempo %d (previous estimate %d), bar phase %d, region on a beat "
+            "%d, first loop whole bars %d, on a beat %d\n",
+            qPrintable(kind), t.tracks, t.tempo, t.previous, t.phase, t.region, t.whole,
+            t.loopBeat);
     std::printf(
         "grid %.1f ms, loops %.1f ms per track on average\n", gridMs / tracks, loopMs / tracks);
     return 0;

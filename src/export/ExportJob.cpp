@@ -2,40 +2,51 @@
 
 #include "export/AudioFileWriter.h"
 #include "export/ChannelResampler.h"
+#include "export/SampleQuantizer.h"
 
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// Converted frames waiting to be written, at most: about a minute and a half of stereo float
-// audio. A longer region is still converted, alone.
-constexpr qint64 PendingFrameBudget = qint64(1) << 22;
+// Output frames converted and written per step: what a cancel waits for at most. Every
+// buffer of a region stays below the size the allocator maps and unmaps on its own, which
+// costs the kernel more than the conversion when every core exports.
+constexpr qint64 BlockFrames = qint64(1) << 13;
 
-// Values [first, first + frames) of block as floats divided by divisor: the block's own when
-// they need no change, otherwise a copy made in scratch.
-const float* fullScale(
-    const AudioBlock& block, qint64 first, qint64 frames, float divisor, QList<float>& scratch)
-{
-    if (divisor == 1.0f && block.floatData())
-        return block.floatData() + first;
-    scratch.resize(frames);
-    block.read(first, frames, scratch.data());
-    if (divisor != 1.0f) {
-        for (float& value : scratch)
-            value /= divisor;
-    }
-    return scratch.constData();
-}
+// Finished files waiting for an earlier region to be put in place, at most: each holds an open
+// temporary file, and none holds audio in memory.
+constexpr qsizetype WaitingFiles = 64;
 
 } // namespace
+
+struct ExportJob::Prepared
+{
+    enum State { Waiting, Working, Ready, Skipped, Stopped, Failed };
+    State state = Waiting;
+    std::unique_ptr<AudioFileWriter> writer;
+    Outcome failure = Completed;
+    QString message;
+
+    static Prepared failed(Outcome outcome, const QString& message)
+    {
+        Prepared prepared;
+        prepared.state = Failed;
+        prepared.failure = outcome;
+        prepared.message = message;
+        return prepared;
+    }
+};
 
 ExportJob::ExportJob(QList<Region> regions, QSharedPointer<const AudioBlock> left,
     QSharedPointer<const AudioBlock> right, const Settings& settings)
@@ -44,12 +55,9 @@ ExportJob::ExportJob(QList<Region> regions, QSharedPointer<const AudioBlock> lef
     , m_right(std::move(right))
     , m_settings(settings)
 {
-    // Converting a frame and writing one count alike; a region at the same rate is only written.
-    for (const Region& region : m_regions) {
-        if (m_settings.audioRate != m_settings.outputRate)
-            m_totalWork += region.last - region.first;
-        m_totalWork += outputFramesOf(region);
-    }
+    // An output frame converted and written counts one; measuring the peak first counts again.
+    for (const Region& region : m_regions)
+        m_totalWork += outputFramesOf(region) * (measuresPeak() ? 2 : 1);
 }
 
 bool ExportJob::isOccupied(const QString& path)
@@ -66,6 +74,11 @@ qint64 ExportJob::outputFramesOf(const Region& region) const
     return ChannelResampler::outputFrames(frames, m_settings.audioRate, m_settings.outputRate);
 }
 
+bool ExportJob::measuresPeak() const
+{
+    return AudioFileWriter::integerBits(m_settings.formatWord) > 0;
+}
+
 double ExportJob::progress() const
 {
     if (m_totalWork <= 0)
@@ -73,154 +86,223 @@ double ExportJob::progress() const
     return std::min(1.0, double(m_workDone) / double(m_totalWork));
 }
 
+ExportJob::Prepared ExportJob::prepare(qsizetype index)
+{
+    const Region& region = m_regions.at(index);
+    try {
+        // A file that exists and is kept needs no conversion; it is looked at again at its turn.
+        if (!m_settings.overwriteExisting && isOccupied(region.path)) {
+            m_workDone += outputFramesOf(region) * (measuresPeak() ? 2 : 1);
+            Prepared skipped;
+            skipped.state = Prepared::Skipped;
+            return skipped;
+        }
+        return convertAndWrite(region);
+    } catch (const std::bad_alloc&) {
+        return Prepared::failed(OutOfMemory, region.name);
+    }
+}
+
+ExportJob::Prepared ExportJob::convertAndWrite(const Region& region)
+{
+    const ChannelResampler::Region source { m_left.data(), m_right.data(), region.first,
+        region.last - region.first, m_settings.divisor, region.crossfadeFrames };
+    const int bits = AudioFileWriter::integerBits(m_settings.formatWord);
+    const bool dither = bits > 0 && bits <= 16 && m_settings.dither16;
+    std::vector<float> block(size_t(2 * BlockFrames));
+
+    // Runs a conversion through, handing each block to take: Waiting once every block is
+    // taken, otherwise what stopped it.
+    const auto convert = [&](ChannelResampler& resampler, const auto& take) {
+        for (;;) {
+            if (!resampler.error().isEmpty()) {
+                return resampler.outOfMemory()
+                    ? Prepared::failed(OutOfMemory, region.name)
+                    : Prepared::failed(ResamplingFailed, resampler.error());
+            }
+            if (m_cancelled) {
+                Prepared stopped;
+                stopped.state = Prepared::Stopped;
+                return stopped;
+            }
+            const qint64 made = resampler.read(block.data(), BlockFrames);
+            if (made == 0)
+                return Prepared {};
+            if (made > 0) {
+                if (!take(made))
+                    return Prepared::failed(WriteFailed, region.path);
+                m_workDone += made;
+            }
+        }
+    };
+    const int from = m_settings.audioRate;
+    const int to = m_settings.outputRate;
+
+    // Integer codes cannot hold what the conversion adds above full scale: the region is
+    // lowered by its overshoot, measured on a first conversion, rather than clipped.
+    double gain = 1.0;
+    if (bits > 0) {
+        float peak = 0.0f;
+        ChannelResampler measuring(source, from, to);
+        Prepared measured = convert(measuring, [&](qint64 frames) {
+            for (qint64 i = 0; i < 2 * frames; ++i)
+                peak = std::max(peak, std::abs(block[size_t(i)]));
+            return true;
+        });
+        if (measured.state != Prepared::Waiting)
+            return measured;
+        const double limit = SampleQuantizer::headroomLimit(bits, dither);
+        if (double(peak) > limit)
+            gain = limit / double(peak);
+    }
+
+    // The converter first: a rate it refuses leaves no file behind.
+    ChannelResampler resampler(source, from, to);
+    if (!resampler.error().isEmpty())
+        return convert(resampler, [](qint64) { return true; });
+    AudioFileWriter::Options options;
+    options.output.sampleRate = to;
+    options.output.formatWord = m_settings.formatWord;
+    options.output.channels = m_settings.channels;
+    options.output.oggQuality = m_settings.oggQuality;
+    options.gain = gain;
+    options.dither = dither;
+    options.metadata = region.metadata;
+    auto writer = std::make_unique<AudioFileWriter>(region.path, std::move(options));
+    const auto writeFailed = [&] {
+        return writer->outOfMemory() ? Prepared::failed(OutOfMemory, region.name)
+                                     : Prepared::failed(WriteFailed, region.path);
+    };
+    if (!writer->open(outputFramesOf(region)))
+        return writeFailed();
+    Prepared written = convert(
+        resampler, [&](qint64 frames) { return writer->writeFrames(block.data(), frames); });
+    if (written.state == Prepared::Failed && written.failure == WriteFailed)
+        return writeFailed();
+    if (written.state != Prepared::Waiting)
+        return written;
+    if (!writer->finish())
+        return writeFailed();
+    written.state = Prepared::Ready;
+    written.writer = std::move(writer);
+    return written;
+}
+
 void ExportJob::run()
 {
-    enum class State { Waiting, Converting, Converted, Skipped };
-    struct Slot
-    {
-        State state = State::Waiting;
-        ChannelResampler::Result result;
-    };
-
     const qsizetype count = m_regions.size();
-    const bool converting = m_settings.audioRate != m_settings.outputRate;
-    std::vector<Slot> pending(static_cast<size_t>(count));
+    std::vector<Prepared> prepared(static_cast<size_t>(count));
     std::mutex mutex;
     std::condition_variable changed;
-    qsizetype nextToConvert = 0;
-    qint64 pendingFrames = 0;
-    // Set when the export ends early, cancelled or failed: the converters stop too.
-    std::atomic<bool> stop { false };
+    qsizetype nextToPrepare = 0;
+    qsizetype inPlace = 0;
+    // Set when the export ends, early or not: the workers stop too.
+    bool stop = false;
 
-    const auto convertRegions = [&] {
-        for (;;) {
-            qsizetype index = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                // The next region in order waits while the frames not yet written fill the
-                // budget; it never waits for nothing, so the writer always gets its region.
-                changed.wait(lock, [&] {
-                    return stop || m_cancelled || nextToConvert >= count || pendingFrames == 0
-                        || pendingFrames + outputFramesOf(m_regions.at(nextToConvert))
-                        <= PendingFrameBudget;
-                });
-                if (stop || m_cancelled || nextToConvert >= count)
-                    return;
-                index = nextToConvert++;
-                pendingFrames += outputFramesOf(m_regions.at(index));
-                pending[size_t(index)].state = State::Converting;
-            }
-
-            const Region& region = m_regions.at(index);
-            const qint64 frames = region.last - region.first;
-            Slot& slot = pending[size_t(index)];
-            // A file that exists and is kept needs no conversion; the writer checks again.
-            const bool skipped = !m_settings.overwriteExisting && isOccupied(region.path);
-            if (!skipped) {
-                qint64 reported = 0;
-                // Divided before the conversion, so that the converter sees the very values
-                // the views and the player do.
-                QList<float> leftScratch;
-                QList<float> rightScratch;
-                const float* left
-                    = fullScale(*m_left, region.first, frames, m_settings.divisor, leftScratch);
-                const float* right
-                    = fullScale(*m_right, region.first, frames, m_settings.divisor, rightScratch);
-                slot.result = ChannelResampler::resample(left, right, frames, m_settings.audioRate,
-                    m_settings.outputRate, [&](qint64 done) {
-                        m_workDone += done - reported;
-                        reported = done;
-                        return !stop && !m_cancelled;
-                    });
-                if (converting)
-                    m_workDone += frames - reported;
-            }
-
-            std::lock_guard<std::mutex> lock(mutex);
-            slot.state = skipped ? State::Skipped : State::Converted;
-            changed.notify_all();
-        }
-    };
-
-    const qsizetype converterCount
-        = std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount()));
-    std::vector<std::thread> converters;
-    for (qsizetype i = 0; i < converterCount; ++i)
-        converters.emplace_back(convertRegions);
-
-    for (qsizetype index = 0; index < count; ++index) {
-        const Region& region = m_regions.at(index);
-        ChannelResampler::Result result;
-        bool skipped = false;
+    // Takes the next region and prepares it; false once there is none left to take. With
+    // wait, it waits while too many finished files wait for their turn.
+    const auto prepareNext = [&](bool wait) {
+        qsizetype index = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            // cancel() wakes nobody, so the flag is looked at now and then as well.
-            const auto ready = [&] {
-                const State state = pending[size_t(index)].state;
-                return m_cancelled || state == State::Converted || state == State::Skipped;
-            };
-            while (!changed.wait_for(lock, std::chrono::milliseconds(20), ready)) { }
-            if (m_cancelled) {
-                m_outcome = Cancelled;
-                break;
+            if (wait) {
+                changed.wait(lock, [&] {
+                    return stop || m_cancelled || nextToPrepare >= count
+                        || nextToPrepare < inPlace + WaitingFiles;
+                });
             }
-            skipped = pending[size_t(index)].state == State::Skipped;
-            result = std::move(pending[size_t(index)].result);
+            if (stop || m_cancelled || nextToPrepare >= count)
+                return false;
+            index = nextToPrepare++;
+            prepared[size_t(index)].state = Prepared::Working;
         }
+        Prepared result = prepare(index);
+        std::lock_guard<std::mutex> lock(mutex);
+        prepared[size_t(index)] = std::move(result);
+        changed.notify_all();
+        return true;
+    };
 
-        const qint64 outputFrames = outputFramesOf(region);
-        const auto finishRegion = [&] {
-            std::lock_guard<std::mutex> lock(mutex);
-            pendingFrames -= outputFrames;
-            changed.notify_all();
-        };
-
-        if (result.stopped) {
-            m_outcome = Cancelled;
-            break;
-        }
-        if (!result.error.isEmpty()) {
-            m_outcome = ResamplingFailed;
-            m_failure = result.error;
-            break;
-        }
-        // A file that appeared since, or one an earlier region of this export wrote.
-        if (skipped || (!m_settings.overwriteExisting && isOccupied(region.path))) {
-            result = {};
-            finishRegion();
-            // A region skipped before its conversion did not count that part yet.
-            m_workDone += outputFrames + (skipped && converting ? region.last - region.first : 0);
-            ++m_regionsDone;
-            continue;
-        }
-
-        qint64 reported = 0;
-        AudioFileWriter::Output output;
-        output.sampleRate = m_settings.outputRate;
-        output.formatWord = m_settings.formatWord;
-        output.channels = m_settings.channels;
-        output.oggQuality = m_settings.oggQuality;
-        const bool written = AudioFileWriter::write(region.path, result.interleaved, output,
-            region.metadata ? &*region.metadata : nullptr, [&](qint64 done) {
-                m_workDone += done - reported;
-                reported = done;
-                return !m_cancelled;
+    // Threads that cannot be had (memory is short) leave the work to fewer, down to this one.
+    const qsizetype workerCount
+        = std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount()));
+    std::vector<std::thread> workers;
+    for (qsizetype i = 0; i < workerCount; ++i) {
+        try {
+            workers.emplace_back([&] {
+                while (prepareNext(true)) { }
             });
-        result = {};
-        finishRegion();
-        if (!written) {
-            if (m_cancelled) {
+        } catch (const std::system_error&) {
+            break;
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+
+    // Puts the files in place in the regions' order; index is the region at hand.
+    qsizetype index = 0;
+    const auto putInPlace = [&] {
+        for (; index < count; ++index) {
+            const Region& region = m_regions.at(index);
+            if (workers.empty())
+                prepareNext(false);
+            Prepared result;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                // cancel() wakes nobody, so the flag is looked at now and then as well.
+                const auto ready = [&] {
+                    const Prepared::State state = prepared[size_t(index)].state;
+                    return m_cancelled
+                        || (state != Prepared::Waiting && state != Prepared::Working);
+                };
+                while (!changed.wait_for(lock, std::chrono::milliseconds(20), ready)) { }
+                if (m_cancelled) {
+                    m_outcome = Cancelled;
+                    return;
+                }
+                result = std::move(prepared[size_t(index)]);
+            }
+            const auto done = [&] {
+                std::lock_guard<std::mutex> lock(mutex);
+                inPlace = index + 1;
+                changed.notify_all();
+            };
+
+            if (result.state == Prepared::Stopped) {
                 m_outcome = Cancelled;
-            } else {
+                return;
+            }
+            if (result.state == Prepared::Failed) {
+                m_outcome = result.failure;
+                m_failure = result.message;
+                return;
+            }
+            // A file that appeared since, or one an earlier region of this export wrote: the
+            // finished temporary file goes with its writer.
+            if (result.state == Prepared::Skipped
+                || (!m_settings.overwriteExisting && isOccupied(region.path))) {
+                result = {};
+                ++m_regionsDone;
+                done();
+                continue;
+            }
+            if (!result.writer->commit()) {
                 m_outcome = WriteFailed;
                 m_failure = region.path;
+                return;
             }
-            break;
+            result = {};
+            ++m_written;
+            ++m_regionsDone;
+            done();
+            emit regionWritten(int(index));
         }
-        m_workDone += outputFrames - reported;
-        ++m_written;
-        ++m_regionsDone;
-        emit regionWritten(int(index));
+    };
+    try {
+        putInPlace();
+    } catch (const std::bad_alloc&) {
+        m_outcome = OutOfMemory;
+        m_failure = index < count ? m_regions.at(index).name : QString();
     }
 
     {
@@ -228,6 +310,6 @@ void ExportJob::run()
         stop = true;
         changed.notify_all();
     }
-    for (std::thread& converter : converters)
-        converter.join();
+    for (std::thread& worker : workers)
+        worker.join();
 }

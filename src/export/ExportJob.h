@@ -11,11 +11,12 @@
 #include <atomic>
 #include <optional>
 
-// The work of one export, done away from the GUI thread: converts the regions, several at
-// once, and writes them one by one in their order, as if each were converted and written in
-// turn. It owns copies of everything it needs, so that edits made while it runs change no
-// file being written; the audio blocks are immutable and shared. Memory stays bounded: a
-// region is converted only while the converted frames not yet written fit a budget.
+// The work of one export, done away from the GUI thread: converts and writes the regions,
+// several at once, each a block at a time, and puts their files in place one by one in their
+// order, as if each were converted and written in turn. It owns copies of everything it
+// needs, so that edits made while it runs change no file being written; the audio blocks are
+// immutable and shared. Memory stays bounded whatever the regions' lengths: a few blocks per
+// region being written, and a bounded number of finished files waiting for their turn.
 class ExportJob : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,11 @@ public:
         qint64 first = 0;
         qint64 last = 0;
         std::optional<ExportMetadata> metadata;
+        // Named in the messages.
+        QString name;
+        // Frames at the end that cross-fade with as many just before first; first must be
+        // at least as many.
+        qint64 crossfadeFrames = 0;
     };
 
     struct Settings
@@ -43,9 +49,11 @@ public:
         // What the block values are divided by as they are read: the blocks hold the source
         // level, and the audio's peak brings them to full scale.
         float divisor = 1.0f;
+        // Triangular dither for formats of 16 bits or fewer.
+        bool dither16 = true;
     };
 
-    enum Outcome { Completed, Cancelled, WriteFailed, ResamplingFailed };
+    enum Outcome { Completed, Cancelled, WriteFailed, ResamplingFailed, OutOfMemory };
 
     // Whether something is in the way of a file at path. A symbolic link counts even when what
     // it names is missing: it stands where the file would go.
@@ -68,7 +76,8 @@ public:
 
     // Once run() has returned.
     Outcome outcome() const { return m_outcome; }
-    // The path of the file that failed, or the converter's message.
+    // The path of the file that failed, the converter's message, or the name of the region
+    // that memory ran out for.
     QString failure() const { return m_failure; }
     int writtenCount() const { return m_written; }
 
@@ -77,7 +86,14 @@ signals:
     void regionWritten(int index);
 
 private:
+    struct Prepared;
+
     qint64 outputFramesOf(const Region& region) const;
+    // Whether the region is converted twice: integer formats measure the converted peak first.
+    bool measuresPeak() const;
+    // Converts and writes regions[index] into its temporary file, on any thread.
+    Prepared prepare(qsizetype index);
+    Prepared convertAndWrite(const Region& region);
 
     const QList<Region> m_regions;
     const QSharedPointer<const AudioBlock> m_left;

@@ -122,6 +122,10 @@ SamplesExporter::SamplesExporter(
     m_progressTimer.setInterval(50);
     connect(&m_progressTimer, &QTimer::timeout, this, &SamplesExporter::updateProgress);
     connectNameSources();
+    connect(m_exportSettings, &ExportSettings::seamCrossfadeMsChanged, this,
+        &SamplesExporter::seamCrossfadeChanged);
+    connect(
+        this, &SamplesExporter::nameConflictsChanged, this, &SamplesExporter::seamCrossfadeChanged);
     m_preview = new ExportPreviewModel(this, m_sampleListModel, this);
 }
 
@@ -376,6 +380,8 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     settings.overwriteExisting = overwriteExisting;
     const bool withMetadata = m_exportSettings->writeLoopMetadata();
     settings.divisor = levelDivisor();
+    settings.dither16 = m_exportSettings->dither16();
+    const qint64 crossfade = crossfadeFrames();
 
     // Copies of the regions, so that edits made during the export change no file. Whether a
     // file exists is asked on the export's thread: a folder can be slow to answer.
@@ -389,8 +395,10 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
         const AudibleRange audible = audibleRange(sample->start(), sample->duration(), available);
         if (audible.isEmpty())
             continue;
+        // A region too near the start has no audio before it to cross-fade with.
         regions.append({ filePathForSample(*sample), audible.first, audible.last,
-            withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt });
+            withMetadata ? std::make_optional(metadataFor(*sample)) : std::nullopt, sample->name(),
+            audible.first >= crossfade ? crossfade : 0 });
         m_exportedSamples.append(
             { sample, sample->name(), sample->start(), sample->duration(), sample->bpm() });
     }
@@ -410,6 +418,16 @@ void SamplesExporter::exportSamples(bool overwriteExisting)
     emit exportingChanged(true);
     m_progressTimer.start();
     m_thread->start();
+    // A thread that cannot be started (memory is short) never finishes either.
+    if (!m_thread->isRunning() && !m_thread->isFinished()) {
+        const QString name = m_job->regionCount() > 0 ? m_exportedSamples.first().name : QString();
+        m_progressTimer.stop();
+        m_job.reset();
+        m_thread.reset();
+        m_exportedSamples.clear();
+        emit exportingChanged(false);
+        emit exportError(tr("Not enough memory to export %1").arg(name));
+    }
 }
 
 void SamplesExporter::cancelExport()
@@ -478,6 +496,9 @@ void SamplesExporter::handleExportFinished()
     case ExportJob::ResamplingFailed:
         emit exportError(tr("Resampling failed: %1").arg(job->failure()));
         break;
+    case ExportJob::OutOfMemory:
+        emit exportError(tr("Not enough memory to export %1").arg(job->failure()));
+        break;
     }
 }
 
@@ -486,6 +507,33 @@ float SamplesExporter::levelDivisor() const
     if (!m_audioModel || m_exportSettings->keepSourceLevel())
         return 1.0f;
     return m_audioModel->peak();
+}
+
+qint64 SamplesExporter::crossfadeFrames() const
+{
+    const int rate = m_audioModel ? m_audioModel->sampleRate() : 0;
+    return (qint64(m_exportSettings->seamCrossfadeMs()) * rate + 500) / 1000;
+}
+
+int SamplesExporter::seamCrossfadeMs() const { return m_exportSettings->seamCrossfadeMs(); }
+
+void SamplesExporter::setSeamCrossfadeMs(int milliseconds)
+{
+    m_exportSettings->setSeamCrossfadeMs(milliseconds);
+}
+
+QVariantList SamplesExporter::rowsWithoutCrossfade() const
+{
+    QVariantList rows;
+    const qint64 crossfade = crossfadeFrames();
+    if (!m_sampleListModel || crossfade <= 0)
+        return rows;
+    const QList<Sample*>& samples = m_sampleListModel->samples();
+    for (qsizetype row = 0; row < samples.size(); ++row) {
+        if (samples.at(row)->toExport() && samples.at(row)->start() < crossfade)
+            rows << int(row);
+    }
+    return rows;
 }
 
 ExportMetadata SamplesExporter::metadataFor(const Sample& sample) const

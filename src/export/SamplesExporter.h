@@ -48,6 +48,13 @@ class SamplesExporter : public QObject
     Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(int regionsDone READ regionsDone NOTIFY progressChanged)
     Q_PROPERTY(int regionCount READ regionCount NOTIFY progressChanged)
+    // The saved seam crossfade, in milliseconds, which every export uses.
+    Q_PROPERTY(int seamCrossfadeMs READ seamCrossfadeMs WRITE setSeamCrossfadeMs NOTIFY
+            seamCrossfadeChanged)
+    // The rows of the chosen samples that start too close to the audio's start for the seam
+    // crossfade and are exported without it.
+    Q_PROPERTY(
+        QVariantList rowsWithoutCrossfade READ rowsWithoutCrossfade NOTIFY seamCrossfadeChanged)
 
 public:
     // One {key} of a filename template. The description is kept untranslated and is
@@ -103,6 +110,10 @@ public:
     int regionsDone() const { return m_regionsDone; }
     int regionCount() const { return m_regionCount; }
 
+    int seamCrossfadeMs() const;
+    void setSeamCrossfadeMs(int milliseconds);
+    QVariantList rowsWithoutCrossfade() const;
+
     const AudioModel* audioModel() const { return m_audioModel; }
 
     // The absolute, cleaned path a sample is exported to under the working template,
@@ -146,6 +157,8 @@ signals:
     void canExportChanged(bool canExport);
     // Anything a file name is made from may have changed.
     void nameConflictsChanged();
+    // The crossfade's length, or a region's start, may have changed.
+    void seamCrossfadeChanged();
     void formatChanged(ExportSettings::Format format);
     void filenameTemplateChanged(const QString& filenameTemplate);
     void sampleRateChanged(int sampleRate);
@@ -159,6 +172,8 @@ private:
     // What the exported frames are divided by: the audio's peak, which brings the blocks to
     // full scale, or 1 when the source level is kept.
     float levelDivisor() const;
+    // The frames of the audio the seam crossfade spans, 0 when off.
+    qint64 crossfadeFrames() const;
     // The title, source and tempo a sample's file carries.
     ExportMetadata metadataFor(const Sample& sample) const;
     void updateProgress();

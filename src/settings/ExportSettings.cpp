@@ -2,12 +2,16 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 const QString formatKey = QStringLiteral("export/format");
 const QString templateKey = QStringLiteral("export/filenameTemplate");
 const QString sampleRateKey = QStringLiteral("export/sampleRate");
 const QString writeLoopMetadataKey = QStringLiteral("export/writeLoopMetadata");
 const QString keepSourceLevelKey = QStringLiteral("export/keepSourceLevel");
+const QString dither16Key = QStringLiteral("export/dither16");
+const QString seamCrossfadeKey = QStringLiteral("export/seamCrossfadeMs");
 const QString oggQualityKey = QStringLiteral("export/oggQuality");
 constexpr int defaultOggQuality = 6;
 
@@ -79,6 +83,29 @@ void ExportSettings::setKeepSourceLevel(bool keep)
         return;
     m_store->setValue(keepSourceLevelKey, keep);
     emit keepSourceLevelChanged(keep);
+}
+
+bool ExportSettings::dither16() const { return m_store->value(dither16Key, true).toBool(); }
+
+void ExportSettings::setDither16(bool dither)
+{
+    if (dither == dither16())
+        return;
+    m_store->setValue(dither16Key, dither);
+    emit dither16Changed(dither);
+}
+
+int ExportSettings::seamCrossfadeMs() const
+{
+    return std::clamp(m_store->value(seamCrossfadeKey, 0).toInt(), 0, maxSeamCrossfadeMs);
+}
+
+void ExportSettings::setSeamCrossfadeMs(int milliseconds)
+{
+    if (milliseconds < 0 || milliseconds > maxSeamCrossfadeMs || milliseconds == seamCrossfadeMs())
+        return;
+    m_store->setValue(seamCrossfadeKey, milliseconds);
+    emit seamCrossfadeMsChanged(milliseconds);
 }
 
 int ExportSettings::oggQuality() const

@@ -17,6 +17,9 @@ class ExportSettings : public QObject
             writeLoopMetadataChanged)
     Q_PROPERTY(bool keepSourceLevel READ keepSourceLevel WRITE setKeepSourceLevel NOTIFY
             keepSourceLevelChanged)
+    Q_PROPERTY(bool dither16 READ dither16 WRITE setDither16 NOTIFY dither16Changed)
+    Q_PROPERTY(int seamCrossfadeMs READ seamCrossfadeMs WRITE setSeamCrossfadeMs NOTIFY
+            seamCrossfadeMsChanged)
     Q_PROPERTY(int oggQuality READ oggQuality WRITE setOggQuality NOTIFY oggQualityChanged)
 
 public:
@@ -56,6 +59,15 @@ public:
     // Exports at the level of the decoded source rather than normalised; off by default.
     bool keepSourceLevel() const;
     void setKeepSourceLevel(bool keep);
+    // Triangular dither on 16-bit exports; on by default.
+    bool dither16() const;
+    void setDither16(bool dither);
+    // How long the end of an exported loop cross-fades with the audio before its start, in
+    // milliseconds: 0 (off, the default) to maxSeamCrossfadeMs. A stored value outside that
+    // range reads as its nearest end; setting one is ignored.
+    static constexpr int maxSeamCrossfadeMs = 50;
+    int seamCrossfadeMs() const;
+    void setSeamCrossfadeMs(int milliseconds);
     // Ogg Vorbis quality, 0 (smallest) to 10 (best); 6 by default. Values outside are ignored.
     int oggQuality() const;
     void setOggQuality(int quality);
@@ -66,6 +78,8 @@ signals:
     void sampleRateChanged(int sampleRate);
     void writeLoopMetadataChanged(bool write);
     void keepSourceLevelChanged(bool keep);
+    void dither16Changed(bool dither);
+    void seamCrossfadeMsChanged(int milliseconds);
     void oggQualityChanged(int quality);
 
 private:

@@ -20,6 +20,8 @@ void OndrelleSettings::resetToDefaults()
     // Clearing the store changes these without their setters: announce it for the views.
     const bool loopMetadata = m_export.writeLoopMetadata();
     const bool sourceLevel = m_export.keepSourceLevel();
+    const bool dither16 = m_export.dither16();
+    const int seamCrossfade = m_export.seamCrossfadeMs();
     const TimeFormat::Style timeFormat = m_display.timeFormat();
     const bool snap = m_interaction.snapToGrid();
     const int oggQuality = m_export.oggQuality();
@@ -39,6 +41,10 @@ void OndrelleSettings::resetToDefaults()
         emit m_export.writeLoopMetadataChanged(m_export.writeLoopMetadata());
     if (sourceLevel != m_export.keepSourceLevel())
         emit m_export.keepSourceLevelChanged(m_export.keepSourceLevel());
+    if (dither16 != m_export.dither16())
+        emit m_export.dither16Changed(m_export.dither16());
+    if (seamCrossfade != m_export.seamCrossfadeMs())
+        emit m_export.seamCrossfadeMsChanged(m_export.seamCrossfadeMs());
     if (timeFormat != m_display.timeFormat())
         emit m_display.timeFormatChanged(m_display.timeFormat());
     if (snap != m_interaction.snapToGrid())

@@ -370,10 +370,6 @@ void tst_Acceptance::importTheMp3ThroughTheImportDialog()
         qPrintable(QString::number(w.audio()->duration())));
     QCOMPARE(w.window->title(), QStringLiteral("Ondrelle (beat.mp3)"));
     QVERIFY(w.child("content")->property("enabled").toBool());
-    // The beat is steady: the window finds its grid, with the tempo it was made at.
-    QTRY_VERIFY_WITH_TIMEOUT(w.grid()->hasGrid(), 20000);
-    QVERIFY2(std::abs(w.grid()->tempoAt(10 * qint64(audioRate)) - 120.0) < 1.2,
-        qPrintable(QString::number(w.grid()->tempoAt(10 * qint64(audioRate)))));
 }
 
 void tst_Acceptance::addThreeRegionsWithA()
@@ -384,10 +380,17 @@ void tst_Acceptance::addThreeRegionsWithA()
     const qint64 positions[]
         = { 4 * qint64(audioRate), 10 * qint64(audioRate), 16 * qint64(audioRate) };
     for (int i = 0; i < 3; ++i) {
+        // The steps count from the start: the last region sent the playhead to its bar.
+        QTest::keyClick(w.window, Qt::Key_Home);
+        QTRY_COMPARE(w.player()->position(), qint64(0));
         QVERIFY2(movePlayheadTo(w, positions[i]),
             qPrintable(QStringLiteral("the step keys did not bring the playhead to %1 (at %2)")
                            .arg(positions[i])
                            .arg(w.player()->position())));
+        // The beat is steady: the window finds its grid, with the tempo it was made at.
+        QTRY_VERIFY_WITH_TIMEOUT(w.grid()->hasGrid(), 20000);
+        QVERIFY2(std::abs(w.grid()->tempoAt(positions[i]) - 120.0) < 1.2,
+            qPrintable(QString::number(w.grid()->tempoAt(positions[i]))));
         QTest::keyClick(w.window, Qt::Key_A);
         QTRY_COMPARE(w.samples()->rowCount(), i + 1);
         const Sample* added = w.samples()->selectedSample();
@@ -400,6 +403,9 @@ void tst_Acceptance::addThreeRegionsWithA()
         QCOMPARE(added->start(), grid.beats.at(bar).frame);
         QVERIFY(std::abs(added->start() - positions[i]) <= 2 * beatFrames);
         QCOMPARE(added->beatCount(), 4.0);
+        // Selected, it loops, and the playhead goes to it when it stood outside.
+        QTRY_VERIFY(
+            w.player()->position() >= added->start() && w.player()->position() <= added->end());
         QCOMPARE(added->name(), QStringLiteral("Sample %1").arg(i + 1));
         QCOMPARE(added->durationMode(), Sample::DurationByBeatCount);
     }
@@ -703,10 +709,15 @@ void tst_Acceptance::exportEveryRegionAt48k()
             // The blocks keep the source level; the export is at full scale.
             const double wantedLevel = rms(source, s->start(), s->duration()) / w.audio()->peak();
             const double gotLevel = rms(back.interleaved, 2, channel);
-            const qint64 wantedChanges
-                = signChanges(source.constData() + s->start(), s->duration(), 1);
+            // Inside the region: converted as a loop, its edges ring where the glide's end
+            // jumps back to its start, as the loop does when it wraps.
+            const qint64 margin = 256;
+            const qint64 outputMargin = margin * exportRate / audioRate;
+            const qint64 wantedChanges = signChanges(
+                source.constData() + s->start() + margin, s->duration() - 2 * margin, 1);
             const qint64 gotChanges
-                = signChanges(back.interleaved.constData() + channel, back.frames(), 2);
+                = signChanges(back.interleaved.constData() + channel + 2 * outputMargin,
+                    back.frames() - 2 * outputMargin, 2);
             QVERIFY2(close(gotLevel, wantedLevel) && close(gotChanges, wantedChanges),
                 qPrintable(QStringLiteral("%1, channel %2: level %3 and %4 sign changes, wanted %5 "
                                           "and %6")

@@ -113,6 +113,8 @@ private slots:
     void progressAndStop();
     void quality_data();
     void quality();
+    void shortLoopsWrap_data();
+    void shortLoopsWrap();
 };
 
 void tst_ChannelResampler::lengths_data()
@@ -313,6 +315,44 @@ void tst_ChannelResampler::quality()
         const double level = decibels(rms(rest) / (0.45 / std::sqrt(2.0)));
         QVERIFY2(level < -140.0, qPrintable(QString::number(level)));
     }
+}
+
+void tst_ChannelResampler::shortLoopsWrap_data()
+{
+    QTest::addColumn<int>("fromRate");
+    QTest::addColumn<int>("toRate");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<qint64>("frames");
+
+    // Whole periods, far shorter than the filter's reach: the loop wraps round it many times.
+    QTest::newRow("three periods, 44100 to 48000") << 44100 << 48000 << 441.0 << qint64(300);
+    QTest::newRow("one period, 48000 to 44100") << 48000 << 44100 << 480.0 << qint64(100);
+    QTest::newRow("one period, 8000 to 96000") << 8000 << 96000 << 80.0 << qint64(100);
+}
+
+// A loop converted as a loop: every frame is the sine itself at the new rate, so the loop
+// played over and over is the sine without a seam.
+void tst_ChannelResampler::shortLoopsWrap()
+{
+    QFETCH(int, fromRate);
+    QFETCH(int, toRate);
+    QFETCH(double, frequency);
+    QFETCH(qint64, frames);
+
+    const std::vector<float> left = tones({ { frequency, 0.5 } }, fromRate, frames);
+    const std::vector<float> right(size_t(frames), -0.25f);
+    const ChannelResampler::Result result
+        = ChannelResampler::resample(left.data(), right.data(), frames, fromRate, toRate);
+    QVERIFY(result.ok());
+    const qint64 expected = ChannelResampler::outputFrames(frames, fromRate, toRate);
+    QCOMPARE(result.interleaved.size(), 2 * expected);
+    double worst = 0.0;
+    for (qint64 k = 0; k < expected; ++k) {
+        const double exact = 0.5 * std::sin(2.0 * M_PI * frequency * double(k) / toRate);
+        worst = std::max(worst, std::abs(result.interleaved[2 * k] - exact));
+        worst = std::max(worst, std::abs(result.interleaved[2 * k + 1] + 0.25));
+    }
+    QVERIFY2(decibels(worst) < -100.0, qPrintable(QString::number(decibels(worst))));
 }
 
 QTEST_GUILESS_MAIN(tst_ChannelResampler)

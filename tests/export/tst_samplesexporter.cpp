@@ -95,7 +95,7 @@ std::unique_ptr<ExportJob> makeJob(
     QList<ExportJob::Region> regions;
     for (int i = 0; i < count; ++i)
         regions.append({ QDir(folder).filePath(u"r%1.wav"_qs.arg(i)), i * AudioRate,
-            i * AudioRate + length, {} });
+            i * AudioRate + length, {}, u"r%1"_qs.arg(i), 0 });
     ExportJob::Settings settings;
     settings.audioRate = AudioRate;
     settings.outputRate = outputRate;
@@ -583,7 +583,9 @@ void tst_SamplesExporter::writtenFiles_data()
     // format is lossy and only the length is checked.
     QTest::addColumn<double>("tolerance");
 
-    const double step16 = 1.0 / 32768.0;
+    // Sixteen bits: rounding (half a step), dither (one) and the lowering of a full-scale
+    // region a step short of the last code (up to three, at full scale).
+    const double step16 = 4.5 / 32768.0;
     QTest::newRow("WAV float, same rate")
         << 0 << 44100 << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << u"r.wav"_qs << 0.0;
     QTest::newRow("WAV float, 48000")
@@ -1196,8 +1198,8 @@ void tst_SamplesExporter::exportedMarkClearsOnEdit()
     QVERIFY(!chosen->exported());
 }
 
-// The job's own figures after each region, exact at the same rate (only writing counts then),
-// then the exporter's, which reach the GUI thread and end at 1.
+// The job's own figures after each region, never going back and ending at 1, then the
+// exporter's, which reach the GUI thread and end at 1.
 void tst_SamplesExporter::progressMovesAndEndsAtOne()
 {
     QTemporaryDir dir;
@@ -1219,7 +1221,10 @@ void tst_SamplesExporter::progressMovesAndEndsAtOne()
         QCOMPARE(job.progress(), 0.0);
         job.run();
         QCOMPARE(job.outcome(), ExportJob::Completed);
-        QCOMPARE(seen, (QList<double> { 0.25, 0.5, 0.75, 1.0 }));
+        // Regions are worked on together: by the time one is in place, later ones may be done.
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+        QVERIFY(seen.first() >= 0.25);
+        QCOMPARE(seen.last(), 1.0);
         QCOMPARE(done, (QList<int> { 1, 2, 3, 4 }));
     }
 

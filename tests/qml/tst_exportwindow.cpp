@@ -356,6 +356,34 @@ private slots:
         QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("take.wav"))));
     }
 
+    // Typed in the window, the crossfade is saved at once; a region that starts closer to the
+    // audio's start than the fade is long says that it goes without.
+    void seamCrossfadeNamesTheRowsWithoutIt()
+    {
+        QQuickWindow* w = showWindow();
+        QVERIFY(w);
+        const auto noted = [w] {
+            QList<int> rowsNoted;
+            const QList<QQuickItem*> notes = rows(w, "noCrossfadeNote");
+            for (qsizetype i = 0; i < notes.size(); ++i) {
+                if (notes[i]->isVisible())
+                    rowsNoted << int(i);
+            }
+            return rowsNoted;
+        };
+        QCOMPARE(noted(), QList<int> {});
+
+        QVERIFY(typeInto(findItem(w, "seamCrossfadeBox"), QStringLiteral("20")));
+        QCOMPARE(OndrelleSettings::instance()->exportSettings()->seamCrossfadeMs(), 20);
+        QTRY_COMPARE(noted(), QList<int> { 0 });
+        QCOMPARE(text(findItem(w, "noCrossfadeNote")),
+            QStringLiteral("no crossfade: starts too close to the beginning"));
+
+        QVERIFY(typeInto(findItem(w, "seamCrossfadeBox"), QStringLiteral("0")));
+        QCOMPARE(OndrelleSettings::instance()->exportSettings()->seamCrossfadeMs(), 0);
+        QTRY_COMPARE(noted(), QList<int> {});
+    }
+
     void previewNamesTheFilesAndMarksThem()
     {
         m_exporter->setFilenameTemplate(QStringLiteral("{name}"));

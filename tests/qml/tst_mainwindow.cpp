@@ -1721,6 +1721,39 @@ private slots:
         QCOMPARE(sample->start(), start);
     }
 
+    // A start typed a little off a bar lands on it; the field shows where it went.
+    void typedStartLandsOnANearBar()
+    {
+        MusicGrid* grid = nullptr;
+        const MainWindow w = openDrumWindow(grid);
+        QVERIFY(w.window);
+        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        QVERIFY(viewport);
+        w.player->setPosition(drumBar(2));
+        QTest::keyClick(w.window, Qt::Key_A);
+        Sample* sample = w.samples->selectedSample();
+        QVERIFY(sample);
+        // 128 frames a pixel: the snap reaches 1024 frames.
+        viewport->setView(7, drumBar(2));
+
+        // Bar 6 plus 500 frames: 12 s and 5300 frames, typed to the frame.
+        OndrelleSettings::instance()->display()->setTimeFormat(TimeFormat::MinutesSecondsFrames);
+        const qint64 typed = drumBar(6) + 500;
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(w.window, "startField"), QStringLiteral("001205300")));
+        const qsizetype bar = grid->grid().nearestDownbeat(typed);
+        QVERIFY(bar >= 0);
+        const qint64 expected = grid->grid().beats.at(bar).frame;
+        QVERIFY(std::abs(expected - typed) <= 1024);
+        QTRY_COMPARE(sample->start(), expected);
+
+        // Snapping off: the start is what was typed, 600 frames past the bar.
+        OndrelleSettings::instance()->interaction()->setSnapToGrid(false);
+        QVERIFY(QuickDriver::typeInto(
+            QuickDriver::findItem(w.window, "startField"), QStringLiteral("001205400")));
+        QTRY_COMPARE(sample->start(), typed + 100);
+    }
+
     void findLoopsAddsNamedLoopsAsOneStep()
     {
         MusicGrid* grid = nullptr;

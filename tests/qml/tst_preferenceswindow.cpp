@@ -341,6 +341,7 @@ private slots:
             << u"loopMetadataBox"_qs << u"export/writeLoopMetadata"_qs << true;
         QTest::newRow("source level")
             << u"keepLevelBox"_qs << u"export/keepSourceLevel"_qs << false;
+        QTest::newRow("16-bit dither") << u"dither16Box"_qs << u"export/dither16"_qs << true;
     }
 
     void exportSwitchesWriteAtOnce()

@@ -33,6 +33,8 @@ private slots:
         QCOMPARE(s->exportSettings()->sampleRate(), 48000);
         QVERIFY(s->exportSettings()->writeLoopMetadata());
         QVERIFY(!s->exportSettings()->keepSourceLevel());
+        QVERIFY(s->exportSettings()->dither16());
+        QCOMPARE(s->exportSettings()->seamCrossfadeMs(), 0);
         QCOMPARE(s->exportSettings()->oggQuality(), 6);
         QVERIFY(s->store()->allKeys().isEmpty());
     }
@@ -264,6 +266,38 @@ private slots:
         QCOMPARE(metadata.last().first().toBool(), true);
         QCOMPARE(level.count(), 2);
         QCOMPARE(level.last().first().toBool(), false);
+    }
+
+    void seamCrossfadeRange_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("read");
+        QTest::newRow("in range") << QVariant(20) << 20;
+        QTest::newRow("the longest") << QVariant(50) << 50;
+        QTest::newRow("longer than allowed reads as the longest") << QVariant(500) << 50;
+        QTest::newRow("negative reads as off") << QVariant(-3) << 0;
+        QTest::newRow("text reads as off") << QVariant(u"long"_qs) << 0;
+    }
+
+    // What the store holds is held to 0-50 ms as it is read; setting a value outside it is
+    // ignored, as a rate outside the list is.
+    void seamCrossfadeRange()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, read);
+        auto* e = settings()->exportSettings();
+        settings()->store()->setValue(QStringLiteral("export/seamCrossfadeMs"), stored);
+        QCOMPARE(e->seamCrossfadeMs(), read);
+
+        QSignalSpy spy(e, &ExportSettings::seamCrossfadeMsChanged);
+        e->setSeamCrossfadeMs(51);
+        e->setSeamCrossfadeMs(-1);
+        QCOMPARE(spy.count(), 0);
+        e->setSeamCrossfadeMs(read == 10 ? 11 : 10);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(settings()->store()->value(QStringLiteral("export/seamCrossfadeMs")).toInt(),
+            read == 10 ? 11 : 10);
+        settings()->store()->remove(QStringLiteral("export/seamCrossfadeMs"));
     }
 
     void snapToGridStoresAndResets()

@@ -252,41 +252,44 @@ private slots:
     {
         const DrumLoops::Track drums
             = DrumLoops::render(DrumLoops::Style::SixteenthHats, 126.0, 48.0, Rate, 5);
-        GridWindow w;
-        QSignalSpy changed(&w.grid, &MusicGrid::gridChanged);
-        LoadedAudio::fill(w.audio, drums.left, drums.right);
-        w.grid.handleAudioLoaded();
-        QVERIFY(w.grid.analysing());
-        QCOMPARE(w.grid.status(), u"Finding the beat…"_qs);
+        // An audio model of its own: no player follows it.
+        AudioModel audio;
+        SampleListModel samples;
+        MusicGrid grid(&audio, &samples, nullptr);
+        QSignalSpy changed(&grid, &MusicGrid::gridChanged);
+        LoadedAudio::fill(audio, drums.left, drums.right);
+        grid.handleAudioLoaded();
+        QVERIFY(grid.analysing());
+        QCOMPARE(grid.status(), u"Finding the beat…"_qs);
 
         // Silence arrives before the drums' answer is taken.
-        w.grid.reset();
+        grid.reset();
         const QList<float> silence(10 * Rate, 0.0f);
-        LoadedAudio::fill(w.audio, silence, silence);
-        w.grid.handleAudioLoaded();
+        LoadedAudio::fill(audio, silence, silence);
+        grid.handleAudioLoaded();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        QVERIFY(!w.grid.analysing());
-        QVERIFY(!w.grid.hasGrid());
-        QCOMPARE(w.grid.status(), u"No steady beat found"_qs);
+        QVERIFY(!grid.analysing());
+        QVERIFY(!grid.hasGrid());
+        QCOMPARE(grid.status(), u"No steady beat found"_qs);
         QCOMPARE(changed.count(), 1);
 
-        LoadedAudio::fill(w.audio, drums.left, drums.right);
-        w.grid.handleAudioLoaded();
-        QTRY_VERIFY_WITH_TIMEOUT(w.grid.hasGrid(), 20000);
-        QVERIFY2(qAbs(w.grid.tempoAt(10 * Rate) / 126.0 - 1.0) < 0.01,
-            qPrintable(QString::number(w.grid.tempoAt(10 * Rate))));
+        LoadedAudio::fill(audio, drums.left, drums.right);
+        grid.handleAudioLoaded();
+        QTRY_VERIFY_WITH_TIMEOUT(grid.hasGrid(), 20000);
+        QVERIFY2(qAbs(grid.tempoAt(10 * Rate) / 126.0 - 1.0) < 0.01,
+            qPrintable(QString::number(grid.tempoAt(10 * Rate))));
 
         // A window closed while its searches run: their answers go nowhere.
-        auto closing = std::make_unique<MusicGrid>(&w.audio, &w.samples, nullptr);
+        auto closing = std::make_unique<MusicGrid>(&audio, &samples, nullptr);
         closing->handleAudioLoaded();
-        closing->setGrid(w.grid.grid());
+        closing->setGrid(grid.grid());
         closing->findLoops();
         QVERIFY(closing->findingLoops());
         closing.reset();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        QCOMPARE(w.samples.rowCount(), 0);
+        QCOMPARE(samples.rowCount(), 0);
     }
 
     void findLoopsWithoutAGridAddsNothing()

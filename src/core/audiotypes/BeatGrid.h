@@ -75,6 +75,22 @@ struct BeatGrid
         return frames > 0 ? 60.0 * sampleRate * double(last - first) / frames : 0.0;
     }
 
+    // The local tempo as a new region reads it: folded by octaves into [80, 160), 0 without
+    // a grid.
+    double readingBpm(qint64 frame) const { return foldedBpm(localBpm(frame)); }
+
+    // bpm folded by octaves into [low, 2 low); 0 stays 0.
+    static double foldedBpm(double bpm, double low = 80.0)
+    {
+        if (!(bpm > 0.0) || !(low > 0.0) || !std::isfinite(bpm))
+            return 0.0;
+        while (bpm < low)
+            bpm *= 2.0;
+        while (bpm >= 2.0 * low)
+            bpm /= 2.0;
+        return bpm;
+    }
+
 private:
     template <typename Accept> qsizetype nearest(qint64 frame, Accept accept) const
     {

@@ -26,6 +26,11 @@ public:
     // Implicit: a list of floats is a block.
     AudioBlock(QList<float> values) : m_floats(std::move(values)) { }
     AudioBlock(std::initializer_list<float> values) : m_floats(values) { }
+    // A block over count floats it does not own, which must outlive it and every copy.
+    static AudioBlock viewOf(const float* values, qsizetype count)
+    {
+        return QList<float>(QArrayDataPointer<float>::fromRawData(values, count));
+    }
     explicit AudioBlock(QList<qint16> values) : m_int16(std::move(values)), m_format(Format::Int16)
     { }
 

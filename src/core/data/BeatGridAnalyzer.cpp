@@ -20,25 +20,39 @@ constexpr double MaxBpm = 200.0;
 constexpr double PreferredMinBpm = 80.0;
 constexpr double PreferredMaxBpm = 160.0;
 constexpr double PeriodStep = 1.005;
+constexpr double LagTolerance = 0.004;
 constexpr double PriorCentreBpm = 120.0;
 constexpr double PriorOctaves = 1.0;
 constexpr double TempogramSeconds = 8.0;
 constexpr double TempogramStepSeconds = 2.0;
 constexpr double ShortestSeconds = 3.0;
+// The levels a period's repetition is scored at, in beats (the beat, the half bar, the bar
+// of 4/4) and how much each counts: drums repeat at the bar above all.
+struct Metre
+{
+    int beats;
+    double weight;
+};
+constexpr Metre Metres[] = { { 1, 1.0 }, { 2, 1.0 }, { 4, 2.0 } };
 // Viterbi costs over the tempogram, per step of the period grid and for any jump.
 constexpr double StepCost = 0.02;
 constexpr double JumpCost = 0.25;
 // How strongly successive beats keep one period apart (against onsets in units of their
 // standard deviation).
-constexpr double Tightness = 300.0;
+constexpr double Tightness = 1000.0;
 // A window whose metrical repetition stays below this has no steady pulse.
-constexpr double PulseThreshold = 0.12;
+constexpr double PulseThreshold = 0.1;
+// A file gets a grid only where some window repeats this clearly: speech and random hits
+// stay below three quarters of it, real drum loops reach a third more.
+constexpr double SteadyPulse = 0.2;
 constexpr int FewestBeats = 8;
+constexpr qint64 SmoothingReach = 2; // values either side, in a triangle
 constexpr double MinHitFluxPerBin = 0.1;
 // A beat at either end of the music needs an onset this strong against a typical beat's.
 constexpr double EdgeStrength = 0.15;
 constexpr double SectionChange = 0.04;
-constexpr int MinFitBeats = 3;
+constexpr int MinFitBeats = 4;
+constexpr int FitBeats = 12;
 constexpr int SmoothingBeats = 4;
 constexpr double StartBonus = 0.25;
 constexpr double BodyBandHz = 2000.0;
@@ -49,16 +63,12 @@ constexpr double FasterBarRepetition = 0.85;
 constexpr double HalveRatio = 0.4;
 constexpr double LooseHalveRatio = 0.75;
 constexpr double OffBeatRatio = 1.15;
+// The first onset of the music counts as one of this strength against a typical beat's.
+constexpr double StartStrength = 0.1;
+constexpr double StartShiftRatio = 0.3;
+constexpr double StartShiftTolerance = 0.1;
 // Where the flux of a hit peaks against the hit's start, in seconds.
 constexpr double OnsetLatencySeconds = 0.005;
-
-int nextPowerOfTwo(qint64 n)
-{
-    int p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
-}
 
 double interpolateLinear(const std::vector<double>& values, double at)
 {
@@ -95,6 +105,19 @@ void normalise(std::vector<double>& values)
             v /= deviation;
 }
 
+// The largest of values around a lag, within the step of the period grid: an exactly
+// periodic pattern has peaks a value wide, which a lag a fraction off would miss.
+double peakAround(const std::vector<double>& values, double lag)
+{
+    const double reach = std::max(1.0, LagTolerance * lag);
+    const auto first = qint64(std::max(0.0, std::ceil(lag - reach)));
+    const auto last = std::min<qint64>(qint64(values.size()) - 1, qint64(std::floor(lag + reach)));
+    double best = interpolateLinear(values, lag);
+    for (qint64 k = first; k <= last; ++k)
+        best = std::max(best, values[size_t(k)]);
+    return best;
+}
+
 // The strongest value within reach of index at.
 double peakNear(const std::vector<double>& values, double at, int reach)
 {
@@ -107,27 +130,32 @@ double peakNear(const std::vector<double>& values, double at, int reach)
 }
 
 // How closely values[from, to) repeat after lag values: the correlation of the stretch with
-// itself shifted, 1 for an exact repetition.
+// itself shifted, 1 for an exact repetition. The best of the whole lags around lag, as an
+// exactly timed pattern repeats at one value and not at its neighbours.
 double repetition(const std::vector<double>& values, double from, double to, double lag)
 {
-    const auto a = std::max<qint64>(0, qint64(from));
-    const auto shift = qint64(std::lround(lag));
-    const auto b = std::min<qint64>(qint64(to), qint64(values.size())) - shift;
-    if (b - a < 2)
-        return 0.0;
-    double mean = 0.0;
-    for (qint64 k = a; k < b + shift; ++k)
-        mean += values[size_t(k)];
-    mean /= double(b + shift - a);
-    double cross = 0.0, first = 0.0, second = 0.0;
-    for (qint64 k = a; k < b; ++k) {
-        const double x = values[size_t(k)] - mean;
-        const double y = values[size_t(k + shift)] - mean;
-        cross += x * y;
-        first += x * x;
-        second += y * y;
+    double best = 0.0;
+    for (qint64 shift = qint64(std::floor(lag)); shift <= qint64(std::ceil(lag)); ++shift) {
+        const auto a = std::max<qint64>(0, qint64(from));
+        const auto b = std::min<qint64>(qint64(to), qint64(values.size())) - shift;
+        if (shift <= 0 || b - a < 2)
+            continue;
+        double mean = 0.0;
+        for (qint64 k = a; k < b + shift; ++k)
+            mean += values[size_t(k)];
+        mean /= double(b + shift - a);
+        double cross = 0.0, first = 0.0, second = 0.0;
+        for (qint64 k = a; k < b; ++k) {
+            const double x = values[size_t(k)] - mean;
+            const double y = values[size_t(k + shift)] - mean;
+            cross += x * y;
+            first += x * x;
+            second += y * y;
+        }
+        if (first > 0.0 && second > 0.0)
+            best = std::max(best, cross / std::sqrt(first * second));
     }
-    return first > 0.0 && second > 0.0 ? cross / std::sqrt(first * second) : 0.0;
+    return best;
 }
 
 struct Line
@@ -175,6 +203,7 @@ struct Envelope
     std::vector<double> combined;
     std::vector<double> body; // below the hats
     std::vector<double> metre; // the body with the low band weighed in
+    std::vector<double> smoothMetre;
     double hopFrames = 0.0;
 };
 
@@ -201,10 +230,39 @@ double priorOf(double bpm)
     return std::exp(-0.5 * octaves * octaves);
 }
 
-bool buildTempogram(const std::vector<double>& onsets, double hopSeconds, Tempogram& gram,
-    RealFft& fft, const std::atomic<bool>* stop)
+// The unbiased, normalised autocorrelation of values[first, first + length): 1 at lag 0,
+// whatever the window's loudness.
+void autocorrelation(const std::vector<double>& values, qint64 first, qint64 length, RealFft& fft,
+    std::vector<double>& ac)
 {
-    const auto n = qint64(onsets.size());
+    double mean = 0.0;
+    for (qint64 k = 0; k < length; ++k)
+        mean += values[size_t(first + k)];
+    mean /= double(length);
+    float* signal = fft.signal();
+    std::fill(signal, signal + fft.size(), 0.0f);
+    for (qint64 k = 0; k < length; ++k)
+        signal[k] = float(values[size_t(first + k)] - mean);
+    fft.forward();
+    fftwf_complex* spectrum = fft.spectrum();
+    for (int b = 0; b < fft.bins(); ++b) {
+        spectrum[b][0] = spectrum[b][0] * spectrum[b][0] + spectrum[b][1] * spectrum[b][1];
+        spectrum[b][1] = 0.0f;
+    }
+    fft.inverse();
+    const double zero = double(signal[0]);
+    ac.resize(size_t(length));
+    for (qint64 k = 0; k < length; ++k)
+        ac[size_t(k)]
+            = zero > 0.0 ? double(signal[k]) / zero * double(length) / double(length - k) : 0.0;
+}
+
+// Each band is scored on its own and the scores averaged: in one envelope of all onsets a
+// kick three beats after a snare would look like a repetition.
+bool buildTempogram(const std::vector<const std::vector<double>*>& bands, double hopSeconds,
+    Tempogram& gram, RealFft& fft, const std::atomic<bool>* stop)
+{
+    const auto n = qint64(bands.front()->size());
     const double shortest = 60.0 / MaxBpm / hopSeconds;
     const double longest = 60.0 / MinBpm / hopSeconds;
     for (double p = shortest; p <= longest; p *= PeriodStep)
@@ -212,48 +270,28 @@ bool buildTempogram(const std::vector<double>& onsets, double hopSeconds, Tempog
     const qint64 count = gram.windowLength >= n ? 1 : 1 + (n - gram.windowLength) / gram.windowStep;
     const qint64 length = std::min(gram.windowLength, n);
     gram.windowLength = length;
-    std::vector<double> ac(static_cast<size_t>(length));
+    std::vector<double> ac;
+    const double reach = 0.75 * double(length);
     for (qint64 w = 0; w < count; ++w) {
         if (stop && stop->load(std::memory_order_relaxed))
             return false;
-        const qint64 first = w * gram.windowStep;
-        double mean = 0.0;
-        for (qint64 k = 0; k < length; ++k)
-            mean += onsets[size_t(first + k)];
-        mean /= double(length);
-        float* signal = fft.signal();
-        std::fill(signal, signal + fft.size(), 0.0f);
-        for (qint64 k = 0; k < length; ++k)
-            signal[k] = float(onsets[size_t(first + k)] - mean);
-        fft.forward();
-        fftwf_complex* spectrum = fft.spectrum();
-        for (int b = 0; b < fft.bins(); ++b) {
-            spectrum[b][0] = spectrum[b][0] * spectrum[b][0] + spectrum[b][1] * spectrum[b][1];
-            spectrum[b][1] = 0.0f;
-        }
-        fft.inverse();
-        const double zero = double(signal[0]);
-        // Unbiased and normalised: 1 at lag 0, whatever the window's loudness.
-        for (qint64 k = 0; k < length; ++k)
-            ac[size_t(k)]
-                = zero > 0.0 ? double(signal[k]) / zero * double(length) / double(length - k) : 0.0;
-        const double reach = 0.75 * double(length);
-        std::vector<double> scores(gram.periods.size());
-        double best = 0.0;
-        for (size_t j = 0; j < gram.periods.size(); ++j) {
-            double sum = 0.0;
-            int terms = 0;
-            for (int multiple : { 1, 2, 4 }) {
-                const double lag = multiple * gram.periods[j];
-                if (lag >= reach)
-                    break;
-                sum += interpolateLinear(ac, lag);
-                ++terms;
+        std::vector<double> scores(gram.periods.size(), 0.0);
+        for (const std::vector<double>* band : bands) {
+            autocorrelation(*band, w * gram.windowStep, length, fft, ac);
+            for (size_t j = 0; j < gram.periods.size(); ++j) {
+                double sum = 0.0;
+                double weights = 0.0;
+                for (const Metre& level : Metres) {
+                    const double lag = level.beats * gram.periods[j];
+                    if (lag >= reach)
+                        break;
+                    sum += level.weight * peakAround(ac, lag);
+                    weights += level.weight;
+                }
+                scores[j] += weights > 0.0 ? sum / weights / double(bands.size()) : 0.0;
             }
-            scores[j] = terms > 0 ? sum / terms : 0.0;
-            best = std::max(best, scores[j]);
         }
-        gram.pulse.push_back(best);
+        gram.pulse.push_back(*std::max_element(scores.begin(), scores.end()));
         gram.scores.push_back(std::move(scores));
     }
     return true;
@@ -355,15 +393,250 @@ struct SectionBeats
     qsizetype last = 0; // exclusive
 };
 
-} // namespace
-
-RealFft* BeatGridAnalyzer::transform(int size)
+// Sections: breaks where the beats stop (a gap) or the tempogram's tempo moves on. The
+// beats around a change of tempo are redrawn (see below), so positions may change.
+std::vector<SectionBeats> findSections(std::vector<double>& positions, const Tempogram& gram,
+    const std::vector<double>& period, const Envelope& envelope)
 {
-    auto& slot = m_transforms[size];
-    if (!slot)
-        slot = std::make_unique<RealFft>(size);
-    return slot->isValid() ? slot.get() : nullptr;
+    const auto n = qint64(period.size());
+    // Tempo changes: where the path's period leaves the one its section started with.
+    std::vector<double> changes;
+    double reference = gram.periods[size_t(gram.path[0])];
+    for (size_t w = 1; w < gram.path.size(); ++w) {
+        const double p = gram.periods[size_t(gram.path[w])];
+        if (std::abs(std::log(p / reference)) > SectionChange) {
+            changes.push_back((gram.centreOf(w - 1) + gram.centreOf(w)) / 2.0);
+            reference = p;
+        }
+    }
+    // Around each change, the beats follow one straight line up to it and another from
+    // it: each line is fitted where its tempo holds, both are carried into the stretch
+    // the change can lie in, and the hand-over goes where their beats meet the most
+    // onsets. The tracker's own beats there, drawn between two periods, are replaced.
+    std::vector<double> splits;
+    const double reach = double(gram.windowLength) / 3.0;
+    const auto indexAt = [&](double position) {
+        return qsizetype(
+            std::lower_bound(positions.begin(), positions.end(), position) - positions.begin());
+    };
+    for (double at : changes) {
+        const qsizetype a = indexAt(at - reach);
+        const qsizetype b = indexAt(at + reach);
+        const qsizetype size = qsizetype(positions.size());
+        if (a < MinFitBeats || size - b < MinFitBeats)
+            continue;
+        const Line left = fitLine(positions, std::max<qsizetype>(0, a - FitBeats), a);
+        const Line right = fitLine(positions, b, std::min(size, b + FitBeats));
+        if (!(left.slope > 0.0) || !(right.slope > 0.0)
+            || std::abs(std::log(left.slope / right.slope)) < SectionChange)
+            continue;
+        std::vector<double> before;
+        for (qsizetype i = a;; ++i) {
+            const double x = left.offset + left.slope * double(i);
+            if (x >= at + reach)
+                break;
+            before.push_back(x);
+        }
+        std::vector<double> after;
+        for (qsizetype i = b - 1;; --i) {
+            const double x = right.offset + right.slope * double(i);
+            if (x <= at - reach || x <= positions[size_t(a - 1)])
+                break;
+            after.insert(after.begin(), x);
+        }
+        if (after.empty())
+            continue;
+        size_t best = 0;
+        double bestSupport = -1.0;
+        for (size_t m = 0; m < after.size(); ++m) {
+            double support = 0.0;
+            for (double x : before)
+                if (x < after[m] - 0.5 * left.slope)
+                    support += peakNear(envelope.combined, x, 1);
+            for (size_t r = m; r < after.size(); ++r)
+                support += peakNear(envelope.combined, after[r], 1);
+            if (support > bestSupport) {
+                bestSupport = support;
+                best = m;
+            }
+        }
+        std::vector<double> replaced(positions.begin(), positions.begin() + a);
+        for (double x : before)
+            if (x < after[best] - 0.5 * left.slope)
+                replaced.push_back(x);
+        replaced.insert(replaced.end(), after.begin() + qsizetype(best), after.end());
+        replaced.insert(replaced.end(), positions.begin() + b, positions.end());
+        positions = std::move(replaced);
+        splits.push_back(after[best]);
+    }
+    std::vector<qsizetype> starts { 0 };
+    for (size_t i = 1; i < positions.size(); ++i) {
+        const double gap = positions[i] - positions[i - 1];
+        const double p = period[size_t(std::clamp<qint64>(qint64(positions[i]), 0, n - 1))];
+        if (gap > 1.6 * p)
+            starts.push_back(qsizetype(i));
+    }
+    for (double split : splits)
+        starts.push_back(indexAt(split));
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // A section too short to hold two bars joins the one before it.
+    std::vector<qsizetype> kept;
+    for (size_t s = 0; s < starts.size(); ++s) {
+        const qsizetype next = s + 1 < starts.size() ? starts[s + 1] : qsizetype(positions.size());
+        if (kept.empty() || next - starts[s] >= FewestBeats)
+            kept.push_back(starts[s]);
+    }
+    std::vector<SectionBeats> sections;
+    for (size_t s = 0; s < kept.size(); ++s)
+        sections.push_back(
+            { kept[s], s + 1 < kept.size() ? kept[s + 1] : qsizetype(positions.size()) });
+    return sections;
 }
+
+// The tracker can settle on the off-beats of a syncopated pattern: the beats are where the
+// low band and the whole spectrum hit harder than halfway between them.
+void correctOffBeats(std::vector<double>& beats, const Envelope& envelope)
+{
+    double on = 0.0;
+    double mid = 0.0;
+    for (size_t i = 0; i + 1 < beats.size(); ++i) {
+        const double between = (beats[i] + beats[i + 1]) / 2.0;
+        on += peakNear(envelope.combined, beats[i], 1);
+        mid += peakNear(envelope.combined, between, 1);
+    }
+    if (mid > OffBeatRatio * on) {
+        std::vector<double> shifted;
+        for (size_t i = 0; i + 1 < beats.size(); ++i)
+            shifted.push_back((beats[i] + beats[i + 1]) / 2.0);
+        beats = std::move(shifted);
+    }
+}
+
+// The beat level, judged on the body of the drums (hats subdivide any level): double
+// it when what lies halfway between the beats hits nearly as hard as what is on
+// them, halve it when every other beat is weak; outside the preferred range, less
+// evidence is enough.
+void chooseBeatLevel(std::vector<double>& beats, const Envelope& envelope, double hopSeconds)
+{
+    double on = 0.0;
+    double mid = 0.0;
+    double even = 0.0;
+    double odd = 0.0;
+    for (size_t i = 0; i < beats.size(); ++i) {
+        const double s = peakNear(envelope.body, beats[i], 1);
+        on += s;
+        (i % 2 ? odd : even) += s;
+        if (i + 1 < beats.size())
+            mid += peakNear(envelope.body, (beats[i] + beats[i + 1]) / 2.0, 1);
+    }
+    on /= double(beats.size());
+    mid /= double(std::max<size_t>(1, beats.size() - 1));
+    even /= double((beats.size() + 1) / 2);
+    odd /= double(std::max<size_t>(1, beats.size() / 2));
+    const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
+    const double bpm = 60.0 / (spacing * hopSeconds);
+    const double parity
+        = std::max(even, odd) > 0.0 ? std::min(even, odd) / std::max(even, odd) : 1.0;
+    const double midRatio = on > 0.0 ? mid / on : 0.0;
+    const double doubleAt = bpm < PreferredMinBpm ? LooseDoubleRatio
+        : 2.0 * bpm > PreferredMaxBpm             ? StrictDoubleRatio
+                                                  : DoubleRatio;
+    const double halveAt = bpm > PreferredMaxBpm ? LooseHalveRatio : HalveRatio;
+    // The faster level's bar (half of this one) must repeat nearly as well as this
+    // level's: a pattern that only repeats every four beats is not at twice the tempo.
+    const double barNow
+        = repetition(envelope.smoothMetre, beats.front(), beats.back(), 4.0 * spacing);
+    const double barFaster
+        = repetition(envelope.smoothMetre, beats.front(), beats.back(), 2.0 * spacing);
+    if (bpm * 2.0 <= MaxBpm && midRatio >= doubleAt && barFaster >= FasterBarRepetition * barNow) {
+        std::vector<double> doubled;
+        for (size_t i = 0; i < beats.size(); ++i) {
+            doubled.push_back(beats[i]);
+            if (i + 1 < beats.size())
+                doubled.push_back((beats[i] + beats[i + 1]) / 2.0);
+        }
+        beats = std::move(doubled);
+    } else if (bpm / 2.0 >= MinBpm && parity <= halveAt && beats.size() >= 2 * FewestBeats) {
+        const size_t keep = even >= odd ? 0 : 1;
+        std::vector<double> halved;
+        for (size_t i = keep; i < beats.size(); i += 2)
+            halved.push_back(beats[i]);
+        beats = std::move(halved);
+    }
+}
+
+// Music starts on a beat: a grid that has its first onset a half or a quarter of a
+// period off its beats sits on the off-beats (of this level or of the next faster
+// one), unless the beats it would move to are plainly the weaker.
+void alignWithStart(std::vector<double>& beats, qint64 musicStart, const Envelope& envelope)
+{
+    if (beats.size() < 2)
+        return;
+    const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
+    const double offset = (double(musicStart) - beats.front()) / spacing;
+    const double fraction = offset - std::floor(offset);
+    const double shift = std::round(fraction * 4.0) / 4.0;
+    if (offset > -1.0 && shift > 0.0 && shift < 1.0
+        && std::abs(fraction - shift) <= StartShiftTolerance) {
+        double on = 0.0;
+        double moved = 0.0;
+        for (double beat : beats) {
+            on += peakNear(envelope.combined, beat, 1);
+            moved += peakNear(envelope.combined, beat + shift * spacing, 1);
+        }
+        if (moved >= StartShiftRatio * on)
+            for (double& beat : beats)
+                beat += shift * spacing;
+    }
+}
+
+// Each beat where a line through its neighbours puts it, which evens out a player's (or the
+// onset detection's) jitter while following a drifting tempo.
+std::vector<double> smoothed(const std::vector<double>& beats)
+{
+    const auto count = qsizetype(beats.size());
+    std::vector<double> smooth(beats.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype a = std::max<qsizetype>(0, i - SmoothingBeats);
+        const qsizetype b = std::min(count, i + SmoothingBeats + 1);
+        const Line line = fitLine(beats, a, b);
+        smooth[size_t(i)] = b - a >= 3 ? line.offset + line.slope * double(i) : beats[size_t(i)];
+    }
+    return smooth;
+}
+
+// The bar phase, as which of the first four beats is a downbeat: where the low band hits
+// hardest, the section's first beat preferred, as music and loops start on a bar.
+int barPhase(const std::vector<double>& beats, const Envelope& envelope)
+{
+    const auto count = qsizetype(beats.size());
+    int phase = 0;
+    std::vector<double> lowAt(beats.size());
+    double lowMean = 0.0;
+    for (size_t i = 0; i < beats.size(); ++i) {
+        lowAt[i] = peakNear(envelope.low, beats[i], 2);
+        lowMean += lowAt[i];
+    }
+    lowMean = std::max(lowMean / double(count), 1e-9);
+    double best = -1e300;
+    for (int phi = 0; phi < 4 && phi < count; ++phi) {
+        double low = 0.0;
+        int terms = 0;
+        for (qsizetype i = phi; i < count; i += 4) {
+            low += lowAt[size_t(i)];
+            ++terms;
+        }
+        const double score = low / terms / lowMean + (phi == 0 ? StartBonus : 0.0);
+        if (score > best) {
+            best = score;
+            phase = phi;
+        }
+    }
+    return phase;
+}
+
+} // namespace
 
 BeatGrid BeatGridAnalyzer::analyse(
     const TempoEstimator::Audio& audio, const std::atomic<bool>* stop)
@@ -384,7 +657,7 @@ BeatGrid BeatGridAnalyzer::analyse(
     options.lowBandHz = LowBandHz;
     options.midBandHz = BodyBandHz;
     const int windowSize = OnsetEnvelope::windowSizeFor(options.hop);
-    RealFft* spectrumFft = transform(windowSize);
+    RealFft* spectrumFft = m_transforms.get(windowSize);
     if (!spectrumFft)
         return {};
     const std::vector<float> window = OnsetEnvelope::hannWindow(windowSize);
@@ -425,15 +698,27 @@ BeatGrid BeatGridAnalyzer::analyse(
     for (qint64 k = 0; k < n; ++k)
         envelope.metre[size_t(k)] = envelope.body[size_t(k)] + LowWeight * envelope.low[size_t(k)];
     normalise(envelope.metre);
+    // Smoothed over a few values for comparing bars: an exactly timed hit falls between two
+    // values differently from bar to bar when the bar is no whole number of values.
+    envelope.smoothMetre.assign(size_t(n), 0.0);
+    for (qint64 k = 0; k < n; ++k) {
+        double sum = 0.0;
+        for (qint64 d = -SmoothingReach; d <= SmoothingReach; ++d)
+            sum += envelope.metre[size_t(std::clamp<qint64>(k + d, 0, n - 1))]
+                * double(SmoothingReach + 1 - std::abs(d));
+        envelope.smoothMetre[size_t(k)] = sum;
+    }
 
     // Tempo along the file.
     Tempogram gram;
     gram.windowLength = std::llround(TempogramSeconds / hopSeconds);
     gram.windowStep = std::max<qint64>(1, std::llround(TempogramStepSeconds / hopSeconds));
-    RealFft* acFft = transform(nextPowerOfTwo(2 * std::min(gram.windowLength, n)));
-    if (!acFft || !buildTempogram(envelope.metre, hopSeconds, gram, *acFft, stop))
+    RealFft* acFft
+        = m_transforms.get(RealFftCache::powerOfTwoAtLeast(2 * std::min(gram.windowLength, n)));
+    if (!acFft
+        || !buildTempogram({ &envelope.low, &envelope.body }, hopSeconds, gram, *acFft, stop))
         return {};
-    if (*std::max_element(gram.pulse.begin(), gram.pulse.end()) < PulseThreshold)
+    if (*std::max_element(gram.pulse.begin(), gram.pulse.end()) < SteadyPulse)
         return {};
     choosePath(gram, hopSeconds);
     if (stopped())
@@ -471,6 +756,10 @@ BeatGrid BeatGridAnalyzer::analyse(
         ++begin;
     while (end > begin && strength[size_t(end - 1)] < EdgeStrength * typical)
         --end;
+    // Where the music starts: its first onset of some strength.
+    qint64 musicStart = 0;
+    while (musicStart + 1 < n && envelope.combined[size_t(musicStart)] < StartStrength * typical)
+        ++musicStart;
     std::vector<double> positions; // envelope indices, refined
     for (qsizetype i = begin; i < end; ++i) {
         const qint64 t = found[size_t(i)];
@@ -490,65 +779,7 @@ BeatGrid BeatGridAnalyzer::analyse(
     if (qsizetype(positions.size()) < FewestBeats)
         return {};
 
-    // Sections: breaks where the beats stop (a gap) or the tempogram's tempo moves on.
-    std::vector<SectionBeats> sections;
-    {
-        std::vector<qsizetype> starts { 0 };
-        for (size_t i = 1; i < positions.size(); ++i) {
-            const double gap = positions[i] - positions[i - 1];
-            const double p = period[size_t(std::clamp<qint64>(qint64(positions[i]), 0, n - 1))];
-            if (gap > 1.6 * p)
-                starts.push_back(qsizetype(i));
-        }
-        // Tempo changes: where the path's period leaves the one its section started with.
-        std::vector<double> changes;
-        double reference = gram.periods[size_t(gram.path[0])];
-        for (size_t w = 1; w < gram.path.size(); ++w) {
-            const double p = gram.periods[size_t(gram.path[w])];
-            if (std::abs(std::log(p / reference)) > SectionChange) {
-                changes.push_back((gram.centreOf(w - 1) + gram.centreOf(w)) / 2.0);
-                reference = p;
-            }
-        }
-        for (double at : changes) {
-            // The beat where one straight line of beats hands over to the next best.
-            // Both lines span the whole stretch the change can lie in, so that only the
-            // beat where the tempo really changes leaves both straight.
-            const double reach = double(gram.windowStep + gram.windowLength / 2);
-            const auto indexAt = [&](double position) {
-                return qsizetype(std::lower_bound(positions.begin(), positions.end(), position)
-                    - positions.begin());
-            };
-            const qsizetype lo = indexAt(at - 2.0 * reach);
-            const qsizetype hi = indexAt(at + 2.0 * reach);
-            qsizetype bestSplit = -1;
-            double bestCost = 0.0;
-            for (qsizetype k = std::max(lo + MinFitBeats, indexAt(at - reach));
-                 k + MinFitBeats <= hi && k < indexAt(at + reach); ++k) {
-                const double cost
-                    = fitLine(positions, lo, k + 1).residual + fitLine(positions, k, hi).residual;
-                if (bestSplit < 0 || cost < bestCost) {
-                    bestSplit = k;
-                    bestCost = cost;
-                }
-            }
-            if (bestSplit > 0)
-                starts.push_back(bestSplit);
-        }
-        std::sort(starts.begin(), starts.end());
-        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-        // A section too short to hold two bars joins the one before it.
-        std::vector<qsizetype> kept;
-        for (size_t s = 0; s < starts.size(); ++s) {
-            const qsizetype next
-                = s + 1 < starts.size() ? starts[s + 1] : qsizetype(positions.size());
-            if (kept.empty() || next - starts[s] >= FewestBeats)
-                kept.push_back(starts[s]);
-        }
-        for (size_t s = 0; s < kept.size(); ++s)
-            sections.push_back(
-                { kept[s], s + 1 < kept.size() ? kept[s + 1] : qsizetype(positions.size()) });
-    }
+    const std::vector<SectionBeats> sections = findSections(positions, gram, period, envelope);
 
     // Per section: the beat level, the bar phase, and beats smoothed onto the tempo they keep.
     BeatGrid grid;
@@ -558,77 +789,11 @@ BeatGrid BeatGridAnalyzer::analyse(
     for (const SectionBeats& section : sections) {
         std::vector<double> beats(
             positions.begin() + section.first, positions.begin() + section.last);
-        // The tracker can settle on the off-beats of a syncopated pattern: the beats are
-        // where the low band and the whole spectrum hit harder than halfway between them.
-        {
-            double on = 0.0;
-            double mid = 0.0;
-            for (size_t i = 0; i + 1 < beats.size(); ++i) {
-                const double between = (beats[i] + beats[i + 1]) / 2.0;
-                on += peakNear(envelope.combined, beats[i], 1);
-                mid += peakNear(envelope.combined, between, 1);
-            }
-            if (mid > OffBeatRatio * on) {
-                std::vector<double> shifted;
-                for (size_t i = 0; i + 1 < beats.size(); ++i)
-                    shifted.push_back((beats[i] + beats[i + 1]) / 2.0);
-                beats = std::move(shifted);
-            }
-        }
-        // The beat level, judged on the body of the drums (hats subdivide any level): double
-        // it when what lies halfway between the beats hits nearly as hard as what is on
-        // them, halve it when every other beat is weak; outside the preferred range, less
-        // evidence is enough.
-        {
-            double on = 0.0;
-            double mid = 0.0;
-            double even = 0.0;
-            double odd = 0.0;
-            for (size_t i = 0; i < beats.size(); ++i) {
-                const double s = peakNear(envelope.body, beats[i], 1);
-                on += s;
-                (i % 2 ? odd : even) += s;
-                if (i + 1 < beats.size())
-                    mid += peakNear(envelope.body, (beats[i] + beats[i + 1]) / 2.0, 1);
-            }
-            on /= double(beats.size());
-            mid /= double(std::max<size_t>(1, beats.size() - 1));
-            even /= double((beats.size() + 1) / 2);
-            odd /= double(std::max<size_t>(1, beats.size() / 2));
-            const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
-            const double bpm = 60.0 / (spacing * hopSeconds);
-            const double parity
-                = std::max(even, odd) > 0.0 ? std::min(even, odd) / std::max(even, odd) : 1.0;
-            const double midRatio = on > 0.0 ? mid / on : 0.0;
-            const double doubleAt = bpm < PreferredMinBpm ? LooseDoubleRatio
-                : 2.0 * bpm > PreferredMaxBpm             ? StrictDoubleRatio
-                                                          : DoubleRatio;
-            const double halveAt = bpm > PreferredMaxBpm ? LooseHalveRatio : HalveRatio;
-            // The faster level's bar (half of this one) must repeat nearly as well as this
-            // level's: a pattern that only repeats every four beats is not at twice the tempo.
-            const double barNow
-                = repetition(envelope.metre, beats.front(), beats.back(), 4.0 * spacing);
-            const double barFaster
-                = repetition(envelope.metre, beats.front(), beats.back(), 2.0 * spacing);
-            if (bpm * 2.0 <= MaxBpm && midRatio >= doubleAt
-                && barFaster >= FasterBarRepetition * barNow) {
-                std::vector<double> doubled;
-                for (size_t i = 0; i < beats.size(); ++i) {
-                    doubled.push_back(beats[i]);
-                    if (i + 1 < beats.size())
-                        doubled.push_back((beats[i] + beats[i + 1]) / 2.0);
-                }
-                beats = std::move(doubled);
-            } else if (bpm / 2.0 >= MinBpm && parity <= halveAt
-                && beats.size() >= 2 * FewestBeats) {
-                const size_t keep = even >= odd ? 0 : 1;
-                std::vector<double> halved;
-                for (size_t i = keep; i < beats.size(); i += 2)
-                    halved.push_back(beats[i]);
-                beats = std::move(halved);
-            }
-        }
-        // A changed level can leave out a beat at either end.
+        correctOffBeats(beats, envelope);
+        chooseBeatLevel(beats, envelope, hopSeconds);
+        if (section.first == 0)
+            alignWithStart(beats, musicStart, envelope);
+        // A changed level or phase can leave out a beat at either end.
         {
             const double spacing = (beats.back() - beats.front()) / double(beats.size() - 1);
             const double lo
@@ -646,42 +811,9 @@ BeatGrid BeatGridAnalyzer::analyse(
         }
         const auto count = qsizetype(beats.size());
 
-        // Smoothed: each beat where a line through its neighbours puts it, which evens out
-        // a player's (or the onset detection's) jitter while following a drifting tempo.
-        std::vector<double> smooth(beats.size());
-        for (qsizetype i = 0; i < count; ++i) {
-            const qsizetype a = std::max<qsizetype>(0, i - SmoothingBeats);
-            const qsizetype b = std::min(count, i + SmoothingBeats + 1);
-            const Line line = fitLine(beats, a, b);
-            smooth[size_t(i)]
-                = b - a >= 3 ? line.offset + line.slope * double(i) : beats[size_t(i)];
-        }
+        const std::vector<double> smooth = smoothed(beats);
 
-        // The bar phase: where the low band hits hardest, and where the music starts.
-        int phase = 0;
-        {
-            std::vector<double> lowAt(beats.size());
-            double lowMean = 0.0;
-            for (size_t i = 0; i < beats.size(); ++i) {
-                lowAt[i] = peakNear(envelope.low, beats[i], 2);
-                lowMean += lowAt[i];
-            }
-            lowMean = std::max(lowMean / double(count), 1e-9);
-            double best = -1e300;
-            for (int phi = 0; phi < 4 && phi < count; ++phi) {
-                double low = 0.0;
-                int terms = 0;
-                for (qsizetype i = phi; i < count; i += 4) {
-                    low += lowAt[size_t(i)];
-                    ++terms;
-                }
-                const double score = low / terms / lowMean + (phi == 0 ? StartBonus : 0.0);
-                if (score > best) {
-                    best = score;
-                    phase = phi;
-                }
-            }
-        }
+        const int phase = barPhase(beats, envelope);
 
         const auto firstBeat = grid.beats.size();
         for (qsizetype i = 0; i < count; ++i) {

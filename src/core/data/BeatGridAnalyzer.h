@@ -1,12 +1,10 @@
 #pragma once
 
 #include "core/audiotypes/BeatGrid.h"
-#include "core/data/RealFft.h"
+#include "core/data/RealFftCache.h"
 #include "core/data/TempoEstimator.h"
 
 #include <atomic>
-#include <map>
-#include <memory>
 
 // Finds the beats, bars and steady sections of a whole file from its onsets. Pure and
 // thread-agnostic: callers run it on a worker; one analyzer serves one thread at a time, as
@@ -19,7 +17,5 @@ public:
     BeatGrid analyse(const TempoEstimator::Audio& audio, const std::atomic<bool>* stop = nullptr);
 
 private:
-    RealFft* transform(int size);
-
-    std::map<int, std::unique_ptr<RealFft>> m_transforms;
+    RealFftCache m_transforms;
 };

@@ -65,14 +65,6 @@ double seamStep(const TempoEstimator::Audio& audio, qint64 start, qint64 end)
 
 } // namespace
 
-RealFft* LoopFinder::transform(int size)
-{
-    auto& slot = m_transforms[size];
-    if (!slot)
-        slot = std::make_unique<RealFft>(size);
-    return slot->isValid() ? slot.get() : nullptr;
-}
-
 QList<LoopProposal> LoopFinder::find(const TempoEstimator::Audio& audio, const BeatGrid& grid,
     int maxCount, const std::atomic<bool>* stop)
 {
@@ -88,7 +80,7 @@ QList<LoopProposal> LoopFinder::find(const TempoEstimator::Audio& audio, const B
         options.hop = std::max(1.0, std::round(HopSeconds * audio.sampleRate));
         options.bands = Bands;
         const int size = OnsetEnvelope::windowSizeFor(options.hop / 2.0);
-        RealFft* fft = transform(size);
+        RealFft* fft = m_transforms.get(size);
         if (!fft)
             return {};
         const std::vector<float> window = OnsetEnvelope::hannWindow(size);

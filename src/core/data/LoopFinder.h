@@ -1,14 +1,12 @@
 #pragma once
 
 #include "core/audiotypes/BeatGrid.h"
-#include "core/data/RealFft.h"
+#include "core/data/RealFftCache.h"
 #include "core/data/TempoEstimator.h"
 
 #include <QList>
 
 #include <atomic>
-#include <map>
-#include <memory>
 
 // Proposes loops of 1, 2, 4 or 8 bars from the downbeats of a grid: the ones the audio after
 // them repeats most closely and whose seam (last frame into first) steps least. Pure and
@@ -22,7 +20,5 @@ public:
         int maxCount = 16, const std::atomic<bool>* stop = nullptr);
 
 private:
-    RealFft* transform(int size);
-
-    std::map<int, std::unique_ptr<RealFft>> m_transforms;
+    RealFftCache m_transforms;
 };

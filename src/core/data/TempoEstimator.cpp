@@ -29,14 +29,6 @@ bool isPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 bool isThreeTimesPowerOfTwo(int n) { return n % 3 == 0 && isPowerOfTwo(n / 3); }
 
-int nextPowerOfTwo(qint64 n)
-{
-    int p = 1;
-    while (p < n)
-        p *= 2;
-    return p;
-}
-
 // Catmull-Rom interpolation of values at a fractional index inside [0, size - 1]: smooth
 // enough that a peak between two lags still shows on a fine grid.
 double interpolate(const std::vector<double>& values, double at)
@@ -136,14 +128,6 @@ struct TempoEstimator::Analysis
     }
 };
 
-RealFft* TempoEstimator::transform(int size)
-{
-    auto& slot = m_transforms[size];
-    if (!slot)
-        slot = std::make_unique<RealFft>(size);
-    return slot->isValid() ? slot.get() : nullptr;
-}
-
 const std::vector<float>& TempoEstimator::window(int size)
 {
     std::vector<float>& slot = m_windows[size];
@@ -170,7 +154,7 @@ void TempoEstimator::onsetStrength(
     result.envelope.assign(size_t(frames), 0.0);
 
     const int windowSize = OnsetEnvelope::windowSizeFor(nominalHop);
-    RealFft* fft = transform(windowSize);
+    RealFft* fft = m_transforms.get(windowSize);
     if (!fft)
         return;
     OnsetEnvelope::Result flux;
@@ -187,7 +171,7 @@ void TempoEstimator::autocorrelate(Analysis& result)
     const qint64 frames = result.frames;
     result.autocorrelation.assign(size_t(frames), 0.0);
     // Zero-padded to at least twice the length: a linear autocorrelation, no wrapped lags.
-    RealFft* fft = transform(nextPowerOfTwo(2 * frames));
+    RealFft* fft = m_transforms.get(RealFftCache::powerOfTwoAtLeast(2 * frames));
     if (!fft)
         return;
     double mean = 0.0;

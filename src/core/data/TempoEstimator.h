@@ -1,12 +1,11 @@
 #pragma once
 
 #include "core/data/AudioBlock.h"
-#include "core/data/RealFft.h"
+#include "core/data/RealFftCache.h"
 
 #include <QtGlobal>
 
 #include <map>
-#include <memory>
 #include <vector>
 
 // Tempo of a stretch of stereo audio, from the periodicity of its onsets (spectral flux).
@@ -50,9 +49,8 @@ private:
     bool analyse(const Audio& audio, qint64 from, qint64 to, bool circular, Analysis& result);
     void onsetStrength(const Audio& audio, qint64 from, qint64 to, bool circular, Analysis& result);
     void autocorrelate(Analysis& result);
-    RealFft* transform(int size);
     const std::vector<float>& window(int size);
 
-    std::map<int, std::unique_ptr<RealFft>> m_transforms;
+    RealFftCache m_transforms;
     std::map<int, std::vector<float>> m_windows;
 };

@@ -7,6 +7,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,15 +27,15 @@ struct GridTruth
     std::vector<double> sectionStarts; // seconds
 
     static GridTruth render(DrumLoops::Style style, const QList<Section>& sections,
-        double leadSeconds, int rate, quint32 seed)
+        double leadSeconds, int rate, quint32 seed, double jitterSeconds = 0.003)
     {
         GridTruth truth;
         truth.track = DrumLoops::delayed(DrumLoops::Track { rate, {}, {} }, leadSeconds);
         for (const Section& section : sections) {
             const double start = double(truth.track.left.size()) / rate;
             truth.sectionStarts.push_back(start);
-            const DrumLoops::Track part
-                = DrumLoops::render(style, section.bpm, 4.0 * section.bars, rate, seed++);
+            const DrumLoops::Track part = DrumLoops::render(
+                style, section.bpm, 4.0 * section.bars, rate, seed++, jitterSeconds);
             for (int beat = 0; beat < 4 * section.bars; ++beat) {
                 const double at = start + beat * 60.0 / section.bpm;
                 truth.beats.push_back(at);
@@ -44,6 +45,23 @@ struct GridTruth
             truth.track = DrumLoops::joined(truth.track, part);
         }
         return truth;
+    }
+
+    // A held chord of three sines under the drums, at level against their peak.
+    void addChord(double level)
+    {
+        float peak = 0.0f;
+        for (float v : track.left)
+            peak = std::max(peak, std::abs(v));
+        const int rate = track.sampleRate;
+        for (qsizetype i = 0; i < track.left.size(); ++i) {
+            const double t = double(i) / rate;
+            const auto chord = float(level * peak / 3.0
+                * (std::sin(2 * M_PI * 220.0 * t) + std::sin(2 * M_PI * 277.2 * t)
+                    + std::sin(2 * M_PI * 329.6 * t)));
+            track.left[i] += chord;
+            track.right[i] += chord;
+        }
     }
 
     TempoEstimator::Audio audio() const

@@ -14,6 +14,10 @@ Q_DECLARE_METATYPE(Sections)
 
 namespace {
 
+// In the order of DrumLoops::Style.
+constexpr const char* StyleNames[]
+    = { "eighth hats", "sixteenth hats", "swing", "no hats", "syncopated kicks" };
+
 std::vector<double> secondsOf(const BeatGrid& grid, bool downbeatsOnly)
 {
     std::vector<double> out;
@@ -48,9 +52,16 @@ class tst_BeatGridAnalyzer : public QObject
 private slots:
     void steadyAndChangingTempo_data();
     void steadyAndChangingTempo();
+    void followsADriftingTempo();
+    void exactTiming_data();
+    void exactTiming();
+    void drumsUnderAChord_data();
+    void drumsUnderAChord();
     void noGridWithoutPulse_data();
     void noGridWithoutPulse();
     void stopLeavesNoGrid();
+    void readingOfTheGrid_data();
+    void readingOfTheGrid();
 };
 
 void tst_BeatGridAnalyzer::steadyAndChangingTempo_data()
@@ -137,6 +148,86 @@ void tst_BeatGridAnalyzer::steadyAndChangingTempo()
     }
 }
 
+// A player speeding up from 112 to 124 BPM over sixteen bars, a bar at a time.
+void tst_BeatGridAnalyzer::followsADriftingTempo()
+{
+    Sections bars;
+    for (int i = 0; i < 16; ++i)
+        bars.append({ 112.0 + 12.0 * i / 15.0, 1 });
+    const GridTruth truth = GridTruth::render(Style::SixteenthHats, bars, 0.5, 44100, 12);
+    BeatGridAnalyzer analyzer;
+    const BeatGrid grid = analyzer.analyse(truth.audio());
+    const double beatF = fMeasure(secondsOf(grid, false), truth.beats, 0.07);
+    QVERIFY2(beatF >= 0.95, qPrintable(QString::number(beatF)));
+    QVERIFY(fMeasure(secondsOf(grid, true), truth.downbeats, 0.07) >= 0.90);
+    // The local tempo of the second and the fifteenth bar, within 1.5 % of the player's.
+    for (const int bar : { 1, 14 }) {
+        const auto middle
+            = qint64((truth.downbeats.at(size_t(bar)) + 30.0 / bars.at(bar).bpm) * 44100);
+        const double local = grid.localBpm(middle);
+        QVERIFY2(std::abs(local / bars.at(bar).bpm - 1.0) <= 0.015,
+            qPrintable(
+                QStringLiteral("bar %1: %2 for %3").arg(bar + 1).arg(local).arg(bars.at(bar).bpm)));
+    }
+}
+
+void tst_BeatGridAnalyzer::exactTiming_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<double>("bpm");
+
+    for (size_t style = 0; style < std::size(StyleNames); ++style)
+        for (int bpm = 84; bpm <= 175; bpm += 7)
+            QTest::addRow("%s %d", StyleNames[style], bpm) << int(style) << double(bpm);
+}
+
+// Hits on the exact frame, as a drum machine or a sequencer places them: the repetition
+// peaks are then a single envelope value wide, and a hit falls between two values
+// differently from bar to bar; neither may cost the beat, its phase or its level.
+void tst_BeatGridAnalyzer::exactTiming()
+{
+    QFETCH(int, style);
+    QFETCH(double, bpm);
+
+    const GridTruth truth = GridTruth::render(Style(style), { { bpm, 12 } }, 0.0, 44100, 4, 0.0);
+    BeatGridAnalyzer analyzer;
+    const BeatGrid grid = analyzer.analyse(truth.audio());
+    QVERIFY2(fMeasure(secondsOf(grid, false), truth.beats, 0.07) >= 0.95,
+        qPrintable(QString::number(grid.sections.isEmpty() ? 0.0 : grid.sections.first().bpm)));
+    QCOMPARE(grid.sections.size(), 1);
+    QVERIFY(std::abs(grid.sections.first().bpm / bpm - 1.0) <= 0.01);
+}
+
+void tst_BeatGridAnalyzer::drumsUnderAChord_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<double>("bpm");
+    QTest::addColumn<double>("level");
+
+    QTest::newRow("eighth hats 118, chord at half the drums' peak")
+        << int(Style::EighthHats) << 118.0 << 0.5;
+    QTest::newRow("swing 103, chord as loud as the drums") << int(Style::Swing) << 103.0 << 1.0;
+}
+
+// A steady pad carries no onsets of its own: the grid is the drums'.
+void tst_BeatGridAnalyzer::drumsUnderAChord()
+{
+    QFETCH(int, style);
+    QFETCH(double, bpm);
+    QFETCH(double, level);
+
+    GridTruth truth = GridTruth::render(Style(style), { { bpm, 10 } }, 0.8, 44100, 9);
+    truth.addChord(level);
+    BeatGridAnalyzer analyzer;
+    const BeatGrid grid = analyzer.analyse(truth.audio());
+    const double beatF = fMeasure(secondsOf(grid, false), truth.beats, 0.07);
+    const double downbeatF = fMeasure(secondsOf(grid, true), truth.downbeats, 0.07);
+    QVERIFY2(beatF >= 0.95, qPrintable(QString::number(beatF)));
+    QVERIFY2(downbeatF >= 0.90, qPrintable(QString::number(downbeatF)));
+    QCOMPARE(grid.sections.size(), 1);
+    QVERIFY(std::abs(grid.sections.first().bpm / bpm - 1.0) <= 0.01);
+}
+
 void tst_BeatGridAnalyzer::noGridWithoutPulse_data()
 {
     QTest::addColumn<QString>("kind");
@@ -205,6 +296,48 @@ void tst_BeatGridAnalyzer::stopLeavesNoGrid()
     QVERIFY(analyzer.analyse(truth.audio(), &stop).isEmpty());
     const std::atomic<bool> go { false };
     QVERIFY(!analyzer.analyse(truth.audio(), &go).isEmpty());
+}
+
+void tst_BeatGridAnalyzer::readingOfTheGrid_data()
+{
+    QTest::addColumn<double>("bpm");
+    QTest::addColumn<double>("reading");
+
+    QTest::newRow("in the range") << 126.0 << 126.0;
+    QTest::newRow("the range's start") << 80.0 << 80.0;
+    QTest::newRow("its end folds down") << 160.0 << 80.0;
+    QTest::newRow("slow") << 63.0 << 126.0;
+    QTest::newRow("fast") << 174.0 << 87.0;
+    QTest::newRow("very slow") << 15.75 << 126.0;
+}
+
+void tst_BeatGridAnalyzer::readingOfTheGrid()
+{
+    QFETCH(double, bpm);
+    QFETCH(double, reading);
+
+    // Two bars at bpm from frame 1000, then two at twice the tempo.
+    BeatGrid grid;
+    grid.sampleRate = 48000;
+    const double period = 60.0 * grid.sampleRate / bpm;
+    for (int i = 0; i < 16; ++i) {
+        const double at = i < 8 ? 1000.0 + i * period : 1000.0 + 8 * period + (i - 8) * period / 2;
+        grid.beats.append({ qint64(std::llround(at)), i / 4 + 1, i % 4 });
+    }
+    grid.sections = { { 1000, grid.beats.at(8).frame, bpm, 0, 8 },
+        { grid.beats.at(8).frame, grid.beats.last().frame + qint64(period / 2), 2 * bpm, 8, 8 } };
+    // Beats on whole frames read within a ten-thousandth of the tempo.
+    const auto near = [reading](double value) { return std::abs(value / reading - 1.0) < 1e-4; };
+    QVERIFY(std::abs(BeatGrid::foldedBpm(bpm) - reading) < 1e-9);
+    QVERIFY(near(grid.readingBpm(grid.beats.at(2).frame)));
+    QVERIFY(near(grid.readingBpm(grid.beats.at(14).frame)));
+    QCOMPARE(BeatGrid::foldedBpm(0.0), 0.0);
+    QCOMPARE(BeatGrid {}.readingBpm(0), 0.0);
+    // Just before the third bar's downbeat, and well into the first bar.
+    QCOMPARE(grid.nearestDownbeat(grid.beats.at(8).frame - 10), 8);
+    QCOMPARE(grid.nearestDownbeat(grid.beats.at(1).frame), 0);
+    QCOMPARE(grid.sectionAt(0), 0);
+    QCOMPARE(grid.sectionAt(grid.beats.at(9).frame), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_BeatGridAnalyzer)
