@@ -87,10 +87,10 @@ inline double timeLoader(const QString& path, qint64* frames = nullptr, AudioMod
     }
     QEventLoop loop;
     bool ok = false;
-    QList<float> heldLeft;
-    QList<float> heldRight;
-    QObject::connect(&loader, &AudioLoader::waveformReady,
-        [&](const QList<float>& left, const QList<float>& right) {
+    AudioBlock heldLeft;
+    AudioBlock heldRight;
+    QObject::connect(
+        &loader, &AudioLoader::waveformReady, [&](const AudioBlock& left, const AudioBlock& right) {
             heldLeft = left;
             heldRight = right;
             if (frames)

@@ -2,8 +2,8 @@
 // loader, and reads the same file with the bare decoder the loader uses for it (libsndfile)
 // into one planar float buffer, alternately, best of nine rounds each (on a shared machine a
 // round can take twice as long as the next). Prints the ratio of the best times: what loading
-// costs on top of having the audio in memory. The loader may read a long WAV or FLAC file in
-// several threads at once; the bare decoder reads it in one.
+// costs on top of having the audio in memory. The loader may read a long WAV, FLAC or MP3
+// file in several threads at once; the bare decoder reads it in one.
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -54,6 +54,6 @@ int main(int argc, char** argv)
         return 1;
     std::printf("load.overhead.wav: %.2f (target <= 1.10)\n", wavRatio);
     std::printf("load.overhead.flac: %.2f (target <= 1.10)\n", flacRatio);
-    std::printf("load.overhead.mp3: %.2f (target <= 1.10)\n", mp3Ratio);
+    std::printf("load.overhead.mp3: %.2f (target <= 0.40)\n", mp3Ratio);
     return 0;
 }

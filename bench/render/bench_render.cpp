@@ -38,7 +38,7 @@ constexpr int ViewWidth = 1920;
 constexpr int ViewHeight = 400;
 constexpr int Rounds = 7;
 
-using Block = QSharedPointer<const QList<float>>;
+using Block = QSharedPointer<const AudioBlock>;
 using Summary = QSharedPointer<const QList<MinMaxPair>>;
 
 // Something waveform-like, cheap to make for a long file.
@@ -78,7 +78,7 @@ double bestRenderMs(qint64 frames)
 {
     // One block serves both channels: the cost is the same and the memory half.
     const Block block = Block::create(makeBlock(frames));
-    const Summary summary = Summary::create(makeSummary(*block));
+    const Summary summary = Summary::create(makeSummary(block->toFloatList()));
 
     WaveformRenderingContext ctx;
     ctx.rect = QRect(0, 0, ViewWidth, ViewHeight);

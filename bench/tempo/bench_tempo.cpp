@@ -140,7 +140,8 @@ int main(int argc, char** argv)
         loopBpm, freeBpm, previousBpm);
 
     const QList<float> track = drums(600);
-    const TempoEstimator::Audio audio { track.constData(), track.constData(), track.size(), Rate };
+    const AudioBlock trackBlock(track);
+    const TempoEstimator::Audio audio { &trackBlock, &trackBlock, track.size(), Rate };
     BeatGridAnalyzer gridAnalyzer;
     LoopFinder finder;
     BeatGrid grid;

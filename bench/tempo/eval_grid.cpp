@@ -166,7 +166,9 @@ int main(int argc, char** argv)
         float peak = 0.0f;
         for (size_t f = 0; f < left.size(); ++f)
             peak = std::max({ peak, std::abs(left[f]), std::abs(right[f]) });
-        const TempoEstimator::Audio audio { left.data(), right.data(), qint64(left.size()), rate,
+        const AudioBlock leftBlock = AudioBlock::viewOf(left.data(), qsizetype(left.size()));
+        const AudioBlock rightBlock = AudioBlock::viewOf(right.data(), qsizetype(right.size()));
+        const TempoEstimator::Audio audio { &leftBlock, &rightBlock, qint64(left.size()), rate,
             peak > 0.0f ? peak : 1.0f };
         QElapsedTimer clock;
         clock.start();

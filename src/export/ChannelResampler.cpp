@@ -143,15 +143,16 @@ void ChannelResampler::fetch(qint64 from, qint64 count, float* left, float* righ
         const qint64 run = std::min(count - done, frames - position);
         for (qint64 i = 0; i < run; ++i) {
             const qint64 index = position + i;
-            float l = m_region.left[index];
-            float r = m_region.right[index];
+            const qint64 at = m_region.first + index;
+            float l = m_region.left->at(at);
+            float r = m_region.right->at(at);
             if (index >= fadeStart) {
                 // Equal power: the region fades out as the audio before its start fades in.
                 const double angle = M_PI_2 * (double(index - fadeStart) + 0.5) / double(fade);
                 const double out = std::cos(angle);
                 const double in = std::sin(angle);
-                l = float(out * l + in * m_region.left[index - frames]);
-                r = float(out * r + in * m_region.right[index - frames]);
+                l = float(out * l + in * m_region.left->at(at - frames));
+                r = float(out * r + in * m_region.right->at(at - frames));
             }
             left[done + i] = l / divisor;
             right[done + i] = r / divisor;
@@ -232,7 +233,9 @@ ChannelResampler::Result ChannelResampler::resample(const float* left, const flo
     qint64 frames, int fromRate, int toRate, const Progress& progress)
 {
     Result result;
-    ChannelResampler resampler({ left, right, frames }, fromRate, toRate);
+    const AudioBlock leftBlock = AudioBlock::viewOf(left, frames);
+    const AudioBlock rightBlock = AudioBlock::viewOf(right, frames);
+    ChannelResampler resampler({ &leftBlock, &rightBlock, 0, frames }, fromRate, toRate);
     if (!resampler.error().isEmpty()) {
         result.error = resampler.error();
         return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/AudioBlock.h"
+
 #include <QList>
 #include <QString>
 
@@ -18,14 +20,15 @@
 class ChannelResampler
 {
 public:
-    // The frames [0, frames) of left and right, divided by divisor as they are read. With
-    // crossfadeFrames, the region's last frames cross-fade (equal power) with the frames just
-    // before its start, left[-crossfadeFrames, 0) and right[-crossfadeFrames, 0), which must
-    // exist: the wrap then flows on as the source did into the start.
+    // The frames [first, first + frames) of left and right, divided by divisor as they are
+    // read. With crossfadeFrames, the region's last frames cross-fade (equal power) with the
+    // frames just before its start, [first - crossfadeFrames, first), which must exist: the
+    // wrap then flows on as the source did into the start.
     struct Region
     {
-        const float* left = nullptr;
-        const float* right = nullptr;
+        const AudioBlock* left = nullptr;
+        const AudioBlock* right = nullptr;
+        qint64 first = 0;
         qint64 frames = 0;
         float divisor = 1.0f;
         qint64 crossfadeFrames = 0;

@@ -48,8 +48,8 @@ struct ExportJob::Prepared
     }
 };
 
-ExportJob::ExportJob(QList<Region> regions, QSharedPointer<const QList<float>> left,
-    QSharedPointer<const QList<float>> right, const Settings& settings)
+ExportJob::ExportJob(QList<Region> regions, QSharedPointer<const AudioBlock> left,
+    QSharedPointer<const AudioBlock> right, const Settings& settings)
     : m_regions(std::move(regions))
     , m_left(std::move(left))
     , m_right(std::move(right))
@@ -105,9 +105,8 @@ ExportJob::Prepared ExportJob::prepare(qsizetype index)
 
 ExportJob::Prepared ExportJob::convertAndWrite(const Region& region)
 {
-    const ChannelResampler::Region source { m_left->constData() + region.first,
-        m_right->constData() + region.first, region.last - region.first, m_settings.divisor,
-        region.crossfadeFrames };
+    const ChannelResampler::Region source { m_left.data(), m_right.data(), region.first,
+        region.last - region.first, m_settings.divisor, region.crossfadeFrames };
     const int bits = AudioFileWriter::integerBits(m_settings.formatWord);
     const bool dither = bits > 0 && bits <= 16 && m_settings.dither16;
     std::vector<float> block(size_t(2 * BlockFrames));

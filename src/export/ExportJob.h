@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/AudioBlock.h"
 #include "export/ExportMetadata.h"
 
 #include <QList>
@@ -58,8 +59,8 @@ public:
     // it names is missing: it stands where the file would go.
     static bool isOccupied(const QString& path);
 
-    ExportJob(QList<Region> regions, QSharedPointer<const QList<float>> left,
-        QSharedPointer<const QList<float>> right, const Settings& settings);
+    ExportJob(QList<Region> regions, QSharedPointer<const AudioBlock> left,
+        QSharedPointer<const AudioBlock> right, const Settings& settings);
 
     // Does the whole export on the calling thread; emits regionWritten from there.
     void run();
@@ -95,8 +96,8 @@ private:
     Prepared convertAndWrite(const Region& region);
 
     const QList<Region> m_regions;
-    const QSharedPointer<const QList<float>> m_left;
-    const QSharedPointer<const QList<float>> m_right;
+    const QSharedPointer<const AudioBlock> m_left;
+    const QSharedPointer<const AudioBlock> m_right;
     const Settings m_settings;
     qint64 m_totalWork = 0;
 

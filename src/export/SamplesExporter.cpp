@@ -349,9 +349,9 @@ void SamplesExporter::startJob()
 {
     // The audio blocks are immutable and shared: the job holds them as they are now, whatever
     // the model does meanwhile.
-    const QSharedPointer<const QList<float>> left
+    const QSharedPointer<const AudioBlock> left
         = m_audioModel ? m_audioModel->leftWaveform() : nullptr;
-    const QSharedPointer<const QList<float>> right
+    const QSharedPointer<const AudioBlock> right
         = m_audioModel ? m_audioModel->rightWaveform() : nullptr;
     const qint64 available = (left && right) ? std::min(left->size(), right->size()) : 0;
     ExportJob::Settings settings;

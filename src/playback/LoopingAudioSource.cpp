@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-LoopingAudioSource::LoopingAudioSource(QSharedPointer<const QList<float>> left,
-    QSharedPointer<const QList<float>> right, float peak, QObject* parent)
+LoopingAudioSource::LoopingAudioSource(QSharedPointer<const AudioBlock> left,
+    QSharedPointer<const AudioBlock> right, float peak, QObject* parent)
     : QIODevice(parent)
     , m_left(std::move(left))
     , m_right(std::move(right))
@@ -115,12 +115,12 @@ qint64 LoopingAudioSource::dataSize() const { return m_frames * bytesPerFrame; }
 
 void LoopingAudioSource::copyStream(char* out, qint64 from, qint64 count) const
 {
-    const float* left = m_left->constData();
-    const float* right = m_right->constData();
+    const AudioBlock& left = *m_left;
+    const AudioBlock& right = *m_right;
     qint64 frame = from / bytesPerFrame;
     qint64 offset = from % bytesPerFrame;
     while (count > 0) {
-        const float pair[2] = { left[frame] / m_peak, right[frame] / m_peak };
+        const float pair[2] = { left.at(frame) / m_peak, right.at(frame) / m_peak };
         if (offset == 0 && count >= bytesPerFrame) {
             std::memcpy(out, pair, bytesPerFrame);
             out += bytesPerFrame;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/data/AudioBlock.h"
+
 #include <QIODevice>
-#include <QList>
 #include <QSharedPointer>
 
 // The device the audio sink pulls PCM from. It presents the audio model's two channel blocks
@@ -24,8 +25,8 @@ public:
 
     // The blocks are shared with their owner, so they stay alive and unchanged while the
     // source reads them. Blocks of different sizes give an empty stream.
-    LoopingAudioSource(QSharedPointer<const QList<float>> left,
-        QSharedPointer<const QList<float>> right, float peak = 1.0f, QObject* parent = nullptr);
+    LoopingAudioSource(QSharedPointer<const AudioBlock> left,
+        QSharedPointer<const AudioBlock> right, float peak = 1.0f, QObject* parent = nullptr);
 
     // Loops over the half-open frame range [startFrame, endFrame), clamped to the array.
     // An empty clamped range clears the loop instead. A read position outside the range
@@ -63,8 +64,8 @@ private:
     qint64 clampedFrameByte(qint64 frame) const;
     void seekBase(qint64 pos);
 
-    QSharedPointer<const QList<float>> m_left;
-    QSharedPointer<const QList<float>> m_right;
+    QSharedPointer<const AudioBlock> m_left;
+    QSharedPointer<const AudioBlock> m_right;
     float m_peak;
     qint64 m_frames;
     qint64 m_readPos = 0;

@@ -214,8 +214,8 @@ void PlayerModel::handleDataReady()
 {
     releaseAudio();
 
-    const QSharedPointer<const QList<float>> left = m_audioModel->leftWaveform();
-    const QSharedPointer<const QList<float>> right = m_audioModel->rightWaveform();
+    const QSharedPointer<const AudioBlock> left = m_audioModel->leftWaveform();
+    const QSharedPointer<const AudioBlock> right = m_audioModel->rightWaveform();
     const qint64 frames = left && right && left->size() == right->size() ? left->size() : 0;
     const QAudioFormat format = m_audioModel->audioFormat();
     if (frames == 0 || m_audioModel->sampleRate() <= 0 || format.sampleRate() <= 0) {

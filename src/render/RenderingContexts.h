@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audiotypes/AudioTypes.h"
+#include "core/data/AudioBlock.h"
 
 #include <QColor>
 #include <QList>
@@ -47,8 +48,8 @@ struct WaveformRenderingContext : ViewGeometry
     // sample layer draws. Shared, so that a request copies a reference, not the list.
     QList<RegionExtent> regions;
     int selectedRow = -1;
-    QSharedPointer<const QList<float>> leftBlock;
-    QSharedPointer<const QList<float>> rightBlock;
+    QSharedPointer<const AudioBlock> leftBlock;
+    QSharedPointer<const AudioBlock> rightBlock;
     QSharedPointer<const QList<MinMaxPair>> leftSummary;
     QSharedPointer<const QList<MinMaxPair>> rightSummary;
     // What the block values are divided by to draw them (AudioModel::peak()).

@@ -35,8 +35,8 @@ struct MusicGrid::Job
     std::atomic<bool> stop { false };
     QMutex mutex;
     MusicGrid* receiver = nullptr;
-    QSharedPointer<const QList<float>> left;
-    QSharedPointer<const QList<float>> right;
+    QSharedPointer<const AudioBlock> left;
+    QSharedPointer<const AudioBlock> right;
     TempoEstimator::Audio audio;
 
     template <typename Deliver> void deliver(Deliver&& function)
@@ -68,8 +68,8 @@ std::shared_ptr<MusicGrid::Job> MusicGrid::startJob()
     job->receiver = this;
     job->left = m_audioModel->leftWaveform();
     job->right = m_audioModel->rightWaveform();
-    job->audio.left = job->left->constData();
-    job->audio.right = job->right->constData();
+    job->audio.left = job->left.data();
+    job->audio.right = job->right.data();
     job->audio.frames = std::min(job->left->size(), job->right->size());
     job->audio.sampleRate = m_audioModel->sampleRate();
     job->audio.peak = m_audioModel->peak();

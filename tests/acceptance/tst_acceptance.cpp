@@ -705,7 +705,7 @@ void tst_Acceptance::exportEveryRegionAt48k()
             return std::abs(got - wanted) <= tolerance * wanted;
         };
         for (int channel = 0; channel < 2; ++channel) {
-            const QList<float>& source = channel == 0 ? *left : *right;
+            const QList<float> source = (channel == 0 ? *left : *right).toFloatList();
             // The blocks keep the source level; the export is at full scale.
             const double wantedLevel = rms(source, s->start(), s->duration()) / w.audio()->peak();
             const double gotLevel = rms(back.interleaved, 2, channel);

@@ -244,6 +244,14 @@ void tst_LoadedLevels::everyReaderSeesTheSameLevels()
     Window window;
     QCOMPARE(load(window, path), QString());
     QCOMPARE(window.audio.duration(), int(frames));
+    // Sources of 16 bits or fewer are held as 16-bit integers, half the memory of floats;
+    // the digests show that no reader can tell.
+    const int sub = format & SF_FORMAT_SUBMASK;
+    const AudioBlock::Format held = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_16
+        ? AudioBlock::Format::Int16
+        : AudioBlock::Format::Float;
+    QCOMPARE(window.audio.leftWaveform()->format(), held);
+    QCOMPARE(window.audio.rightWaveform()->format(), held);
 
     // A region across several buckets, exported as float WAV at the audio's own rate.
     const Signal back = exportRegion(window, dir.filePath(u"out"_qs), rate, 777, 9000);
@@ -340,11 +348,10 @@ void tst_LoadedLevels::monoRightChannelIsSharedSilence()
     QCOMPARE(longRight->capacity(), 0);
     QCOMPARE(shortRight->constData(), longRight->constData());
     QCOMPARE(load(first, longPath), QString());
-    const QList<float> zeros(shortRight->size(), 0.0f);
-    QCOMPARE(std::memcmp(
-                 shortRight->constData(), zeros.constData(), size_t(zeros.size()) * sizeof(float)),
-        0);
-    QVERIFY(std::all_of(longRight->cbegin(), longRight->cend(),
+    const QByteArray zeros(shortRight->size() * shortRight->bytesPerValue(), '\0');
+    QCOMPARE(std::memcmp(shortRight->constData(), zeros.constData(), size_t(zeros.size())), 0);
+    const QList<float> longValues = longRight->toFloatList();
+    QVERIFY(std::all_of(longValues.cbegin(), longValues.cend(),
         [](float v) { return v == 0.0f && !std::signbit(v); }));
 }
 

@@ -108,7 +108,7 @@ void exportAndWait(SamplesExporter& exporter, bool overwriteExisting = false)
 std::unique_ptr<ExportJob> makeJob(
     const QString& folder, int count, qint64 length, int outputRate, int formatWord)
 {
-    const auto block = QSharedPointer<const QList<float>>::create(
+    const auto block = QSharedPointer<const AudioBlock>::create(
         channel((count - 1) * AudioRate + length, 440.0, 0.5f));
     QList<ExportJob::Region> regions;
     for (int i = 0; i < count; ++i)
@@ -681,8 +681,8 @@ void tst_SamplesExporter::writtenFiles()
     QCOMPARE(info.frames, back.frames());
 
     if (tolerance >= 0.0) {
-        const QSharedPointer<const QList<float>> left = window.audio.leftWaveform();
-        const QSharedPointer<const QList<float>> right = window.audio.rightWaveform();
+        const QSharedPointer<const AudioBlock> left = window.audio.leftWaveform();
+        const QSharedPointer<const AudioBlock> right = window.audio.rightWaveform();
         double worst = 0.0;
         for (qint64 f = 0; f < back.frames(); ++f) {
             worst
@@ -805,8 +805,8 @@ void tst_SamplesExporter::sourceLevel()
 
     const AudioFixtures::Signal back = AudioFixtures::read(dir.filePath(u"r.wav"_qs));
     QCOMPARE(back.frames(), qint64(4000));
-    const QSharedPointer<const QList<float>> left = window.audio.leftWaveform();
-    const QSharedPointer<const QList<float>> right = window.audio.rightWaveform();
+    const QSharedPointer<const AudioBlock> left = window.audio.leftWaveform();
+    const QSharedPointer<const AudioBlock> right = window.audio.rightWaveform();
     for (qint64 f = 0; f < back.frames(); ++f) {
         if (back.interleaved[2 * f] != left->at(start + f) / divisor
             || back.interleaved[2 * f + 1] != right->at(start + f) / divisor)
@@ -851,7 +851,7 @@ void tst_SamplesExporter::regionPastTheEnd()
     QVERIFY(sample->exported());
     const AudioFixtures::Signal back = AudioFixtures::read(dir.filePath(u"tail.wav"_qs));
     QCOMPARE(back.frames(), qint64(AudioRate - 40000));
-    const QSharedPointer<const QList<float>> left = window.audio.leftWaveform();
+    const QSharedPointer<const AudioBlock> left = window.audio.leftWaveform();
     for (qint64 f = 0; f < back.frames(); ++f)
         QCOMPARE(back.interleaved[2 * f], left->at(40000 + f));
 }

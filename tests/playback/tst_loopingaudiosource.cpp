@@ -11,7 +11,7 @@ namespace {
 
 using Segments = QList<std::pair<qint64, qint64>>; // half-open byte ranges of the array
 
-using Block = QSharedPointer<const QList<float>>;
+using Block = QSharedPointer<const AudioBlock>;
 
 // Frame i holds (i, i + 0.5), so any delivered byte can be traced back to its place.
 Block leftOf(int frames, float offset = 0.0f)

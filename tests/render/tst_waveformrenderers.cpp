@@ -31,7 +31,7 @@ const QColor Text(0, 0, 0);
 const QColor Wave(255, 0, 0);
 const QColor Tail(0, 0, 255);
 
-using Block = QSharedPointer<const QList<float>>;
+using Block = QSharedPointer<const AudioBlock>;
 using Summary = QSharedPointer<const QList<MinMaxPair>>;
 
 Block block(const QList<float>& values) { return Block::create(values); }

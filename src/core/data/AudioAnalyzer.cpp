@@ -20,14 +20,14 @@ double AudioAnalyzer::estimateBpm(qint64 startFrame)
     if (!m_model || !m_model->isAudioLoaded())
         return 0.0;
     const int sr = m_model->sampleRate();
-    const QSharedPointer<const QList<float>> left = m_model->leftWaveform();
-    const QSharedPointer<const QList<float>> right = m_model->rightWaveform();
+    const QSharedPointer<const AudioBlock> left = m_model->leftWaveform();
+    const QSharedPointer<const AudioBlock> right = m_model->rightWaveform();
     const qint64 n = std::min(left->size(), right->size());
 
     const qint64 w0 = std::max<qint64>(startFrame - qint64(WindowLeadSeconds) * sr, 0);
     const qint64 w1 = std::min<qint64>(w0 + qint64(WindowLengthSeconds) * sr, n);
-    const double bpm = m_estimator.freeTempo(
-        { left->constData(), right->constData(), n, sr, m_model->peak() }, w0, w1);
+    const double bpm
+        = m_estimator.freeTempo({ left.data(), right.data(), n, sr, m_model->peak() }, w0, w1);
     return std::round(bpm * 100.0) / 100.0;
 }
 
@@ -35,11 +35,11 @@ IAudioAnalysisService::LoopTempo AudioAnalyzer::estimateLoopBpm(qint64 startFram
 {
     if (!m_model || !m_model->isAudioLoaded())
         return {};
-    const QSharedPointer<const QList<float>> left = m_model->leftWaveform();
-    const QSharedPointer<const QList<float>> right = m_model->rightWaveform();
+    const QSharedPointer<const AudioBlock> left = m_model->leftWaveform();
+    const QSharedPointer<const AudioBlock> right = m_model->rightWaveform();
     const qint64 n = std::min(left->size(), right->size());
     const TempoEstimator::Estimate estimate = m_estimator.loopTempo(
-        { left->constData(), right->constData(), n, m_model->sampleRate(), m_model->peak() },
-        startFrame, endFrame);
+        { left.data(), right.data(), n, m_model->sampleRate(), m_model->peak() }, startFrame,
+        endFrame);
     return { estimate.bpm, estimate.beats };
 }

@@ -1,5 +1,7 @@
 #include "core/data/AudioConversion.h"
 
+#include "core/data/AudioBlock.h"
+
 #include <QAudioBuffer>
 #include <QMutex>
 
@@ -64,6 +66,17 @@ namespace {
 
     float finiteOrZero(float s) { return std::isfinite(s) ? s : 0.0f; }
 
+    template <typename Value> std::pair<Value, Value> rangeOf(const Value* values, qsizetype count)
+    {
+        Value lo = values[0];
+        Value hi = values[0];
+        for (qsizetype i = 1; i < count; ++i) {
+            lo = std::min(lo, values[i]);
+            hi = std::max(hi, values[i]);
+        }
+        return { lo, hi };
+    }
+
 } // namespace
 
 void appendFrames(
@@ -116,6 +129,39 @@ void convertFloatFrames(
     convertTyped<float>(in, frames, channels, left, right, maxAmplitude, finiteOrZero);
 }
 
+void convertInt16Frames(const qint16* in, qsizetype frames, int channels, qint16* left,
+    qint16* right, float& maxAmplitude)
+{
+    if (frames <= 0)
+        return;
+    // The largest |x| as an integer: the conversion to float is monotonic and exact, so it
+    // gives the very peak the converted values would.
+    int largest = 0;
+    const auto magnitude = [](qint16 x) { return x < 0 ? -int(x) : int(x); };
+    if (channels == 1) {
+        std::copy(in, in + frames, left);
+        if (right)
+            std::fill(right, right + frames, qint16(0));
+        for (qsizetype f = 0; f < frames; ++f)
+            largest = std::max(largest, magnitude(left[f]));
+    } else if (channels == 2) {
+        for (qsizetype f = 0; f < frames; ++f) {
+            left[f] = in[2 * f];
+            right[f] = in[2 * f + 1];
+            largest = std::max(largest, std::max(magnitude(left[f]), magnitude(right[f])));
+        }
+    } else {
+        for (qsizetype f = 0; f < frames; ++f) {
+            const qint16* frame = in + f * channels;
+            for (int c = 0; c < channels; ++c)
+                largest = std::max(largest, magnitude(frame[c]));
+            left[f] = frame[0];
+            right[f] = frame[1];
+        }
+    }
+    maxAmplitude = std::max(maxAmplitude, float(largest) * AudioBlock::Int16Scale);
+}
+
 float normalisationPeak(float maxAmplitude)
 {
     constexpr float SilencePeak = 0.000001f;
@@ -140,43 +186,59 @@ MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype en
     return computeMinMax(list.constData() + start, end - start);
 }
 
-MinMaxPair computeMinMax(const float* values, qsizetype count)
+MinMaxPair computeMinMax(const float* values, qsizetype count) { return rangeOf(values, count); }
+
+MinMaxPair computeMinMax(const qint16* values, qsizetype count)
 {
-    float lo = values[0];
-    float hi = values[0];
-    for (qsizetype i = 1; i < count; ++i) {
-        lo = std::min(lo, values[i]);
-        hi = std::max(hi, values[i]);
-    }
-    return { lo, hi };
+    // The conversion is monotonic and exact: the range of the floats.
+    const auto [lo, hi] = rangeOf(values, count);
+    return { AudioBlock::toFloat(lo), AudioBlock::toFloat(hi) };
 }
 
-QList<float> silentBlock(qsizetype frames)
-{
-    if (frames <= 0)
-        return {};
-    // Private anonymous pages that are only ever read all map the kernel's one zero page:
-    // they take address space, not memory. A larger request maps a larger range (doubling,
-    // so all ranges together stay under twice the largest); the smaller ones stay mapped,
-    // since lists handed out earlier may still read them.
-    static QMutex mutex;
-    static const float* zeros = nullptr;
-    static qsizetype zeroFrames = 0;
-    const QMutexLocker lock(&mutex);
-    if (frames > zeroFrames) {
-        qsizetype size = std::max<qsizetype>(zeroFrames * 2, qsizetype(1) << 20);
-        while (size < frames)
-            size *= 2;
-        void* pages = mmap(nullptr, size_t(size) * sizeof(float), PROT_READ,
-            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (pages == MAP_FAILED)
-            return {};
-        zeros = static_cast<const float*>(pages);
-        zeroFrames = size;
+namespace {
+
+    // At least bytes zero bytes, read-only, for the life of the process; null when they
+    // cannot be mapped.
+    const void* zeroPages(qsizetype bytes)
+    {
+        // Private anonymous pages that are only ever read all map the kernel's one zero page:
+        // they take address space, not memory. A larger request maps a larger range (doubling,
+        // so all ranges together stay under twice the largest); the smaller ones stay mapped,
+        // since lists handed out earlier may still read them.
+        static QMutex mutex;
+        static const void* zeros = nullptr;
+        static qsizetype zeroBytes = 0;
+        const QMutexLocker lock(&mutex);
+        if (bytes > zeroBytes) {
+            qsizetype size = std::max<qsizetype>(zeroBytes * 2, qsizetype(1) << 22);
+            while (size < bytes)
+                size *= 2;
+            void* pages = mmap(nullptr, size_t(size), PROT_READ,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (pages == MAP_FAILED)
+                return nullptr;
+            zeros = pages;
+            zeroBytes = size;
+        }
+        return zeros;
     }
-    // A list over data it does not own (as a list literal is): copies share the pointer, and
-    // anything that would write to one detaches it into a list of its own first.
-    return QList<float>(QArrayDataPointer<float>::fromRawData(zeros, frames));
-}
+
+    template <typename Value> QList<Value> silentValues(qsizetype frames)
+    {
+        if (frames <= 0)
+            return {};
+        const auto* zeros = static_cast<const Value*>(zeroPages(frames * qsizetype(sizeof(Value))));
+        if (!zeros)
+            return {};
+        // A list over data it does not own (as a list literal is): copies share the pointer,
+        // and anything that would write to one detaches it into a list of its own first.
+        return QList<Value>(QArrayDataPointer<Value>::fromRawData(zeros, frames));
+    }
+
+} // namespace
+
+QList<float> silentBlock(qsizetype frames) { return silentValues<float>(frames); }
+
+QList<qint16> silentInt16Block(qsizetype frames) { return silentValues<qint16>(frames); }
 
 } // namespace AudioConversion

@@ -28,11 +28,18 @@ void appendFloatFrames(const float* in, qsizetype frames, int channels, QList<fl
 void convertFloatFrames(const float* in, qsizetype frames, int channels, float* left, float* right,
     float& maxAmplitude);
 
+// The same for 16-bit integer frames, kept as they are; maxAmplitude is raised to the largest
+// |value| as read (x / 32768).
+void convertInt16Frames(const qint16* in, qsizetype frames, int channels, qint16* left,
+    qint16* right, float& maxAmplitude);
+
 // A block of frames zeros that costs no memory per frame: a read-only view of pages that are
 // never written, shared by every block this returns and kept for the life of the process (so
 // a copy of the list can never outlive its data). Reading it gives +0.0f everywhere, as a
 // block filled with zeros would. Empty when frames <= 0 or the pages cannot be mapped.
 QList<float> silentBlock(qsizetype frames);
+// The same zeros as 16-bit integers.
+QList<qint16> silentInt16Block(qsizetype frames);
 
 // What the blocks are divided by to bring them to full scale: their largest |value|, or 1
 // for audio so quiet (at most 10^-6) that it is kept as it is.
@@ -48,5 +55,7 @@ MinMaxPair computeMinMax(const QList<float>& list, qsizetype start, qsizetype en
 
 // (smallest, largest) of values[0 .. count - 1]; count is at least 1.
 MinMaxPair computeMinMax(const float* values, qsizetype count);
+// The same of 16-bit integers, as read (x / 32768).
+MinMaxPair computeMinMax(const qint16* values, qsizetype count);
 
 } // namespace AudioConversion

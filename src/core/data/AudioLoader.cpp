@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAudioLoader, "ondrelle.audio.loader", QtWarningMsg)
 
@@ -86,6 +87,8 @@ void AudioLoader::loadFile(const QUrl& url)
     // allocates a fresh buffer of the old capacity.
     m_leftBlock = {};
     m_rightBlock = {};
+    m_left = {};
+    m_right = {};
     m_leftSummary = {};
     m_rightSummary = {};
     abandonJob();
@@ -196,8 +199,8 @@ void AudioLoader::handleSndfileResult(const SndfileDecoding::Result& result)
     m_metadata.channelCount = result.channelCount;
     // In milliseconds, as the platform decoder reports it; the model turns it into frames.
     m_metadata.duration = result.left.size() * 1000 / result.sampleRate;
-    m_leftBlock = result.left;
-    m_rightBlock = result.right;
+    m_left = result.left;
+    m_right = result.right;
     m_leftSummary = result.leftSummary;
     m_rightSummary = result.rightSummary;
     m_maxAmplitude = result.maxAmplitude;
@@ -253,6 +256,8 @@ void AudioLoader::cancel()
         m_decoder->stop();
     m_leftBlock = {};
     m_rightBlock = {};
+    m_left = {};
+    m_right = {};
     m_leftSummary = {};
     m_rightSummary = {};
     emit loadingCanceled();
@@ -387,12 +392,14 @@ void AudioLoader::handleDecodingFinished()
     m_watchdog.stop();
     // Everything has arrived; whatever the decoder might still say cannot change the load.
     disconnect(m_decoder, nullptr, this, nullptr);
+    m_left = std::exchange(m_leftBlock, {});
+    m_right = std::exchange(m_rightBlock, {});
     completeDecoding(false);
 }
 
 void AudioLoader::completeDecoding(bool summaryDivided)
 {
-    const qsizetype frames = m_leftBlock.size();
+    const qsizetype frames = m_left.size();
     if (frames == 0) {
         fail(tr("%1 holds no audio.").arg(displayName(m_source)));
         return;
@@ -429,13 +436,13 @@ void AudioLoader::finishLoading()
     meta.peak = AudioConversion::normalisationPeak(m_maxAmplitude);
     // A mono file's right channel is all zeros: the decoded ones give way to zeros that take
     // no memory per frame (kept when those cannot be had).
-    if (m_metadata.channelCount == 1) {
-        QList<float> silence = AudioConversion::silentBlock(m_rightBlock.size());
+    if (m_metadata.channelCount == 1 && m_right.format() == AudioBlock::Format::Float) {
+        QList<float> silence = AudioConversion::silentBlock(m_right.size());
         if (!silence.isEmpty())
-            m_rightBlock = silence;
+            m_right = silence;
     }
-    const QList<float> left = m_leftBlock;
-    const QList<float> right = m_rightBlock;
+    const AudioBlock left = m_left;
+    const AudioBlock right = m_right;
     const QList<MinMaxPair> lSummary = m_leftSummary;
     const QList<MinMaxPair> rSummary = m_rightSummary;
     const auto current = [this, load] { return !m_canceled && load == m_generation; };
@@ -459,6 +466,8 @@ void AudioLoader::fail(const QString& message)
     releaseDecoder();
     m_leftBlock = {};
     m_rightBlock = {};
+    m_left = {};
+    m_right = {};
     m_leftSummary = {};
     m_rightSummary = {};
     qCDebug(lcAudioLoader) << "load failed:" << message;

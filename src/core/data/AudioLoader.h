@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audiotypes/AudioTypes.h"
+#include "core/data/AudioBlock.h"
 #include "core/data/SndfileDecoding.h"
 
 #include <QAudioBuffer>
@@ -47,7 +48,7 @@ public:
 
 signals:
     void loadingStarted(const QString& filename);
-    void waveformReady(const QList<float>& leftBlock, const QList<float>& rightBlock);
+    void waveformReady(const AudioBlock& leftBlock, const AudioBlock& rightBlock);
     void metadataReady(const AudioMetadata& meta);
     void summaryReady(const QList<MinMaxPair>& leftSummary, const QList<MinMaxPair>& rightSummary);
     void loadingFinished();
@@ -88,8 +89,12 @@ private:
     int m_headerRate = 0;
     int m_headerChannels = 0;
     qint64 m_framesToReserve = 0;
+    // The platform decoder's floats, appended buffer by buffer.
     QList<float> m_leftBlock;
     QList<float> m_rightBlock;
+    // What is handed on: libsndfile's blocks as they came, or the two lists above.
+    AudioBlock m_left;
+    AudioBlock m_right;
     QList<MinMaxPair> m_leftSummary;
     QList<MinMaxPair> m_rightSummary;
     AudioMetadata m_metadata;

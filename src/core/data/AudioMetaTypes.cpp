@@ -1,6 +1,7 @@
 #include "core/data/AudioMetaTypes.h"
 
 #include "core/audiotypes/AudioTypes.h"
+#include "core/data/AudioBlock.h"
 
 #include <QList>
 #include <QMetaType>
@@ -14,4 +15,5 @@ void registerAudioMetaTypes()
     qRegisterMetaType<QList<MinMaxPair>>("QList<std::pair<float,float>>");
     qRegisterMetaType<QList<MinMaxPair>>("QList<MinMaxPair>");
     qRegisterMetaType<AudioMetadata>("AudioMetadata");
+    qRegisterMetaType<AudioBlock>("AudioBlock");
 }

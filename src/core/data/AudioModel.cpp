@@ -24,11 +24,11 @@ void AudioModel::clear()
     emit summaryChanged();
 }
 
-void AudioModel::setWaveForm(const QList<float>& left, const QList<float>& right)
+void AudioModel::setWaveForm(const AudioBlock& left, const AudioBlock& right)
 {
-    // The new snapshots share the lists' data with the sender; nothing is copied.
-    m_leftWaveform = QSharedPointer<const QList<float>>::create(left);
-    m_rightWaveform = QSharedPointer<const QList<float>>::create(right);
+    // The new snapshots share the blocks' data with the sender; nothing is copied.
+    m_leftWaveform = QSharedPointer<const AudioBlock>::create(left);
+    m_rightWaveform = QSharedPointer<const AudioBlock>::create(right);
     emit waveformChanged();
 }
 

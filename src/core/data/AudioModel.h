@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audiotypes/AudioTypes.h"
+#include "core/data/AudioBlock.h"
 
 #include <QAudioFormat>
 #include <QList>
@@ -12,9 +13,9 @@
 // snapshots: a setter installs new lists instead of changing them, so a render job that took
 // a snapshot keeps reading consistent data on whatever thread it runs.
 //
-// The blocks hold the audio at its source level. Every reader that wants the normalised
-// levels (drawing, playback, export, tempo) divides what it reads by peak(), the peak that
-// came with the metadata; the summaries are already divided.
+// The blocks hold the audio at its source level, and at its source's resolution (AudioBlock). Every
+// reader that wants the normalised levels (drawing, playback, export, tempo) divides what it reads
+// by peak(), the peak that came with the metadata; the summaries are already divided.
 class AudioModel : public QObject
 {
     Q_OBJECT
@@ -28,8 +29,8 @@ public:
     explicit AudioModel(QObject* parent = nullptr);
 
     AudioMetadata metadata() const { return m_metadata; }
-    QSharedPointer<const QList<float>> leftWaveform() const { return m_leftWaveform; }
-    QSharedPointer<const QList<float>> rightWaveform() const { return m_rightWaveform; }
+    QSharedPointer<const AudioBlock> leftWaveform() const { return m_leftWaveform; }
+    QSharedPointer<const AudioBlock> rightWaveform() const { return m_rightWaveform; }
     QSharedPointer<const QList<MinMaxPair>> leftSummary() const { return m_leftSummary; }
     QSharedPointer<const QList<MinMaxPair>> rightSummary() const { return m_rightSummary; }
     // The largest |value| of the source, over every channel, by which the block values are
@@ -40,7 +41,7 @@ public:
 
 public slots:
     void clear();
-    void setWaveForm(const QList<float>& left, const QList<float>& right);
+    void setWaveForm(const AudioBlock& left, const AudioBlock& right);
     void setSummary(const QList<MinMaxPair>& leftSummary, const QList<MinMaxPair>& rightSummary);
     void setMetadata(const AudioMetadata& meta);
     void loadingFinished();
@@ -61,8 +62,8 @@ signals:
     void metadataChanged();
 
 private:
-    QSharedPointer<const QList<float>> m_leftWaveform;
-    QSharedPointer<const QList<float>> m_rightWaveform;
+    QSharedPointer<const AudioBlock> m_leftWaveform;
+    QSharedPointer<const AudioBlock> m_rightWaveform;
     QSharedPointer<const QList<MinMaxPair>> m_leftSummary;
     QSharedPointer<const QList<MinMaxPair>> m_rightSummary;
     AudioMetadata m_metadata;

@@ -1,19 +1,19 @@
 #include "core/data/ChunkQueue.h"
 
-ChunkQueue::ChunkQueue(qint64 chunkFrames, int channels)
+template <typename Sample> ChunkQueue<Sample>::ChunkQueue(qint64 chunkFrames, int channels)
 {
-    for (std::vector<float>& slot : m_slots)
+    for (std::vector<Sample>& slot : m_slots)
         slot.resize(size_t(chunkFrames) * size_t(channels));
 }
 
-float* ChunkQueue::waitForFree()
+template <typename Sample> Sample* ChunkQueue<Sample>::waitForFree()
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_given - m_taken < Depth || m_abandoned; });
     return m_abandoned ? nullptr : m_slots[size_t(m_given % Depth)].data();
 }
 
-void ChunkQueue::give(qint64 frames)
+template <typename Sample> void ChunkQueue<Sample>::give(qint64 frames)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -23,7 +23,7 @@ void ChunkQueue::give(qint64 frames)
     m_changed.notify_all();
 }
 
-void ChunkQueue::end()
+template <typename Sample> void ChunkQueue<Sample>::end()
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -32,7 +32,7 @@ void ChunkQueue::end()
     m_changed.notify_all();
 }
 
-const float* ChunkQueue::waitForFull(qint64& frames)
+template <typename Sample> const Sample* ChunkQueue<Sample>::waitForFull(qint64& frames)
 {
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return m_taken < m_given || m_ended || m_abandoned; });
@@ -42,7 +42,7 @@ const float* ChunkQueue::waitForFull(qint64& frames)
     return m_slots[size_t(m_taken % Depth)].data();
 }
 
-void ChunkQueue::release()
+template <typename Sample> void ChunkQueue<Sample>::release()
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -51,7 +51,7 @@ void ChunkQueue::release()
     m_changed.notify_all();
 }
 
-void ChunkQueue::abandon()
+template <typename Sample> void ChunkQueue<Sample>::abandon()
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -59,3 +59,6 @@ void ChunkQueue::abandon()
     }
     m_changed.notify_all();
 }
+
+template class ChunkQueue<float>;
+template class ChunkQueue<qint16>;

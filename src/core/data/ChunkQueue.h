@@ -7,10 +7,10 @@
 #include <mutex>
 #include <vector>
 
-// Chunks of decoded frames handed from the thread that decodes to the one that stores them,
-// in order. A few in flight let each side run at its own pace. Either side may give up; the
-// other then finds no more slots.
-class ChunkQueue
+// Chunks of decoded frames (of Sample values: float or qint16) handed from the thread that
+// decodes to the one that stores them, in order. A few in flight let each side run at its own
+// pace. Either side may give up; the other then finds no more slots.
+template <typename Sample> class ChunkQueue
 {
 public:
     static constexpr int Depth = 8;
@@ -18,7 +18,7 @@ public:
     ChunkQueue(qint64 chunkFrames, int channels);
 
     // Decoding side: a slot to decode into, or null once the storing side has given up.
-    float* waitForFree();
+    Sample* waitForFree();
     // Hands the slot last returned by waitForFree over, holding frames frames.
     void give(qint64 frames);
     // No more chunks will be given.
@@ -26,14 +26,14 @@ public:
 
     // Storing side: the next chunk and its frames; null at the end or once either side gave
     // up.
-    const float* waitForFull(qint64& frames);
+    const Sample* waitForFull(qint64& frames);
     // The chunk last returned by waitForFull is stored; its slot may be decoded into again.
     void release();
 
     void abandon();
 
 private:
-    std::array<std::vector<float>, Depth> m_slots;
+    std::array<std::vector<Sample>, Depth> m_slots;
     std::array<qint64, Depth> m_frames {};
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -42,3 +42,6 @@ private:
     bool m_ended = false;
     bool m_abandoned = false;
 };
+
+extern template class ChunkQueue<float>;
+extern template class ChunkQueue<qint16>;

@@ -25,7 +25,7 @@ std::pair<float, float> PcmView::frameAt(qint64 frame) const
     const qint64 index = mapFrame(frame);
     if (index < 0 || index >= left->size())
         return { 0.0f, 0.0f };
-    return { (*left)[index] / peak, (*right)[index] / peak };
+    return { left->at(index) / peak, right->at(index) / peak };
 }
 
 bool PcmView::isEmpty() const

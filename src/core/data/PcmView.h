@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QList>
+#include "core/data/AudioBlock.h"
 
 #include <utility>
 
@@ -18,8 +18,8 @@ public:
     // No block, an empty block, or blocks of different sizes.
     bool isEmpty() const;
 
-    const QList<float>* left = nullptr;
-    const QList<float>* right = nullptr;
+    const AudioBlock* left = nullptr;
+    const AudioBlock* right = nullptr;
     qint64 loopStart = 0;
     qint64 loopEnd = 0;
     bool looping = false;

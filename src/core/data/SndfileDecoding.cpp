@@ -1,6 +1,7 @@
 #include "core/data/SndfileDecoding.h"
 
 #include "core/data/AudioConversion.h"
+#include "core/data/BufferedSndfile.h"
 #include "core/data/ChunkQueue.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -42,12 +44,12 @@ namespace {
     // Asks the kernel to back the block with huge pages: first touching a few hundred MB
     // in 4 KB pages costs several times the decoding itself. Only the 2 MB-aligned part
     // qualifies; where the kernel offers no huge pages this does nothing.
-    void adviseHugePages(QList<float>& block)
+    template <typename Sample> void adviseHugePages(QList<Sample>& block)
     {
 #ifdef MADV_HUGEPAGE
         constexpr std::uintptr_t HugePage = 2 * 1024 * 1024;
         const auto begin = reinterpret_cast<std::uintptr_t>(block.data());
-        const std::uintptr_t end = begin + std::uintptr_t(block.capacity()) * sizeof(float);
+        const std::uintptr_t end = begin + std::uintptr_t(block.capacity()) * sizeof(Sample);
         const std::uintptr_t first = (begin + HugePage - 1) & ~(HugePage - 1);
         const std::uintptr_t last = end & ~(HugePage - 1);
         if (last > first)
@@ -61,24 +63,92 @@ namespace {
     // shared silence at the end.
     bool storesRight(int channels) { return channels > 1; }
 
-    void reserve(Result& result, qint64 frames)
+    // WAV and its kin, AIFF and FLAC: the files whose samples libsndfile reads as stored.
+    bool isPcmContainer(int format)
+    {
+        switch (format & SF_FORMAT_TYPEMASK) {
+        case SF_FORMAT_WAV:
+        case SF_FORMAT_WAVEX:
+        case SF_FORMAT_RF64:
+        case SF_FORMAT_W64:
+        case SF_FORMAT_AIFF:
+        case SF_FORMAT_FLAC:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Whether the file holds integers of 16 bits or fewer, which 16-bit integers hold
+    // exactly: libsndfile reads them as shorts scaled to 16 bits, and as floats of those
+    // shorts divided by 32768.
+    bool holdsInt16(int format)
+    {
+        if (!isPcmContainer(format))
+            return false;
+        switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The two channels while they are decoded, as floats or as 16-bit integers.
+    template <typename Sample> struct Blocks
+    {
+        QList<Sample> left;
+        QList<Sample> right;
+    };
+
+    template <typename Sample> void handOver(Blocks<Sample>& blocks, Result& result)
+    {
+        result.left = AudioBlock(std::move(blocks.left));
+        result.right = AudioBlock(std::move(blocks.right));
+    }
+
+    sf_count_t readFrames(SNDFILE* file, float* out, sf_count_t frames)
+    {
+        return sf_readf_float(file, out, frames);
+    }
+
+    sf_count_t readFrames(SNDFILE* file, qint16* out, sf_count_t frames)
+    {
+        return sf_readf_short(file, out, frames);
+    }
+
+    void convertFrames(const float* in, qsizetype frames, int channels, float* left, float* right,
+        float& maxAmplitude)
+    {
+        AudioConversion::convertFloatFrames(in, frames, channels, left, right, maxAmplitude);
+    }
+
+    void convertFrames(const qint16* in, qsizetype frames, int channels, qint16* left,
+        qint16* right, float& maxAmplitude)
+    {
+        AudioConversion::convertInt16Frames(in, frames, channels, left, right, maxAmplitude);
+    }
+
+    template <typename Sample> void reserve(Result& result, Blocks<Sample>& blocks, qint64 frames)
     {
         if (frames <= 0)
             return;
         try {
-            result.left.reserve(frames);
+            blocks.left.reserve(frames);
             if (storesRight(result.channelCount))
-                result.right.reserve(frames);
+                blocks.right.reserve(frames);
             result.leftSummary.reserve(frames / SummaryBucketFrames);
             result.rightSummary.reserve(frames / SummaryBucketFrames);
         } catch (const std::bad_alloc&) {
             // Only a head start; appending reports a real shortage.
-            result.left = {};
-            result.right = {};
+            blocks.left = {};
+            blocks.right = {};
             return;
         }
-        adviseHugePages(result.left);
-        adviseHugePages(result.right);
+        adviseHugePages(blocks.left);
+        adviseHugePages(blocks.right);
     }
 
     using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
@@ -91,7 +161,8 @@ namespace {
 
     // Sets the min/max of every whole bucket of the blocks that lies in [from, to), at the
     // bucket's index; from is a bucket boundary. A null right block is silence.
-    void summarise(const float* left, const float* right, qsizetype from, qsizetype to,
+    template <typename Sample>
+    void summarise(const Sample* left, const Sample* right, qsizetype from, qsizetype to,
         MinMaxPair* leftSummary, MinMaxPair* rightSummary)
     {
         for (qsizetype start = from; start + SummaryBucketFrames <= to;
@@ -105,32 +176,33 @@ namespace {
     }
 
     // Appends chunk after chunk of queue to the blocks, with their summary, until the end.
-    void storeChunks(ChunkQueue& queue, int channels, qint64 maxFrames, Result& result,
-        std::atomic<qint64>& stored)
+    template <typename Sample>
+    void storeChunks(ChunkQueue<Sample>& queue, int channels, qint64 maxFrames, Result& result,
+        Blocks<Sample>& blocks, std::atomic<qint64>& stored)
     {
         try {
             qint64 frames = 0;
-            while (const float* chunk = queue.waitForFull(frames)) {
-                if (result.left.size() + frames > maxFrames) {
+            while (const Sample* chunk = queue.waitForFull(frames)) {
+                if (blocks.left.size() + frames > maxFrames) {
                     result.failure = Failure::TooLong;
                     queue.abandon();
                     return;
                 }
-                const qsizetype base = result.left.size();
+                const qsizetype base = blocks.left.size();
                 const qsizetype done = base + frames;
                 // resize grows the blocks geometrically in place (realloc), without a copy.
-                result.left.resize(done);
+                blocks.left.resize(done);
                 if (storesRight(channels))
-                    result.right.resize(done);
-                float* const right = storesRight(channels) ? result.right.data() : nullptr;
-                AudioConversion::convertFloatFrames(chunk, frames, channels,
-                    result.left.data() + base, right ? right + base : nullptr, result.maxAmplitude);
+                    blocks.right.resize(done);
+                Sample* const right = storesRight(channels) ? blocks.right.data() : nullptr;
+                convertFrames(chunk, frames, channels, blocks.left.data() + base,
+                    right ? right + base : nullptr, result.maxAmplitude);
                 queue.release();
                 const qsizetype summarised = result.leftSummary.size() * SummaryBucketFrames;
                 const qsizetype buckets = done / SummaryBucketFrames;
                 result.leftSummary.resize(buckets);
                 result.rightSummary.resize(buckets);
-                summarise(result.left.constData(), right, summarised, done,
+                summarise<Sample>(blocks.left.constData(), right, summarised, done,
                     result.leftSummary.data(), result.rightSummary.data());
                 stored.store(done, std::memory_order_relaxed);
             }
@@ -143,6 +215,7 @@ namespace {
     // Reads the file from where it stands to its end. Decoding and storing overlap: this
     // thread decodes while a second one writes the blocks (touching their pages for the
     // first time, which costs as much as some decoders) and summarises them.
+    template <typename Sample>
     void decodeInOrder(SNDFILE* file, const SF_INFO& info, qint64 announced, qint64 maxFrames,
         qint64 reserveFrames, const std::atomic<bool>& stop, const Progress& progress,
         Result& result)
@@ -153,19 +226,21 @@ namespace {
         const qint64 chunkFrames = chunkFramesFor(info.channels);
         std::atomic<qint64> stored { 0 };
         bool stopped = false;
+        Blocks<Sample> blocks;
         try {
-            reserve(result, std::min(reserveFrames, maxFrames));
-            ChunkQueue queue(chunkFrames, info.channels);
+            reserve(result, blocks, std::min(reserveFrames, maxFrames));
+            ChunkQueue<Sample> queue(chunkFrames, info.channels);
             QThreadPool storing;
             storing.setMaxThreadCount(1);
-            storing.start([&] { storeChunks(queue, info.channels, maxFrames, result, stored); });
-            while (float* chunk = queue.waitForFree()) {
+            storing.start(
+                [&] { storeChunks(queue, info.channels, maxFrames, result, blocks, stored); });
+            while (Sample* chunk = queue.waitForFree()) {
                 if (stop.load(std::memory_order_relaxed)) {
                     stopped = true;
                     queue.abandon();
                     break;
                 }
-                const qint64 frames = sf_readf_float(file, chunk, chunkFrames);
+                const qint64 frames = readFrames(file, chunk, chunkFrames);
                 if (frames <= 0)
                     break;
                 queue.give(frames);
@@ -182,6 +257,7 @@ namespace {
             result = {};
             return;
         }
+        handOver(blocks, result);
         if (result.failure == Failure::None && sf_error(file) != SF_ERR_NO_ERROR) {
             result.failure = Failure::ReadError;
             result.message = QString::fromUtf8(sf_strerror(file));
@@ -194,11 +270,15 @@ namespace {
     {
         if (!result.opened || storesRight(result.channelCount) || result.failure != Failure::None)
             return;
-        result.right = AudioConversion::silentBlock(result.left.size());
-        if (!result.right.isEmpty() || result.left.isEmpty())
+        const qsizetype frames = result.left.size();
+        const bool int16 = result.left.format() == AudioBlock::Format::Int16;
+        result.right = int16 ? AudioBlock(AudioConversion::silentInt16Block(frames))
+                             : AudioBlock(AudioConversion::silentBlock(frames));
+        if (!result.right.isEmpty() || frames == 0)
             return;
         try {
-            result.right = QList<float>(result.left.size(), 0.0f);
+            result.right = int16 ? AudioBlock(QList<qint16>(frames, 0))
+                                 : AudioBlock(QList<float>(frames, 0.0f));
         } catch (const std::bad_alloc&) {
             result.failure = Failure::OutOfMemory;
         }
@@ -208,17 +288,8 @@ namespace {
     // there: no decoder state carries over from earlier frames, and seeking is exact.
     bool decodesAnywhere(int format)
     {
-        switch (format & SF_FORMAT_TYPEMASK) {
-        case SF_FORMAT_WAV:
-        case SF_FORMAT_WAVEX:
-        case SF_FORMAT_RF64:
-        case SF_FORMAT_W64:
-        case SF_FORMAT_AIFF:
-        case SF_FORMAT_FLAC:
-            break;
-        default:
+        if (!isPcmContainer(format))
             return false;
-        }
         switch (format & SF_FORMAT_SUBMASK) {
         case SF_FORMAT_PCM_S8:
         case SF_FORMAT_PCM_U8:
@@ -233,49 +304,117 @@ namespace {
         }
     }
 
+    bool isMpeg(int format) { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG; }
+
+    // How a stretch is brought to the state reading in order has at its start, and checked
+    // for it. MPEG audio carries decoder state from frame to frame (the bit reservoir, the
+    // filter banks' memory): a stretch starts decoding lead frames early and drops them, and
+    // the stretch before it decodes overlap frames past its own end, which must come out the
+    // same, to the bit, as the later stretch's first ones.
+    struct Priming
+    {
+        qint64 lead = 0;
+        qint64 overlap = 0;
+    };
+
+    // Four MPEG-1 frames (eight of MPEG-2). libmpg123 decodes a frame or more before the one
+    // it seeks to by itself, which at the lowest bitrates is not enough; four were, in every
+    // file tried. The overlap is the proof, file by file.
+    constexpr qint64 MpegPrimingFrames = 4 * 1152;
+
+    Priming primingFor(int format)
+    {
+        if (isMpeg(format))
+            return { MpegPrimingFrames, MpegPrimingFrames };
+        return {};
+    }
+
+    // The values a stretch decoded past its end, to compare with the next one's.
+    template <typename Sample> struct Tail
+    {
+        std::vector<Sample> left;
+        std::vector<Sample> right;
+    };
+
     // A block of frames values that are not set yet: every one is written before it is read,
     // so filling it first would only touch every page once more.
-    QList<float> unfilledBlock(qsizetype frames)
+    template <typename Sample> QList<Sample> unfilledBlock(qsizetype frames)
     {
-        QArrayDataPointer<float> data(QTypedArrayData<float>::allocate(frames), frames);
+        QArrayDataPointer<Sample> data(QTypedArrayData<Sample>::allocate(frames), frames);
         if (!data.data())
             throw std::bad_alloc();
-        return QList<float>(std::move(data));
+        return QList<Sample>(std::move(data));
     }
 
     enum class Outcome { Complete, Stopped, Differs, OutOfMemory };
 
+    // Reads count frames from where file stands into left and right (right may be null), or
+    // only decodes them when left is null too. False when the file ends or fails first.
+    template <typename Sample>
+    bool readInto(SNDFILE* file, int channels, qint64 count, std::vector<Sample>& scratch,
+        Sample* left, Sample* right)
+    {
+        const qint64 chunkFrames = qint64(scratch.size()) / channels;
+        float ignored = 0.0f;
+        for (qint64 at = 0; at < count;) {
+            const qint64 frames
+                = readFrames(file, scratch.data(), std::min(chunkFrames, count - at));
+            if (frames <= 0)
+                return false;
+            if (left) {
+                convertFrames(scratch.data(), frames, channels, left + at,
+                    right ? right + at : nullptr, ignored);
+            }
+            at += frames;
+        }
+        return true;
+    }
+
     // Reads frames [begin, end) of file into the blocks, with the summary of its buckets
-    // (begin is a bucket boundary). Differs when the file does not hold exactly what was
-    // announced there, or, for the stretch at the end, holds more.
+    // (begin is a bucket boundary), primed as priming says, and, unless it is the last
+    // stretch, the frames after it into tail. Differs when the file does not hold exactly
+    // what was announced there, or, for the stretch at the end, holds more.
+    template <typename Sample>
     Outcome readStretch(SNDFILE* file, int channels, qint64 begin, qint64 end, bool last,
-        float* left, float* right, MinMaxPair* leftSummary, MinMaxPair* rightSummary, float& peak,
-        const std::atomic<bool>& stop, const std::atomic<bool>& halt, std::atomic<qint64>& decoded,
-        const Progress& progress, qint64 announced)
+        const Priming& priming, Sample* left, Sample* right, MinMaxPair* leftSummary,
+        MinMaxPair* rightSummary, float& peak, Tail<Sample>& tail, const std::atomic<bool>& stop,
+        const std::atomic<bool>& halt, std::atomic<qint64>& decoded, const Progress& progress,
+        qint64 announced)
     {
         try {
-            if (sf_seek(file, begin, SEEK_SET) != begin)
+            const qint64 from = std::max<qint64>(begin - priming.lead, 0);
+            if (sf_seek(file, from, SEEK_SET) != from)
                 return Outcome::Differs;
             const qint64 chunkFrames = chunkFramesFor(channels);
-            std::vector<float> scratch(size_t(chunkFrames) * size_t(channels));
+            std::vector<Sample> scratch(size_t(chunkFrames) * size_t(channels));
+            if (!readInto<Sample>(file, channels, begin - from, scratch, nullptr, nullptr))
+                return Outcome::Differs;
             for (qint64 at = begin; at < end;) {
                 if (stop.load(std::memory_order_relaxed) || halt.load(std::memory_order_relaxed))
                     return Outcome::Stopped;
                 const qint64 frames
-                    = sf_readf_float(file, scratch.data(), std::min(chunkFrames, end - at));
+                    = readFrames(file, scratch.data(), std::min(chunkFrames, end - at));
                 if (frames <= 0)
                     return Outcome::Differs;
-                AudioConversion::convertFloatFrames(scratch.data(), frames, channels, left + at,
+                convertFrames(scratch.data(), frames, channels, left + at,
                     right ? right + at : nullptr, peak);
-                summarise(left, right, (at / SummaryBucketFrames) * SummaryBucketFrames,
+                summarise<Sample>(left, right, (at / SummaryBucketFrames) * SummaryBucketFrames,
                     at + frames, leftSummary, rightSummary);
                 at += frames;
                 const qint64 done = decoded.fetch_add(frames) + frames;
                 if (progress)
                     progress(done, announced);
             }
-            if (last && sf_readf_float(file, scratch.data(), 1) > 0)
+            if (last && readFrames(file, scratch.data(), 1) > 0)
                 return Outcome::Differs;
+            if (!last && priming.overlap > 0) {
+                const qint64 count = std::min(priming.overlap, announced - end);
+                tail.left.resize(size_t(count));
+                tail.right.resize(right ? size_t(count) : 0);
+                if (!readInto<Sample>(file, channels, count, scratch, tail.left.data(),
+                        right ? tail.right.data() : nullptr))
+                    return Outcome::Differs;
+            }
             return sf_error(file) == SF_ERR_NO_ERROR ? Outcome::Complete : Outcome::Differs;
         } catch (const std::bad_alloc&) {
             return Outcome::OutOfMemory;
@@ -285,6 +424,7 @@ namespace {
     // Decodes the announced frames in stretches, one per thread, each straight into its
     // place in the blocks. Empty when the file turned out to differ from its header or a stop
     // was asked for.
+    template <typename Sample>
     std::optional<Result> decodeSplit(const QString& path, SndfileHandle first, const SF_INFO& info,
         int stretchesWanted, const std::atomic<bool>& stop, const Progress& progress)
     {
@@ -293,10 +433,11 @@ namespace {
         result.opened = true;
         result.sampleRate = info.samplerate;
         result.channelCount = info.channels;
+        Blocks<Sample> blocks;
         try {
-            result.left = unfilledBlock(announced);
+            blocks.left = unfilledBlock<Sample>(announced);
             if (storesRight(info.channels))
-                result.right = unfilledBlock(announced);
+                blocks.right = unfilledBlock<Sample>(announced);
             result.leftSummary.resize(announced / SummaryBucketFrames);
             result.rightSummary.resize(announced / SummaryBucketFrames);
         } catch (const std::bad_alloc&) {
@@ -305,11 +446,11 @@ namespace {
             result.failure = Failure::OutOfMemory;
             return result;
         }
-        adviseHugePages(result.left);
-        adviseHugePages(result.right);
+        adviseHugePages(blocks.left);
+        adviseHugePages(blocks.right);
         // Taken once, here: the threads write through them, and never touch the lists.
-        float* const left = result.left.data();
-        float* const right = storesRight(info.channels) ? result.right.data() : nullptr;
+        Sample* const left = blocks.left.data();
+        Sample* const right = storesRight(info.channels) ? blocks.right.data() : nullptr;
         MinMaxPair* const leftSummary = result.leftSummary.data();
         MinMaxPair* const rightSummary = result.rightSummary.data();
 
@@ -318,7 +459,9 @@ namespace {
         const qint64 stretchFrames
             = (buckets + stretchesWanted - 1) / stretchesWanted * SummaryBucketFrames;
         const int stretches = int((announced + stretchFrames - 1) / stretchFrames);
+        const Priming priming = primingFor(info.format);
         std::vector<float> peaks(size_t(stretches), 0.0f);
+        auto tails = std::vector<Tail<Sample>>(size_t(stretches));
         std::vector<Outcome> outcomes(size_t(stretches), Outcome::Complete);
         std::atomic<qint64> decoded { 0 };
         // Set as soon as one stretch cannot be used: the others need not go on.
@@ -329,9 +472,9 @@ namespace {
             const bool last = index == stretches - 1;
             Outcome outcome = Outcome::Differs;
             if (file) {
-                outcome = readStretch(file, info.channels, begin, end, last, left, right,
-                    leftSummary, rightSummary, peaks[size_t(index)], stop, halt, decoded,
-                    index == 0 ? progress : Progress(), announced);
+                outcome = readStretch(file, info.channels, begin, end, last, priming, left, right,
+                    leftSummary, rightSummary, peaks[size_t(index)], tails[size_t(index)], stop,
+                    halt, decoded, index == 0 ? progress : Progress(), announced);
             }
             outcomes[size_t(index)] = outcome;
             if (outcome != Outcome::Complete)
@@ -340,16 +483,26 @@ namespace {
         {
             QThreadPool pool;
             pool.setMaxThreadCount(stretches - 1);
-            for (int index = 1; index < stretches; ++index) {
-                pool.start([&, index] {
-                    SF_INFO own {};
-                    const SndfileHandle file = openFile(path, own);
-                    const bool same = file && own.frames == info.frames
-                        && own.channels == info.channels && own.format == info.format;
-                    run(index, same ? file.get() : nullptr);
-                });
+            // MPEG audio is read a frame at a time: each stretch, the first too, reads
+            // through a buffer of its own.
+            const bool buffered = isMpeg(info.format);
+            const auto runOwn = [&](int index) {
+                BufferedSndfile source(path);
+                SF_INFO own {};
+                const SndfileHandle file
+                    = buffered ? SndfileHandle(source.open(own)) : openFile(path, own);
+                const bool same = file && own.frames == info.frames && own.channels == info.channels
+                    && own.format == info.format;
+                run(index, same ? file.get() : nullptr);
+            };
+            for (int index = 1; index < stretches; ++index)
+                pool.start([&runOwn, index] { runOwn(index); });
+            if (buffered) {
+                first.reset();
+                runOwn(0);
+            } else {
+                run(0, first.get());
             }
-            run(0, first.get());
             while (!pool.waitForDone(ProgressIntervalMs)) {
                 if (progress)
                     progress(decoded.load(), announced);
@@ -367,8 +520,21 @@ namespace {
         }
         if (stop.load(std::memory_order_relaxed))
             return std::nullopt;
+        // Where a stretch had to be primed, it starts with what the one before it decoded
+        // past its end, or the decoder had not reached the state of reading in order.
+        for (int index = 1; index < stretches; ++index) {
+            const Tail<Sample>& tail = tails[size_t(index - 1)];
+            const qint64 begin = index * stretchFrames;
+            const auto same = [begin](const std::vector<Sample>& values, const Sample* block) {
+                return std::equal(values.begin(), values.end(), block + begin,
+                    [](Sample a, Sample b) { return std::memcmp(&a, &b, sizeof(Sample)) == 0; });
+            };
+            if (!same(tail.left, left) || (right && !same(tail.right, right)))
+                return std::nullopt;
+        }
         result.maxAmplitude = *std::max_element(peaks.begin(), peaks.end());
         result.stretches = stretches;
+        handOver(blocks, result);
         return result;
     }
 
@@ -376,7 +542,8 @@ namespace {
 
 int stretchCount(int format, qint64 announced, qint64 allocatable, const Split& split)
 {
-    if (split.threads <= 1 || announced <= 0 || announced > allocatable || !decodesAnywhere(format))
+    if (split.threads <= 1 || announced <= 0 || announced > allocatable
+        || !(decodesAnywhere(format) || isMpeg(format)))
         return 1;
     const qint64 byLength = announced / std::max<qint64>(split.minFramesPerThread, 1);
     return int(std::clamp<qint64>(byLength, 1, split.threads));
@@ -393,9 +560,12 @@ Result decode(const QString& path, qint64 maxFrames, qint64 reserveFrames,
     const qint64 announced = info.frames > 0 && info.frames < SF_COUNT_MAX ? info.frames : 0;
     const int stretches
         = stretchCount(info.format, announced, std::min(reserveFrames, maxFrames), split);
+    const bool int16 = holdsInt16(info.format);
     if (stretches > 1) {
-        if (std::optional<Result> whole
-            = decodeSplit(path, std::move(file), info, stretches, stop, progress)) {
+        std::optional<Result> whole = int16
+            ? decodeSplit<qint16>(path, std::move(file), info, stretches, stop, progress)
+            : decodeSplit<float>(path, std::move(file), info, stretches, stop, progress);
+        if (whole) {
             giveSilentRight(*whole);
             return std::move(*whole);
         }
@@ -407,7 +577,13 @@ Result decode(const QString& path, qint64 maxFrames, qint64 reserveFrames,
         if (!file)
             return result;
     }
-    decodeInOrder(file.get(), info, announced, maxFrames, reserveFrames, stop, progress, result);
+    if (int16) {
+        decodeInOrder<qint16>(
+            file.get(), info, announced, maxFrames, reserveFrames, stop, progress, result);
+    } else {
+        decodeInOrder<float>(
+            file.get(), info, announced, maxFrames, reserveFrames, stop, progress, result);
+    }
     giveSilentRight(result);
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audiotypes/AudioTypes.h"
+#include "core/data/AudioBlock.h"
 
 #include <QList>
 #include <QString>
@@ -9,9 +10,9 @@
 #include <functional>
 
 // Reads a whole audio file with libsndfile into the loader's layout: one block per channel
-// (channel 0 and channel 1; a mono file's right block is AudioConversion::silentBlock, never
-// stored, not even while decoding), the min/max of every whole 512-frame bucket and the peak
-// over every channel, with the conversions of AudioConversion::appendFrames (non-finite
+// (channel 0 and channel 1, at the file's resolution; a mono file's right block is shared
+// silence, never stored, not even while decoding), the min/max of every whole 512-frame bucket and
+// the peak over every channel, with the conversions of AudioConversion::appendFrames (non-finite
 // samples read as 0). Blocking; the loader runs it on a worker thread.
 namespace SndfileDecoding {
 
@@ -27,8 +28,9 @@ struct Result
     QString message;
     int sampleRate = 0;
     int channelCount = 0;
-    QList<float> left;
-    QList<float> right;
+    // 16-bit integers for files of 16 bits or fewer per sample, floats otherwise.
+    AudioBlock left;
+    AudioBlock right;
     // Of the blocks' values as decoded, not divided by the peak.
     QList<MinMaxPair> leftSummary;
     QList<MinMaxPair> rightSummary;
@@ -43,8 +45,11 @@ struct Result
 using Progress = std::function<void(qint64 framesDone, qint64 framesTotal)>;
 
 // How a long file may be shared out: formats whose every frame decodes the same wherever
-// reading starts (uncompressed PCM and float, FLAC) are read in up to threads stretches at
-// once, each at least minFramesPerThread long, when the file announces its exact length.
+// reading starts (uncompressed PCM and float, FLAC) and MPEG audio (each stretch decoded
+// from a few frames early, and checked against the frames the stretch before it decoded
+// past its end) are read in up to threads stretches at once, each at least
+// minFramesPerThread long, when the file announces its length. A file that turns out
+// different from what it announced, or whose stretches do not meet exactly, is read in order.
 struct Split
 {
     int threads = 1;

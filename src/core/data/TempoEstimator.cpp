@@ -49,6 +49,31 @@ double interpolate(const std::vector<double>& values, double at)
         * (p2 - p0 + t * (2.0 * p0 - 5.0 * p1 + 4.0 * p2 - p3 + t * (3.0 * (p1 - p2) + p3 - p0)));
 }
 
+// Calls inside(i, left, right) with the values as read for each of the count frames from
+// first that the audio holds, outside(i) for the others; the blocks' formats are looked at
+// once, not per value.
+template <typename Inside, typename Outside>
+void forEachFrame(
+    const TempoEstimator::Audio& audio, qint64 first, int count, Inside inside, Outside outside)
+{
+    const bool readable = audio.left && audio.right;
+    const qint64 begin = readable ? std::clamp<qint64>(-first, 0, count) : count;
+    const qint64 end = readable ? std::clamp<qint64>(audio.frames - first, begin, count) : count;
+    for (qint64 i = 0; i < begin; ++i)
+        outside(int(i));
+    if (begin < end) {
+        audio.left->visit([&](const auto* l) {
+            audio.right->visit([&](const auto* r) {
+                for (qint64 i = begin; i < end; ++i)
+                    inside(int(i), AudioBlock::toFloat(l[first + i]),
+                        AudioBlock::toFloat(r[first + i]));
+            });
+        });
+    }
+    for (qint64 i = std::max(begin, end); i < count; ++i)
+        outside(int(i));
+}
+
 } // namespace
 
 struct TempoEstimator::Analysis
@@ -279,18 +304,22 @@ TempoEstimator::Estimate TempoEstimator::loopTempo(const Audio& audio, qint64 fr
 void TempoEstimator::Audio::mono(qint64 first, int count, float* out) const
 {
     const float p = peak;
-    for (int i = 0; i < count; ++i) {
-        const qint64 f = first + i;
-        out[i] = left && right && f >= 0 && f < frames ? 0.5f * (left[f] / p + right[f] / p) : 0.0f;
-    }
+    forEachFrame(
+        *this, first, count, [out, p](int i, float l, float r) { out[i] = 0.5f * (l / p + r / p); },
+        [out](int i) { out[i] = 0.0f; });
 }
 
 void TempoEstimator::Audio::stereo(qint64 first, int count, float* leftOut, float* rightOut) const
 {
-    for (int i = 0; i < count; ++i) {
-        const qint64 f = first + i;
-        const bool inside = left && right && f >= 0 && f < frames;
-        leftOut[i] = inside ? left[f] / peak : 0.0f;
-        rightOut[i] = inside ? right[f] / peak : 0.0f;
-    }
+    const float p = peak;
+    forEachFrame(
+        *this, first, count,
+        [leftOut, rightOut, p](int i, float l, float r) {
+            leftOut[i] = l / p;
+            rightOut[i] = r / p;
+        },
+        [leftOut, rightOut](int i) {
+            leftOut[i] = 0.0f;
+            rightOut[i] = 0.0f;
+        });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/AudioBlock.h"
 #include "core/data/RealFftCache.h"
 
 #include <QtGlobal>
@@ -13,11 +14,12 @@
 class TempoEstimator
 {
 public:
-    // Two channels of frames values at sampleRate; not owned, read during a call only.
+    // Two channels of at least frames values at sampleRate; not owned, read during a call
+    // only.
     struct Audio
     {
-        const float* left = nullptr;
-        const float* right = nullptr;
+        const AudioBlock* left = nullptr;
+        const AudioBlock* right = nullptr;
         qint64 frames = 0;
         int sampleRate = 0;
         // What the values are divided by to read them at full scale (the audio's peak).

@@ -66,9 +66,14 @@ struct GridTruth
 
     TempoEstimator::Audio audio() const
     {
-        return { track.left.constData(), track.right.constData(), track.left.size(),
-            track.sampleRate };
+        left = track.left;
+        right = track.right;
+        return { &left, &right, track.left.size(), track.sampleRate };
     }
+
+    // The track's channels as the estimator reads them, shared with it.
+    mutable AudioBlock left;
+    mutable AudioBlock right;
 };
 
 // The F-measure of found against truth (seconds) within tolerance, each truth matched once.

@@ -25,8 +25,10 @@ public:
             meta = m;
         });
         connect(loader, &AudioLoader::waveformReady, this,
-            [this](const QList<float>& l, const QList<float>& r) {
+            [this](const AudioBlock& l, const AudioBlock& r) {
                 events << QStringLiteral("waveform");
+                leftFormat = l.format();
+                rightFormat = r.format();
                 // The metadata, and with it the peak, comes first.
                 left = divided(l, meta.peak);
                 right = divided(r, meta.peak);
@@ -65,11 +67,11 @@ public:
     }
 
     // The blocks as every reader sees them: divided by the peak of their metadata.
-    static QList<float> divided(const QList<float>& block, float peak)
+    static QList<float> divided(const AudioBlock& block, float peak)
     {
         QList<float> values(block.size());
         for (qsizetype i = 0; i < block.size(); ++i)
-            values[i] = block[i] / peak;
+            values[i] = block.at(i) / peak;
         return values;
     }
 
@@ -80,6 +82,8 @@ public:
     AudioMetadata meta;
     QList<float> left;
     QList<float> right;
+    AudioBlock::Format leftFormat = AudioBlock::Format::Float;
+    AudioBlock::Format rightFormat = AudioBlock::Format::Float;
     QList<MinMaxPair> leftSummary;
     QList<MinMaxPair> rightSummary;
     QStringList errors;

@@ -195,7 +195,7 @@ void tst_AudioModel::durationFollowsTheShorterBlock()
 void tst_AudioModel::oldSnapshotOutlivesANewWaveform()
 {
     model->setWaveForm({ 0.1f, 0.2f, 0.3f }, { -0.1f, -0.2f, -0.3f });
-    const QSharedPointer<const QList<float>> held = model->leftWaveform();
+    const QSharedPointer<const AudioBlock> held = model->leftWaveform();
     QSignalSpy changed(model.get(), &AudioModel::waveformChanged);
     model->setWaveForm({ 0.9f }, { -0.9f });
     QCOMPARE(changed.count(), 1);

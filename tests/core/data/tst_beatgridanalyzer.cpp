@@ -280,7 +280,8 @@ void tst_BeatGridAnalyzer::noGridWithoutPulse()
         const DrumLoops::Track drums = DrumLoops::render(Style::EighthHats, 120.0, 4.0, rate, 3);
         left = drums.left;
     }
-    const TempoEstimator::Audio audio { left.constData(), left.constData(), left.size(), rate };
+    const AudioBlock block(left);
+    const TempoEstimator::Audio audio { &block, &block, left.size(), rate };
     BeatGridAnalyzer analyzer;
     const BeatGrid grid = analyzer.analyse(audio);
     QVERIFY2(grid.isEmpty(), qPrintable(QStringLiteral("%1 beats").arg(grid.beats.size())));

@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using DrumLoops::Style;
@@ -16,9 +17,30 @@ constexpr const char* StyleNames[]
     = { "eighth hats", "sixteenth hats", "swing 0.62", "no hats", "syncopated kicks" };
 constexpr int Rates[] = { 22050, 44100, 48000 };
 
-TempoEstimator::Audio audioOf(const DrumLoops::Track& track)
+// A track's channels as blocks, and the estimator's view of them, for one call.
+struct TrackAudio
 {
-    return { track.left.constData(), track.right.constData(), track.left.size(), track.sampleRate };
+    TrackAudio(const AudioBlock& l, const AudioBlock& r, int sampleRate)
+        : left(l), right(r), audio { &left, &right, l.size(), sampleRate }
+    { }
+    explicit TrackAudio(const DrumLoops::Track& track)
+        : TrackAudio(track.left, track.right, track.sampleRate)
+    { }
+    TrackAudio(const TrackAudio&) = delete;
+    TrackAudio& operator=(const TrackAudio&) = delete;
+
+    const AudioBlock left;
+    const AudioBlock right;
+    const TempoEstimator::Audio audio;
+};
+
+// values rounded to 16-bit integers, as a 16-bit file holds them.
+QList<qint16> quantised(const QList<float>& values)
+{
+    QList<qint16> result(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        result[i] = qint16(std::clamp(std::lround(values[i] * 32768.0f), -32768L, 32767L));
+    return result;
 }
 
 // Within 1 % of the truth or of one of its octaves.
@@ -58,6 +80,7 @@ private slots:
     void freeTempoOfSteadyBeats();
     void shortAndSilentStretches_data();
     void shortAndSilentStretches();
+    void integerBlocksReadAsTheirFloats();
 };
 
 void tst_TempoEstimator::generatedTable_data()
@@ -93,7 +116,7 @@ void tst_TempoEstimator::generatedTable()
             const int bars = 1 << int(random.between(0.0, 3.0));
             const DrumLoops::Track track
                 = DrumLoops::render(Styles[styleIndex], bpm, 4.0 * bars, rate, seed);
-            estimate = estimator.loopTempo(audioOf(track), 0, track.left.size());
+            estimate = estimator.loopTempo(TrackAudio(track).audio, 0, track.left.size());
             what = QStringLiteral("%1 bar(s)").arg(bars);
         } else {
             const double beats = std::floor(random.between(4.0, 17.0)) + random.between(0.25, 0.75);
@@ -103,7 +126,7 @@ void tst_TempoEstimator::generatedTable()
             const double framesPerBeat = 60.0 * rate / bpm;
             const auto from = qint64(offset * framesPerBeat);
             const auto to = from + qint64(beats * framesPerBeat);
-            estimate = estimator.loopTempo(audioOf(track), from, to);
+            estimate = estimator.loopTempo(TrackAudio(track).audio, from, to);
             what = QStringLiteral("%1 beats").arg(beats, 0, 'f', 2);
         }
         if (rightUpToOctaves(estimate.bpm, bpm))
@@ -145,7 +168,7 @@ void tst_TempoEstimator::freeTempoOfSteadyBeats()
     const DrumLoops::Track track
         = DrumLoops::render(Style(style), bpm, 30.0 * bpm / 60.0, rate, quint32(bpm));
     TempoEstimator estimator;
-    const double estimate = estimator.freeTempo(audioOf(track), 0, 20LL * rate);
+    const double estimate = estimator.freeTempo(TrackAudio(track).audio, 0, 20LL * rate);
     QVERIFY2(rightUpToOctaves(estimate, bpm), qPrintable(QString::number(estimate)));
 }
 
@@ -187,14 +210,44 @@ void tst_TempoEstimator::shortAndSilentStretches()
     const auto to = qint64(std::llround(toBeat * framesPerBeat));
 
     TempoEstimator estimator;
-    const TempoEstimator::Estimate loop = estimator.loopTempo(audioOf(track), from, to);
-    const double free = estimator.freeTempo(audioOf(track), from, to);
+    const TempoEstimator::Estimate loop = estimator.loopTempo(TrackAudio(track).audio, from, to);
+    const double free = estimator.freeTempo(TrackAudio(track).audio, from, to);
     if (expected == 0.0) {
         QCOMPARE(loop.bpm, 0.0);
         QCOMPARE(free, 0.0);
     } else {
         QVERIFY2(rightUpToOctaves(loop.bpm, expected), qPrintable(QString::number(loop.bpm)));
         QVERIFY(loop.beats >= 2);
+    }
+}
+
+void tst_TempoEstimator::integerBlocksReadAsTheirFloats()
+{
+    // The same audio held as 16-bit integers on one side and as the floats they read as on
+    // the other gives the very same estimates, on the direct path and through the wrap of a
+    // loop. The left channel as integers, the right as floats: a reader that mixed the raw
+    // integers in unscaled would hear another sound.
+    constexpr int rate = 44100;
+    const DrumLoops::Track track = DrumLoops::render(Style::Swing, 123.0, 16.0, rate, 3);
+    const QList<qint16> left = quantised(track.left);
+    const QList<qint16> right = quantised(track.right);
+    const AudioBlock leftFloats = AudioBlock(left).toFloatList();
+    const AudioBlock rightFloats = AudioBlock(right).toFloatList();
+    const qint64 frames = track.left.size();
+    TempoEstimator estimator;
+    const TrackAudio floats(leftFloats, rightFloats, rate);
+    const TrackAudio mixed(AudioBlock(left), rightFloats, rate);
+    const TrackAudio integers(AudioBlock(left), AudioBlock(right), rate);
+    const qint64 from = frames / 3;
+    const qint64 to = frames - frames / 5;
+    for (const TrackAudio* audio : { &mixed, &integers }) {
+        const TempoEstimator::Estimate loop = estimator.loopTempo(audio->audio, from, to);
+        const TempoEstimator::Estimate expected = estimator.loopTempo(floats.audio, from, to);
+        QVERIFY(expected.bpm > 0.0);
+        QCOMPARE(loop.bpm, expected.bpm);
+        QCOMPARE(loop.beats, expected.beats);
+        QCOMPARE(estimator.freeTempo(audio->audio, 0, frames),
+            estimator.freeTempo(floats.audio, 0, frames));
     }
 }
 

@@ -46,15 +46,19 @@ struct Ramp
 {
     explicit Ramp(qsizetype n, float scale = 100000.0f)
     {
+        QList<float> l;
+        QList<float> r;
         for (qsizetype f = 0; f < n; ++f) {
-            left << float(f) / scale;
-            right << -float(f) / scale;
+            l << float(f) / scale;
+            r << -float(f) / scale;
         }
-        leftSummary = summaryOf(left);
-        rightSummary = summaryOf(right);
+        left = l;
+        right = r;
+        leftSummary = summaryOf(l);
+        rightSummary = summaryOf(r);
     }
-    QList<float> left;
-    QList<float> right;
+    AudioBlock left;
+    AudioBlock right;
     QList<MinMaxPair> leftSummary;
     QList<MinMaxPair> rightSummary;
 };
@@ -115,7 +119,7 @@ void tst_ZoomOptimizer::mapFrame()
     QFETCH(qint64, loopEnd);
     QFETCH(qint64, frame);
     QFETCH(qint64, expected);
-    const QList<float> block(1000, 0.0f);
+    const AudioBlock block(QList<float>(1000, 0.0f));
     PcmView view;
     view.left = &block;
     view.right = &block;
@@ -146,7 +150,7 @@ void tst_ZoomOptimizer::frameAtClampsOrMaps()
     view.loopEnd = 1030;
     QCOMPARE(view.frameAt(1010), std::make_pair(0.0f, 0.0f));
 
-    const QList<float> none;
+    const AudioBlock none;
     PcmView empty;
     empty.left = &none;
     empty.right = &none;
@@ -156,9 +160,9 @@ void tst_ZoomOptimizer::frameAtClampsOrMaps()
 
 void tst_ZoomOptimizer::isEmptyNeedsEqualBlocks()
 {
-    const QList<float> three { 0.5f, 0.5f, 0.5f };
-    const QList<float> two { 0.5f, 0.5f };
-    const QList<float> none;
+    const AudioBlock three { 0.5f, 0.5f, 0.5f };
+    const AudioBlock two { 0.5f, 0.5f };
+    const AudioBlock none;
     PcmView view;
     QVERIFY(view.isEmpty());
     view.left = &three;
@@ -213,7 +217,7 @@ void tst_ZoomOptimizer::columnPastTheEnd()
 
     // Read frame by frame, the clamped reads repeat the last frame.
     zoom.framesPerPixel = 4;
-    const float last = ramp.left.last();
+    const float last = ramp.left.at(ramp.left.size() - 1);
     COMPARE_PAIR(zoom.getForPixel(600), pairOf(last, last, -last, -last));
     // Through the summary there is nothing to fold.
     zoom.framesPerPixel = 512;
@@ -341,9 +345,11 @@ void tst_ZoomOptimizer::loopedSummaryFoldsTheMappedBuckets()
     }
     const QList<MinMaxPair> leftSummary = summaryOf(left);
     const QList<MinMaxPair> rightSummary = summaryOf(right);
+    const AudioBlock leftBlock(left);
+    const AudioBlock rightBlock(right);
     PcmView view;
-    view.left = &left;
-    view.right = &right;
+    view.left = &leftBlock;
+    view.right = &rightBlock;
     view.looping = true;
     view.loopStart = loopStart;
     view.loopEnd = loopEnd;
