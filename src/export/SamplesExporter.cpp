@@ -423,8 +423,8 @@ qint64 SamplesExporter::audioFrames() const
 {
     if (!m_audioModel)
         return 0;
-    const QSharedPointer<const QList<float>> left = m_audioModel->leftWaveform();
-    const QSharedPointer<const QList<float>> right = m_audioModel->rightWaveform();
+    const QSharedPointer<const AudioBlock> left = m_audioModel->leftWaveform();
+    const QSharedPointer<const AudioBlock> right = m_audioModel->rightWaveform();
     return (left && right) ? std::min(left->size(), right->size()) : 0;
 }
 
