@@ -2,17 +2,16 @@
 
 #include "export/ExportMetadata.h"
 #include "export/SampleQuantizer.h"
+#include "export/StagedFile.h"
 #include "export/WavChunks.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sndfile.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -111,7 +110,7 @@ bool completeHeader(int descriptor, int formatWord)
 class SaveFileStream
 {
 public:
-    explicit SaveFileStream(QSaveFile& file) : m_file(file) { }
+    explicit SaveFileStream(QFile& file) : m_file(file) { }
 
     SF_VIRTUAL_IO* io() { return &m_io; }
     bool failed() const { return m_failed; }
@@ -126,7 +125,7 @@ private:
     static sf_count_t seek(sf_count_t offset, int whence, void* user)
     {
         SaveFileStream& stream = self(user);
-        QSaveFile& file = stream.m_file;
+        QFile& file = stream.m_file;
         const qint64 base = whence == SEEK_CUR ? file.pos() : whence == SEEK_END ? file.size() : 0;
         // Seeking flushes what is buffered, which is where a full disk shows.
         if (offset < -base || !file.seek(base + offset)) {
@@ -152,7 +151,7 @@ private:
 
     static sf_count_t tell(void* user) { return self(user).m_file.pos(); }
 
-    QSaveFile& m_file;
+    QFile& m_file;
     SF_VIRTUAL_IO m_io { &length, &seek, &read, &write, &tell };
     bool m_failed = false;
     qint64 m_end = 0;
@@ -160,7 +159,7 @@ private:
 
 // Reads the finished temporary file's header again: a file that does not open, or does
 // not hold every frame in the layout asked for, must not replace the target.
-bool readsBackWhole(QSaveFile& file, const SF_INFO& expected)
+bool readsBackWhole(QFile& file, const SF_INFO& expected)
 {
 #ifdef Q_OS_UNIX
     const int descriptor = ::dup(file.handle());
@@ -184,8 +183,8 @@ bool readsBackWhole(QSaveFile& file, const SF_INFO& expected)
 #endif
 }
 
-// QSaveFile writes through a symbolic link to the file it points to, which can be
-// anywhere; the export replaces the link itself with a regular file instead.
+// The export replaces a symbolic link itself with a regular file, never the file it points
+// to, which can be anywhere, nor takes that file's permissions.
 bool removeSymbolicLink(const QString& path)
 {
     if (!QFileInfo(path).isSymLink())
@@ -210,7 +209,7 @@ struct AudioFileWriter::Private
         , options(std::move(options))
         , channels(this->options.output.channels == 1 ? 1 : 2)
         , target(path)
-        , stream(target)
+        , stream(target.device())
     { }
 
     // Logs the failure; a libsndfile message naming an allocation marks the writer as out of
@@ -232,7 +231,7 @@ struct AudioFileWriter::Private
     const int channels;
     // The format the file is opened with: RF64 in place of a WAV too large.
     int formatWord = 0;
-    QSaveFile target;
+    StagedFile target;
     SaveFileStream stream;
     SF_INFO info {};
     std::unique_ptr<SoundFileHandle> file;
@@ -293,8 +292,8 @@ bool AudioFileWriter::open(qint64 frames)
     p.formatWord = fileFormatFor(p.options.output.formatWord, frames, p.channels);
     if (!removeSymbolicLink(p.path))
         return false;
-    if (!p.target.open(QIODevice::WriteOnly))
-        return p.failed("Cannot open file for writing:");
+    if (!p.target.open())
+        return p.failed("Cannot open file for writing:", qPrintable(p.target.errorString()));
 
     p.info.samplerate = p.options.output.sampleRate;
     p.info.channels = p.channels;
@@ -368,34 +367,33 @@ bool AudioFileWriter::finish()
         return p.failed("libsndfile error on file:", sf_strerror(nullptr));
     // Everything the encoder handed over must be on the disk, byte for byte, before anything
     // else writes to the file behind the stream's back.
-    if (p.stream.failed() || !p.target.flush() || p.target.size() != p.stream.end()) {
-        qWarning() << "Failed to write all frames to" << p.path << p.target.errorString();
+    QFile& file = p.target.device();
+    if (p.stream.failed() || !file.flush() || file.size() != p.stream.end()) {
+        qWarning() << "Failed to write all frames to" << p.path << file.errorString();
         return false;
     }
-    if (!completeHeader(p.target.handle(), p.formatWord)) {
+    if (!completeHeader(file.handle(), p.formatWord)) {
         qWarning() << "Cannot complete the header of" << p.path;
         return false;
     }
     if (p.options.metadata
         && !p.options.metadata->finish(
-            p.target.handle(), p.formatWord, p.frames, p.options.output.sampleRate)) {
+            file.handle(), p.formatWord, p.frames, p.options.output.sampleRate)) {
         qWarning() << "Cannot write the loop points and tags of" << p.path;
         return false;
     }
     SF_INFO expected = p.info;
     expected.frames = p.frames;
-    if (!readsBackWhole(p.target, expected)) {
+    if (!readsBackWhole(file, expected)) {
         qWarning() << "The written file does not read back whole:" << p.path;
         return false;
     }
-#ifdef Q_OS_UNIX
     // On the disk now, on the thread that wrote it: committing, which files take in turn,
     // then has nothing left to wait for.
-    if (::fsync(p.target.handle()) != 0) {
-        qWarning() << "Failed to write all frames to" << p.path << std::strerror(errno);
+    if (!p.target.sync()) {
+        qWarning() << "Failed to write all frames to" << p.path << p.target.errorString();
         return false;
     }
-#endif
     p.finished = true;
     return true;
 }

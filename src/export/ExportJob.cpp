@@ -195,26 +195,40 @@ void ExportJob::run()
     std::mutex mutex;
     std::condition_variable changed;
     qsizetype nextToPrepare = 0;
+    // Writers of files put in place, for the workers to destroy: freeing the files they
+    // replaced takes the file system longer than the rename, and would hold up the rest.
+    std::vector<std::unique_ptr<AudioFileWriter>> retired;
+    retired.reserve(size_t(count));
     qsizetype inPlace = 0;
     // Set when the export ends, early or not: the workers stop too.
     bool stop = false;
 
-    // Takes the next region and prepares it; false once there is none left to take. With
-    // wait, it waits while too many finished files wait for their turn.
+    // Destroys a retired writer or takes the next region and prepares it; false once there is
+    // none left to take. With wait, it waits while too many finished files wait for their turn.
     const auto prepareNext = [&](bool wait) {
         qsizetype index = 0;
+        std::unique_ptr<AudioFileWriter> release;
         {
             std::unique_lock<std::mutex> lock(mutex);
             if (wait) {
                 changed.wait(lock, [&] {
                     return stop || m_cancelled || nextToPrepare >= count
-                        || nextToPrepare < inPlace + WaitingFiles;
+                        || nextToPrepare < inPlace + WaitingFiles || !retired.empty();
                 });
             }
-            if (stop || m_cancelled || nextToPrepare >= count)
-                return false;
-            index = nextToPrepare++;
-            prepared[size_t(index)].state = Prepared::Working;
+            if (!retired.empty()) {
+                release = std::move(retired.back());
+                retired.pop_back();
+            } else {
+                if (stop || m_cancelled || nextToPrepare >= count)
+                    return false;
+                index = nextToPrepare++;
+                prepared[size_t(index)].state = Prepared::Working;
+            }
+        }
+        if (release) {
+            release.reset();
+            return true;
         }
         Prepared result = prepare(index);
         std::lock_guard<std::mutex> lock(mutex);
@@ -231,6 +245,17 @@ void ExportJob::run()
         try {
             workers.emplace_back([&] {
                 while (prepareNext(true)) { }
+                // The writers still to come, until the export ends.
+                for (;;) {
+                    std::unique_ptr<AudioFileWriter> release;
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return stop || !retired.empty(); });
+                    if (retired.empty())
+                        return;
+                    release = std::move(retired.back());
+                    retired.pop_back();
+                    lock.unlock();
+                }
             });
         } catch (const std::system_error&) {
             break;
@@ -291,10 +316,17 @@ void ExportJob::run()
                 m_failure = region.path;
                 return;
             }
-            result = {};
             ++m_written;
             ++m_regionsDone;
-            done();
+            if (workers.empty()) {
+                result = {};
+                done();
+            } else {
+                std::lock_guard<std::mutex> lock(mutex);
+                retired.push_back(std::move(result.writer));
+                inPlace = index + 1;
+                changed.notify_all();
+            }
             emit regionWritten(int(index));
         }
     };

@@ -1,0 +1,97 @@
+#include "export/StagedFile.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Attempts at a name nobody else took before giving up.
+constexpr int NameAttempts = 16;
+
+} // namespace
+
+StagedFile::StagedFile(const QString& target) : m_target(target) { }
+
+StagedFile::~StagedFile()
+{
+    if (m_committed || m_file.fileName().isEmpty())
+        return;
+    m_file.close();
+    QFile::remove(m_file.fileName());
+}
+
+bool StagedFile::fail(const QString& error)
+{
+    m_error = error;
+    return false;
+}
+
+bool StagedFile::open()
+{
+    const QFileInfo target(m_target);
+    // A rename would fail only once the file is written.
+    if (target.isDir())
+        return fail(u"Filename refers to a directory"_qs);
+    const QString stem = target.absolutePath() + u"/."_qs + target.fileName() + u'.';
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        const QString name
+            = stem + QString::number(QRandomGenerator::global()->generate(), 36) + u".part"_qs;
+        m_file.setFileName(name);
+        if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
+            break;
+        if (!QFile::exists(name)) {
+            m_file.setFileName(QString());
+            return fail(m_file.errorString());
+        }
+    }
+    if (!m_file.isOpen()) {
+        m_file.setFileName(QString());
+        return fail(u"no free temporary name"_qs);
+    }
+    if (!target.exists())
+        return true;
+    // The replaced file's permissions carry over, as a save in place would keep them.
+    if (!m_file.setPermissions(target.permissions()))
+        return fail(m_file.errorString());
+    // A file that cannot be read is still replaced; its blocks are then freed by the rename.
+    m_replaced.setFileName(m_target);
+    m_replaced.open(QIODevice::ReadOnly);
+    return true;
+}
+
+bool StagedFile::sync()
+{
+    if (!m_file.isOpen() || !m_file.flush())
+        return fail(m_file.errorString());
+#ifdef Q_OS_UNIX
+    if (::fdatasync(m_file.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        return fail(m_file.errorString());
+    m_synced = true;
+    return true;
+}
+
+bool StagedFile::commit()
+{
+    if (!m_synced || m_committed)
+        return fail(u"the file is not ready"_qs);
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(m_file.fileName().toStdU16String()),
+        std::filesystem::path(m_target.toStdU16String()), error);
+    if (error)
+        return fail(QString::fromStdString(error.message()));
+    m_committed = true;
+    return true;
+}
