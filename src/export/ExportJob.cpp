@@ -237,9 +237,11 @@ void ExportJob::run()
         return true;
     };
 
-    // Threads that cannot be had (memory is short) leave the work to fewer, down to this one.
+    // A worker waits for the disk to take each file it finished about as long as it took to
+    // convert it: twice as many workers as cores keep the cores converting meanwhile. Threads
+    // that cannot be had (memory is short) leave the work to fewer, down to this one.
     const qsizetype workerCount
-        = std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount()));
+        = std::min<qsizetype>(count, 2 * std::max(1, QThread::idealThreadCount()));
     std::vector<std::thread> workers;
     for (qsizetype i = 0; i < workerCount; ++i) {
         try {
