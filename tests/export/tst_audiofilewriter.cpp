@@ -85,6 +85,10 @@ void tst_AudioFileWriter::replacesAnExistingFile()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(u"out.wav"_qs);
     QVERIFY(AudioFileWriter::writeStereo(path, stereoRamp(5000), 44100, wavFloat));
+    // The replacement keeps what the user allowed on the earlier file.
+    const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser
+        | QFile::WriteUser | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, kept));
 
     const QList<float> shorter = stereoRamp(10);
     QVERIFY(AudioFileWriter::writeStereo(path, shorter, 48000, wavFloat));
@@ -92,6 +96,8 @@ void tst_AudioFileWriter::replacesAnExistingFile()
     const AudioFixtures::Signal back = AudioFixtures::read(path);
     QCOMPARE(back.sampleRate, 48000);
     QCOMPARE(back.interleaved, shorter);
+    QCOMPARE(QFileInfo(path).permissions(), kept);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"out.wav"_qs });
 }
 
 void tst_AudioFileWriter::failedWriteKeepsTheEarlierFile_data()
