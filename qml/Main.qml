@@ -476,7 +476,7 @@ ApplicationWindow {
                 Layout.minimumWidth: 50
                 horizontalAlignment: Text.AlignHCenter
                 text: window.audioLoaded
-                      ? Utils.formatScaleFactor(c_viewportModel.samplesPerPixelRatio) : ""
+                      ? Utils.formatScaleFactor(c_viewportModel.framesPerPixelRatio) : ""
 
                 MouseArea {
                     anchors.fill: parent
