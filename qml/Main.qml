@@ -426,7 +426,7 @@ ApplicationWindow {
                 objectName: "positionField"
                 timeFormat: c_timeFormat
                 frame: c_playerModel.position
-                maximumFrameValue: c_audioModel.duration
+                maximumFrameValue: c_audioModel.frameCount
                 sampleRate: c_audioModel.sampleRate
                 readOnly: c_playerModel.playing
                 Layout.preferredWidth: timeMetrics.advanceWidth + 20

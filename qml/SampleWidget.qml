@@ -17,7 +17,7 @@ GridLayout {
     // Moves a typed start onto a beat of the music near it (the sample controller's rule).
     property QtObject sampleCtrl: null
 
-    readonly property int audioDuration: audioModel ? audioModel.duration : 0
+    readonly property int audioDuration: audioModel ? audioModel.frameCount : 0
     readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
     // One width for the label column of the grid and of every page, so the pages line up
     // with the rows above them.

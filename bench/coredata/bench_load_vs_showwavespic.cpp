@@ -29,7 +29,7 @@ double timeOurs(const QString& path, const QString& png)
     clock.start();
     if (BenchSupport::timeLoader(path, nullptr, &model) < 0.0 || !model.isAudioLoaded())
         return -1.0;
-    const qint64 frames = model.duration();
+    const qint64 frames = model.frameCount();
     WaveformRenderingContext ctx;
     ctx.rect = QRect(0, 0, Width, Height);
     ctx.textColor = Qt::black;

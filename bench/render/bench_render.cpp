@@ -155,7 +155,7 @@ void dragInteraction(int otherRegions, const char* prefix)
     meta.filename = QStringLiteral("/bench/generated.wav");
     meta.sampleRate = SampleRate;
     meta.channelCount = 2;
-    meta.duration = frames * 1000 / SampleRate;
+    meta.decoderDurationMs = frames * 1000 / SampleRate;
     audio.setMetadata(meta);
     audio.setWaveForm(block, block);
     const QList<MinMaxPair> summary = makeSummary(block);

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
     meta.filename = QStringLiteral("/music/drums.wav");
     meta.sampleRate = Rate;
     meta.channelCount = 2;
-    meta.duration = int(block.size() * 1000 / Rate);
+    meta.decoderDurationMs = block.size() * 1000 / Rate;
     model.setMetadata(meta);
     model.setWaveForm(block, block);
     model.loadingFinished();

@@ -37,7 +37,7 @@ ViewportController::ViewportController(ViewportModel* viewportModel, PlayerModel
 
 qint64 ViewportController::audioLength() const
 {
-    return m_audioModel ? m_audioModel->metadata().duration : 0;
+    return m_audioModel ? m_audioModel->frameCount() : 0;
 }
 
 void ViewportController::scrollToPosition(qint64 position) { emit requestScrollTo(position); }

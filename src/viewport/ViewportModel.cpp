@@ -37,10 +37,7 @@ void ViewportModel::setFramesPerPixelExp(int exp)
 
 double ViewportModel::framesPerPixelRatio() const { return std::pow(2.0, m_framesPerPixelExp); }
 
-qint64 ViewportModel::audioLength() const
-{
-    return m_audioModel ? m_audioModel->metadata().duration : 0;
-}
+qint64 ViewportModel::audioLength() const { return m_audioModel ? m_audioModel->frameCount() : 0; }
 
 void ViewportModel::setView(int exp, qint64 start)
 {

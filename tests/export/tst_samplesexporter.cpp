@@ -790,7 +790,7 @@ void tst_SamplesExporter::sourceLevel()
     meta.filename = dir.filePath(u"source.wav"_qs);
     meta.sampleRate = AudioRate;
     meta.channelCount = 2;
-    meta.duration = 1000;
+    meta.decoderDurationMs = 1000;
     meta.peak = peak;
     window.audio.setMetadata(meta);
     window.audio.setWaveForm(channel(AudioRate, 1000.0, peak), channel(AudioRate, 250.0, peak / 2));

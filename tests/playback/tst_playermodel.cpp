@@ -950,7 +950,7 @@ void TestPlayerModel::monoIsHeardInBothEars()
     meta.filename = QStringLiteral("/music/mono.wav");
     meta.sampleRate = rate;
     meta.channelCount = 1;
-    meta.duration = 1000;
+    meta.decoderDurationMs = 1000;
     const QList<float> left(rate, 0.5f);
     const QList<float> silence(rate, 0.0f);
     w.audio.setMetadata(meta);

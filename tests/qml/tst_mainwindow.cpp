@@ -267,7 +267,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        const qint64 length = w.audio->duration();
+        const qint64 length = w.audio->frameCount();
         w.player->setPosition(length - 4410);
         QTest::keyClick(w.window, Qt::Key_A);
         QCOMPARE(w.samples->rowCount(), 1);
@@ -333,7 +333,7 @@ private slots:
         QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(w.window, Qt::Key_End);
-        QTRY_VERIFY(w.player->position() >= w.audio->duration() - 1);
+        QTRY_VERIFY(w.player->position() >= w.audio->frameCount() - 1);
         QTRY_VERIFY(viewport->viewStart() > 0);
         QTest::keyClick(w.window, Qt::Key_Home);
         QTRY_COMPARE(w.player->position(), qint64(0));

@@ -40,7 +40,7 @@ struct Fixture
         AudioMetadata meta;
         meta.sampleRate = Rate;
         meta.channelCount = 2;
-        meta.duration = 60 * Rate;
+        meta.frameCount = 60 * Rate;
         model.resetForAudio(meta);
         model.setAnalysisService(&service);
         model.addSample(0);
