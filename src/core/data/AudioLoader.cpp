@@ -83,14 +83,7 @@ void AudioLoader::loadFile(const QUrl& url)
 
     m_totalDurationUs = 0;
     m_decodedDurationUs = 0;
-    // Assigning empty lists, not clear(): clear() on a list the audio model still shares
-    // allocates a fresh buffer of the old capacity.
-    m_leftBlock = {};
-    m_rightBlock = {};
-    m_left = {};
-    m_right = {};
-    m_leftSummary = {};
-    m_rightSummary = {};
+    releaseBlocks();
     abandonJob();
     releaseDecoder();
 
@@ -254,13 +247,20 @@ void AudioLoader::cancel()
     m_watchdog.stop();
     if (m_decoder)
         m_decoder->stop();
+    releaseBlocks();
+    emit loadingCanceled();
+}
+
+void AudioLoader::releaseBlocks()
+{
+    // Assigning empty lists, not clear(): clear() on a list the audio model still shares
+    // allocates a fresh buffer of the old capacity.
     m_leftBlock = {};
     m_rightBlock = {};
     m_left = {};
     m_right = {};
     m_leftSummary = {};
     m_rightSummary = {};
-    emit loadingCanceled();
 }
 
 void AudioLoader::handleBufferReady()
