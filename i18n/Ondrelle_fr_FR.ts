@@ -42,7 +42,7 @@
 <context>
     <name>AudioLoader</name>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="+101"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="+104"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
         <translation>%1 ne peut pas être ouvert&#xa0;: c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
@@ -53,13 +53,13 @@
     </message>
     <message>
         <location line="+73"/>
-        <location line="+114"/>
+        <location line="+117"/>
         <source>%1 is too long: at most %2 frames can be loaded.</source>
         <translation>%1 est trop long&#xa0;: %2 trames au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location line="-109"/>
-        <location line="+117"/>
+        <location line="-112"/>
+        <location line="+120"/>
         <source>Not enough memory to load %1.</source>
         <translation>Mémoire insuffisante pour charger %1.</translation>
     </message>
@@ -69,7 +69,7 @@
         <translation>%1 n&apos;a pas pu être décodé.</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location line="+20"/>
         <source>%1 holds no audio.</source>
         <translation>%1 ne contient aucun son.</translation>
     </message>
@@ -79,7 +79,7 @@
         <translation>%1 est tronqué&#xa0;: son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+70"/>
         <source>Could not open %1: %2</source>
         <translation>Impossible d&apos;ouvrir %1&#xa0;: %2</translation>
     </message>
@@ -197,20 +197,20 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>%1&#xa0;: %2</translation>
     </message>
     <message>
-        <location line="+54"/>
-        <location line="+396"/>
+        <location line="+62"/>
+        <location line="+406"/>
         <source>Export</source>
         <translation>Exporter</translation>
     </message>
     <message>
-        <location line="-373"/>
-        <location line="+381"/>
+        <location line="-383"/>
+        <location line="+391"/>
         <location line="+51"/>
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
     <message>
-        <location line="-414"/>
+        <location line="-424"/>
         <source>Success</source>
         <translation>Succès</translation>
     </message>
@@ -285,7 +285,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>sans fondu : commence trop près du début</translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+96"/>
         <source>Select all</source>
         <translation>Tout sélectionner</translation>
     </message>
@@ -355,7 +355,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>existe&#xa0;: remplacé seulement si vous confirmez</translation>
     </message>
     <message>
-        <location line="-247"/>
+        <location line="-257"/>
         <source>Export Cancelled</source>
         <translation>Exportation annulée</translation>
     </message>
@@ -370,7 +370,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>L&apos;exportation a été annulée. %1 extraits avaient été exportés.</translation>
     </message>
     <message>
-        <location line="+324"/>
+        <location line="+334"/>
         <source>Sample %1 of %2</source>
         <translation>Extrait %1 sur %2</translation>
     </message>
@@ -411,7 +411,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>LoadingDialog</name>
     <message>
-        <location filename="../qml/LoadingDialog.qml" line="+13"/>
+        <location filename="../qml/LoadingDialog.qml" line="+14"/>
         <source>Loading Audio</source>
         <translation>Chargement de l&apos;audio</translation>
     </message>
@@ -444,12 +444,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Enregistrer la session</translation>
     </message>
     <message>
-        <location line="+200"/>
+        <location line="+212"/>
         <source>Loop</source>
         <translation>Boucle</translation>
     </message>
     <message>
-        <location line="-208"/>
+        <location line="-220"/>
         <source>Import Audio File</source>
         <translation>Importer un fichier audio</translation>
     </message>
@@ -547,7 +547,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Remplacer la session en cours</translation>
     </message>
     <message>
-        <location line="+114"/>
+        <location line="+126"/>
         <source>Loop [L]</source>
         <translation>Boucle [L]</translation>
     </message>
@@ -980,7 +980,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Rétablir</translation>
     </message>
     <message>
-        <location line="+323"/>
+        <location line="+332"/>
         <location line="+51"/>
         <source>Edit %1</source>
         <translation>la modification de «&#xa0;%1&#xa0;»</translation>
@@ -1347,67 +1347,74 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>SamplesExporter</name>
     <message>
-        <location filename="../src/export/SamplesExporter.cpp" line="+361"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="+252"/>
         <source>%1 files cannot be written at %2 Hz: choose another sample rate.</source>
         <translation>Les fichiers %1 ne peuvent pas être écrits à %2 Hz&#xa0;: choisissez une autre fréquence d&apos;échantillonnage.</translation>
     </message>
     <message>
-        <location line="-308"/>
+        <location filename="../src/export/FileNameTemplate.cpp" line="+68"/>
         <source>Sample name</source>
         <translation>Nom de l&apos;échantillon</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+1"/>
         <source>BPM</source>
         <translation>BPM</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+1"/>
         <source>Integer BPM</source>
         <translation>BPM entier</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+2"/>
         <source>Input file name (without extension)</source>
         <translation>Nom du fichier d&apos;entrée (sans extension)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+1"/>
         <source>Sample rate</source>
         <translation>Fréquence d&apos;échantillonnage</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+2"/>
         <source>Duration (minutes, seconds and frames within the second)</source>
         <translation>Durée (minutes, secondes et trames dans la seconde)</translation>
     </message>
     <message>
-        <location line="+264"/>
+        <location filename="../src/export/SamplesExporter.cpp" line="-6"/>
         <source>No sample selected</source>
         <translation>Pas d&apos;échantillon sélectionné</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+53"/>
         <source>Several samples would be written to the same file %1: %2</source>
         <translation>Plusieurs échantillons seraient écrits dans le même fichier %1&#xa0;: %2</translation>
     </message>
     <message>
+        <location line="-14"/>
+        <location line="+128"/>
+        <location line="+93"/>
         <source>Not enough memory to export %1</source>
         <translation>Pas assez de mémoire pour exporter %1</translation>
     </message>
     <message>
+        <location line="-218"/>
         <source>The filename template &quot;%1&quot; gives %2 an empty file name.</source>
         <translation>Le modèle de nom de fichier « %1 » donne à %2 un nom de fichier vide.</translation>
     </message>
     <message>
+        <location line="+45"/>
         <source>%1 cannot be exported in this format: its file would take %2, more than the %3 the format can hold.</source>
         <translation>%1 ne peut pas être exporté dans ce format : son fichier occuperait %2, plus que les %3 que le format peut contenir.</translation>
     </message>
     <message>
+        <location line="+7"/>
         <source>Not enough free space to export %1: the files up to it take %2, and the export folder has %3 free.</source>
         <translation>Pas assez d’espace libre pour exporter %1 : les fichiers jusqu’à celui-ci occupent %2, et le dossier d’export n’a que %3 de libre.</translation>
     </message>
     <message>
+        <location line="+160"/>
         <source>Failed to write file: %1</source>
         <translation>Impossible d&apos;écrire le fichier : %1</translation>
     </message>
@@ -1420,7 +1427,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>SessionManager</name>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="+55"/>
+        <location filename="../src/session/SessionManager.cpp" line="+65"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
@@ -1446,7 +1453,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>%1 ne peut pas être ouvert&#xa0;: c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+23"/>
         <source>%1 is too large to be a session file: at most %2 MB can be read.</source>
         <translation>%1 est trop gros pour être un fichier de session&#xa0;: %2 Mo au plus peuvent être lus.</translation>
     </message>
@@ -1461,11 +1468,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Fichier de session invalide.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+14"/>
         <source>Audio file not found.</source>
         <translation>Fichier audio introuvable.</translation>
     </message>
     <message>
+        <location line="-8"/>
         <source>%1 was saved by a newer version of Ondrelle (format %2)</source>
         <translation>%1 a été enregistré par une version plus récente d’Ondrelle (format %2)</translation>
     </message>

@@ -426,7 +426,7 @@ ApplicationWindow {
                 objectName: "positionField"
                 timeFormat: c_timeFormat
                 frame: c_playerModel.position
-                maximumFrameValue: c_audioModel.duration
+                maximumFrameValue: c_audioModel.frameCount
                 sampleRate: c_audioModel.sampleRate
                 readOnly: c_playerModel.playing
                 Layout.preferredWidth: timeMetrics.advanceWidth + 20
@@ -476,7 +476,7 @@ ApplicationWindow {
                 Layout.minimumWidth: 50
                 horizontalAlignment: Text.AlignHCenter
                 text: window.audioLoaded
-                      ? Utils.formatScaleFactor(c_viewportModel.samplesPerPixelRatio) : ""
+                      ? Utils.formatScaleFactor(c_viewportModel.framesPerPixelRatio) : ""
 
                 MouseArea {
                     anchors.fill: parent

@@ -151,8 +151,8 @@ Item {
         shortcut: "End"
         enabled: root.enabledActions && root.audioLoaded
         onTriggered: {
-            c_playerModel.position = c_audioModel.duration;
-            c_viewportCtrl.scrollToPosition(c_audioModel.duration);
+            c_playerModel.position = c_audioModel.frameCount;
+            c_viewportCtrl.scrollToPosition(c_audioModel.frameCount);
         }
     }
     Action {

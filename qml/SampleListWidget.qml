@@ -111,7 +111,7 @@ ColumnLayout {
                 required property int index
                 required property string name
                 required property bool exported
-                required property real samplesPerMinute
+                required property real loopsPerMinute
                 required property real duration
                 required property real beatCount
                 required property int durationMode
@@ -175,7 +175,7 @@ ColumnLayout {
                                 visible: row.durationMode !== 0
                                 font.bold: true
                                 font.italic: true
-                                text: qsTr("%1 Samples per Minute").arg(Utils.formatBPM(row.samplesPerMinute))
+                                text: qsTr("%1 Samples per Minute").arg(Utils.formatBPM(row.loopsPerMinute))
                             }
                         }
                         RowLayout {

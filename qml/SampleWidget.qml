@@ -17,7 +17,7 @@ GridLayout {
     // Moves a typed start onto a beat of the music near it (the sample controller's rule).
     property QtObject sampleCtrl: null
 
-    readonly property int audioDuration: audioModel ? audioModel.duration : 0
+    readonly property int audioDuration: audioModel ? audioModel.frameCount : 0
     readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
     // One width for the label column of the grid and of every page, so the pages line up
     // with the rows above them.
@@ -52,14 +52,14 @@ GridLayout {
     function writeRate(field, isBpm) {
         if (!sample)
             return;
-        const current = isBpm ? sample.bpm : sample.samplesPerMinute;
+        const current = isBpm ? sample.bpm : sample.loopsPerMinute;
         if (field.rateCountInternal === current)
             return;
         const wanted = field.rateCountInternal;
         if (isBpm)
             sample.bpm = wanted;
         else
-            sample.samplesPerMinute = wanted;
+            sample.loopsPerMinute = wanted;
         field.rateCountInternal = field.rateCount;
         if (Math.abs(field.rateCount - wanted) >= rateTolerance)
             showAdjustment(field, isBpm ? bpmChangedText() : spmChangedText());
@@ -85,7 +85,7 @@ GridLayout {
     }
 
     function spmChangedText() {
-        return qsTr("%1 samples per minute: %2").arg(Utils.formatBPM(sample.samplesPerMinute))
+        return qsTr("%1 samples per minute: %2").arg(Utils.formatBPM(sample.loopsPerMinute))
                 .arg(ruleText());
     }
 
@@ -398,7 +398,7 @@ GridLayout {
                 objectName: "beatsSpmField"
                 Layout.fillWidth: true
                 editable: false
-                rateCount: root.sample ? root.sample.samplesPerMinute : 0
+                rateCount: root.sample ? root.sample.loopsPerMinute : 0
                 onRateCountInternalChanged: root.writeRate(beatsSpmField, false)
             }
             IntegerButton {
@@ -496,7 +496,7 @@ GridLayout {
                 id: bpmSpmField
                 objectName: "bpmSpmField"
                 Layout.fillWidth: true
-                rateCount: root.sample ? root.sample.samplesPerMinute : 0
+                rateCount: root.sample ? root.sample.loopsPerMinute : 0
                 onRateCountInternalChanged: root.writeRate(bpmSpmField, false)
             }
             IntegerButton {

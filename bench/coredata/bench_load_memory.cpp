@@ -54,7 +54,7 @@ bool measure(AudioLoader& loader, AudioModel& model, QEventLoop& loop, const QSt
         return false;
     const qint64 peak = statusBytes("VmHWM");
     const qint64 after = statusBytes("VmRSS");
-    figures.frames = model.duration();
+    figures.frames = model.frameCount();
     if (before < 0 || peak < 0 || figures.frames <= 0)
         return false;
     figures.peak = double(peak - before) / double(figures.frames);

@@ -29,15 +29,15 @@ double timeOurs(const QString& path, const QString& png)
     clock.start();
     if (BenchSupport::timeLoader(path, nullptr, &model) < 0.0 || !model.isAudioLoaded())
         return -1.0;
-    const qint64 frames = model.duration();
+    const qint64 frames = model.frameCount();
     WaveformRenderingContext ctx;
     ctx.rect = QRect(0, 0, Width, Height);
     ctx.textColor = Qt::black;
     ctx.baseColor = Qt::white;
-    ctx.samplesPerPixelExp = int(std::ceil(std::log2(double(frames) / Width * 1.01)));
-    ctx.samplesPerPixel = std::pow(2.0, ctx.samplesPerPixelExp);
+    ctx.framesPerPixelExp = int(std::ceil(std::log2(double(frames) / Width * 1.01)));
+    ctx.framesPerPixel = std::pow(2.0, ctx.framesPerPixelExp);
     ctx.viewStart = 0;
-    ctx.viewEnd = std::min<qint64>(qint64(ctx.samplesPerPixel * Width), frames);
+    ctx.viewEnd = std::min<qint64>(qint64(ctx.framesPerPixel * Width), frames);
     ctx.sampleRate = model.sampleRate();
     ctx.leftBlock = model.leftWaveform();
     ctx.rightBlock = model.rightWaveform();

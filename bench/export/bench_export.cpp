@@ -327,7 +327,7 @@ int main(int argc, char** argv)
     meta.filename = source;
     meta.sampleRate = SourceRate;
     meta.channelCount = 2;
-    meta.duration = sourceFrames * 1000 / SourceRate;
+    meta.decoderDurationMs = sourceFrames * 1000 / SourceRate;
     audio.setMetadata(meta);
     audio.setWaveForm(left, right);
     audio.loadingFinished();
@@ -397,7 +397,7 @@ int main(int argc, char** argv)
         followAudio(longAudio, longList);
         SamplesExporter longExporter(&longList, &longAudio, nullptr);
         AudioMetadata longMeta = meta;
-        longMeta.duration = LongRegionFrames * 1000 / SourceRate;
+        longMeta.decoderDurationMs = LongRegionFrames * 1000 / SourceRate;
         longAudio.setMetadata(longMeta);
         longAudio.setWaveForm(longLeft, longRight);
         longAudio.loadingFinished();

@@ -84,10 +84,10 @@ double bestRenderMs(qint64 frames)
     ctx.rect = QRect(0, 0, ViewWidth, ViewHeight);
     ctx.textColor = Qt::black;
     ctx.baseColor = Qt::white;
-    ctx.samplesPerPixelExp = fullyZoomedOut(frames);
-    ctx.samplesPerPixel = std::pow(2.0, ctx.samplesPerPixelExp);
+    ctx.framesPerPixelExp = fullyZoomedOut(frames);
+    ctx.framesPerPixel = std::pow(2.0, ctx.framesPerPixelExp);
     ctx.viewStart = 0;
-    ctx.viewEnd = std::min<qint64>(qint64(ctx.samplesPerPixel * ViewWidth), frames);
+    ctx.viewEnd = std::min<qint64>(qint64(ctx.framesPerPixel * ViewWidth), frames);
     ctx.sampleRate = SampleRate;
     ctx.leftBlock = block;
     ctx.rightBlock = block;
@@ -155,7 +155,7 @@ void dragInteraction(int otherRegions, const char* prefix)
     meta.filename = QStringLiteral("/bench/generated.wav");
     meta.sampleRate = SampleRate;
     meta.channelCount = 2;
-    meta.duration = frames * 1000 / SampleRate;
+    meta.decoderDurationMs = frames * 1000 / SampleRate;
     audio.setMetadata(meta);
     audio.setWaveForm(block, block);
     const QList<MinMaxPair> summary = makeSummary(block);
@@ -195,7 +195,7 @@ void dragInteraction(int otherRegions, const char* prefix)
     while (settle.elapsed() < 400)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    const int pressX = viewport.sampleToPixel(start + SampleRate * 2);
+    const int pressX = viewport.frameToPixel(start + SampleRate * 2);
     sendMouse(&view, QEvent::MouseButtonPress, QPointF(pressX, ViewHeight / 2));
     if (sampleCtrl.mode() != SampleController::DragSample) {
         std::printf("%s.max_paint_ms: skipped (the press did not grab the region)\n", prefix);

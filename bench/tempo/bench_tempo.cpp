@@ -3,14 +3,21 @@
 // asks for it (the music around its start), best of 5 each. Printed side by side with the
 // previous estimate, a peak-envelope autocorrelation, timed on the same audio in the same run.
 // Then the beat grid of a whole 10-minute track and the loops proposed from it, as a window's
-// worker computes them once the audio has loaded, best of 3.
+// worker computes them once the audio has loaded, best of 3; and the GUI thread's longest
+// stall while a window's grid finds both on its workers and adds the loops.
 #include "core/data/AudioAnalyzer.h"
 #include "core/data/AudioModel.h"
 #include "core/data/BeatGridAnalyzer.h"
 #include "core/data/LoopFinder.h"
+#include "samples/SampleListModel.h"
+#include "viewport/MusicGrid.h"
+
+#include "StallMeter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <fftw3.h>
 
@@ -113,7 +120,7 @@ int main(int argc, char** argv)
     meta.filename = QStringLiteral("/music/drums.wav");
     meta.sampleRate = Rate;
     meta.channelCount = 2;
-    meta.duration = int(block.size() * 1000 / Rate);
+    meta.decoderDurationMs = block.size() * 1000 / Rate;
     model.setMetadata(meta);
     model.setWaveForm(block, block);
     model.loadingFinished();
@@ -160,5 +167,42 @@ int main(int argc, char** argv)
         grid.sections.isEmpty() ? 0.0 : grid.sections.first().bpm);
     std::printf(
         "findloops.ms_per_10min: %.1f (target <= 500; %.0f loops proposed)\n", loopsMs, loops);
-    return 0;
+
+    // A window's side: its grid searched once the audio has loaded, then Find Loops, both on
+    // workers, and the found regions added on this thread, with a 1 ms tick measuring it.
+    SampleListModel list;
+    AudioModel window;
+    QObject::connect(&window, &AudioModel::audioReplaced, &list, &SampleListModel::resetForAudio);
+    QObject::connect(
+        &window, &AudioModel::frameCountKnown, &list, &SampleListModel::setAudioFrameCount);
+    MusicGrid musicGrid(&window, &list, nullptr);
+    QEventLoop wait;
+    QObject::connect(&musicGrid, &MusicGrid::loopsFound, &wait, [&](int) { wait.quit(); });
+    // A search that ends without a grid ends the measurement too.
+    bool searched = false;
+    QObject::connect(&musicGrid, &MusicGrid::statusChanged, &wait, [&] {
+        searched = searched || musicGrid.analysing();
+        if (searched && !musicGrid.analysing() && !musicGrid.hasGrid())
+            wait.exit(1);
+    });
+    QObject::connect(&musicGrid, &MusicGrid::gridChanged, &musicGrid, [&] {
+        if (musicGrid.hasGrid())
+            musicGrid.findLoops();
+    });
+    QTimer::singleShot(60000, &wait, [&] { wait.exit(1); });
+    StallMeter stall;
+    stall.start();
+    QTimer::singleShot(0, &window, [&] {
+        AudioMetadata trackMeta = meta;
+        trackMeta.decoderDurationMs = track.size() * 1000 / Rate;
+        window.setMetadata(trackMeta);
+        window.setWaveForm(track, track);
+        window.loadingFinished();
+        musicGrid.handleAudioLoaded();
+    });
+    const bool found = wait.exec() == 0;
+    std::printf("grid.max_stall_ms: %.1f (target < 16; grid and Find Loops on a window, %lld "
+                "loops added%s)\n",
+        stall.longest(), qint64(list.rowCount()), found ? "" : ", timed out");
+    return found ? 0 : 1;
 }

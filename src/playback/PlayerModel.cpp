@@ -227,7 +227,9 @@ void PlayerModel::handleDataReady()
     // Positions, seeks and loops still work without a sink; only play() refuses.
     if (m_audioModel->sampleRate() >= minPlayableSampleRate)
         m_sink = createSink();
-    m_source = new LoopingAudioSource(left, right, m_audioModel->peak(), this);
+    // A mono file's right block is silence: it is heard in both ears, as one channel is.
+    const bool mono = m_audioModel->metadata().channelCount == 1;
+    m_source = new LoopingAudioSource(left, mono ? left : right, m_audioModel->peak(), this);
     m_source->open(QIODevice::ReadOnly);
 
     m_duration = frames;

@@ -13,7 +13,7 @@ public:
     {
         QImage image;
         qint64 viewStart = 0;
-        int samplesPerPixelExp = 0;
+        int framesPerPixelExp = 0;
         bool valid = false;
     };
 
@@ -24,7 +24,7 @@ public:
     // 0 when no valid image is stored.
     virtual qint64 imageViewStart() const = 0;
     // 0 when no valid image is stored.
-    virtual int imageSamplesPerPixelExp() const = 0;
+    virtual int imageFramesPerPixelExp() const = 0;
 
     // The four reads above in one locked read, so that an image is never placed with the view
     // position of the image that replaced it between two reads.

@@ -16,12 +16,12 @@ constexpr qsizetype SpacingBeats = 8;
 
 double pixelOf(qint64 frame, const ViewGeometry& g)
 {
-    return g.rect.left() + static_cast<double>(frame - g.viewStart) / g.samplesPerPixel;
+    return g.rect.left() + static_cast<double>(frame - g.viewStart) / g.framesPerPixel;
 }
 
 bool drawable(const ViewGeometry& g, const BeatGrid& grid)
 {
-    return !grid.isEmpty() && g.samplesPerPixel > 0.0 && std::isfinite(g.samplesPerPixel)
+    return !grid.isEmpty() && g.framesPerPixel > 0.0 && std::isfinite(g.framesPerPixel)
         && g.rect.width() > 0;
 }
 
@@ -84,7 +84,7 @@ double BeatGridPainter::beatSpacingPx(const ViewGeometry& g, const BeatGrid& gri
     const qsizetype last = std::min(first + SpacingBeats, grid.beats.size() - 1);
     const double frames
         = static_cast<double>(grid.beats.at(last).frame - grid.beats.at(first).frame);
-    return frames / static_cast<double>(last - first) / g.samplesPerPixel;
+    return frames / static_cast<double>(last - first) / g.framesPerPixel;
 }
 
 void BeatGridPainter::drawLines(QPainter& painter, const ViewGeometry& g, const BeatGrid& grid,
@@ -130,7 +130,7 @@ void BeatGridPainter::drawRuler(QPainter& painter, const ViewGeometry& g, const 
     const int baseline = r.bottom() - 2;
     // Labels may start left of the view and still show their end.
     const auto margin = static_cast<qint64>(
-        metrics.horizontalAdvance(QStringLiteral("0000.0")) * g.samplesPerPixel);
+        metrics.horizontalAdvance(QStringLiteral("0000.0")) * g.framesPerPixel);
     const auto label = [&](int x, const QString& text) {
         if (x + 3 + metrics.horizontalAdvance(text) < r.right())
             painter.drawText(x + 3, baseline, text);

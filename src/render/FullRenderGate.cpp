@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-qint64 FullRenderGate::firstSample() const { return viewStart; }
+qint64 FullRenderGate::firstFrame() const { return viewStart; }
 
-qint64 FullRenderGate::lastSample() const { return std::min(viewEnd, frameCount); }
+qint64 FullRenderGate::lastFrame() const { return std::min(viewEnd, frameCount); }
 
 float FullRenderGate::weight(qint64) const { return 1.0f; }

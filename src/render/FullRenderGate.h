@@ -8,7 +8,7 @@ class FullRenderGate : public RenderGate
 public:
     using RenderGate::RenderGate;
 
-    qint64 firstSample() const override;
-    qint64 lastSample() const override;
+    qint64 firstFrame() const override;
+    qint64 lastFrame() const override;
     float weight(qint64 frame) const override;
 };

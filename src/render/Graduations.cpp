@@ -85,7 +85,7 @@ void Graduations::drawGraduations(QPainter& painter, const ViewGeometry& g, Time
         start = 0;
         end = DefaultScaleFrames;
     }
-    const double spp = g.samplesPerPixel;
+    const double spp = g.framesPerPixel;
     // Steps of zero or no number would never advance.
     if (!(spp > 0.0) || !std::isfinite(spp) || sampleRate < 0) {
         painter.restore();

@@ -6,15 +6,15 @@
 class RenderGate
 {
 public:
-    RenderGate(qint64 frameCount, qint64 viewStart, qint64 viewEnd, double samplesPerPixel);
+    RenderGate(qint64 frameCount, qint64 viewStart, qint64 viewEnd, double framesPerPixel);
     virtual ~RenderGate() = default;
 
-    virtual qint64 firstSample() const = 0;
-    virtual qint64 lastSample() const = 0;
+    virtual qint64 firstFrame() const = 0;
+    virtual qint64 lastFrame() const = 0;
     virtual float weight(qint64 frame) const = 0;
 
-    // Columns whose whole span lies inside firstSample()..lastSample(); none (lastPixel below
-    // firstPixel) when samplesPerPixel is not positive.
+    // Columns whose whole span lies inside firstFrame()..lastFrame(); none (lastPixel below
+    // firstPixel) when framesPerPixel is not positive.
     int firstPixel() const;
     int lastPixel() const;
     // The weight of the frame at the centre of column x.
@@ -23,5 +23,5 @@ public:
     qint64 frameCount;
     qint64 viewStart;
     qint64 viewEnd;
-    double samplesPerPixel;
+    double framesPerPixel;
 };

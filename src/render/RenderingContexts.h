@@ -17,9 +17,9 @@ struct ViewGeometry
     // The palette's window-text colour, active group when enabled, disabled group otherwise.
     QColor textColor;
     qint64 viewStart = 0;
-    double samplesPerPixel = 0.0;
+    double framesPerPixel = 0.0;
     qint64 viewEnd = 0;
-    int samplesPerPixelExp = 0;
+    int framesPerPixelExp = 0;
     int sampleRate = 0;
     // The palette's base colour, taken on the GUI thread because drawings run on a worker
     // thread, where the application palette must not be read.

@@ -67,7 +67,7 @@ QImage SampleWaveformRenderer::render(const SampleRenderingContext& ctx)
         const int n = ctx.tailLength;
         const auto [plateauFactor, fadeFactor] = trailFactors(n);
         const TrailGate gate(ctx.rightBlock->size(), ctx.viewStart, ctx.viewEnd, ctx.sampleStart,
-            ctx.sampleEnd, ctx.samplesPerPixel, plateauFactor, fadeFactor, PreviewOpacity);
+            ctx.sampleEnd, ctx.framesPerPixel, plateauFactor, fadeFactor, PreviewOpacity);
         drawGatedWaveform(painter, pcm, optimizer, gate, ctx, ctx.tailColor);
 
         const qint64 length = ctx.sampleEnd - ctx.sampleStart;

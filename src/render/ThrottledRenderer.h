@@ -134,10 +134,10 @@ public:
         return m_imageValid ? m_renderedContext.viewStart : 0;
     }
 
-    int imageSamplesPerPixelExp() const override
+    int imageFramesPerPixelExp() const override
     {
         QMutexLocker locker(&m_mutex);
-        return m_imageValid ? m_renderedContext.samplesPerPixelExp : 0;
+        return m_imageValid ? m_renderedContext.framesPerPixelExp : 0;
     }
 
     Layer layer() const override
@@ -145,7 +145,7 @@ public:
         QMutexLocker locker(&m_mutex);
         if (!m_imageValid)
             return {};
-        return { m_cachedImage, m_renderedContext.viewStart, m_renderedContext.samplesPerPixelExp,
+        return { m_cachedImage, m_renderedContext.viewStart, m_renderedContext.framesPerPixelExp,
             true };
     }
 

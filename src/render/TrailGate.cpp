@@ -4,9 +4,9 @@
 #include <limits>
 
 TrailGate::TrailGate(qint64 frameCount, qint64 viewStart, qint64 viewEnd, qint64 sampleStart,
-    qint64 sampleEnd, double samplesPerPixel, double plateauFactor, double fadeFactor,
+    qint64 sampleEnd, double framesPerPixel, double plateauFactor, double fadeFactor,
     double maxOpacity)
-    : RenderGate(frameCount, viewStart, viewEnd, samplesPerPixel)
+    : RenderGate(frameCount, viewStart, viewEnd, framesPerPixel)
     , sampleStart(sampleStart)
     , sampleEnd(sampleEnd)
     , sampleLength(sampleEnd - sampleStart > 0 ? sampleEnd - sampleStart : 1)
@@ -18,9 +18,9 @@ TrailGate::TrailGate(qint64 frameCount, qint64 viewStart, qint64 viewEnd, qint64
     , fadeSlope(fadeLength != 0 ? maxOpacity / fadeLength : std::numeric_limits<double>::infinity())
 { }
 
-qint64 TrailGate::firstSample() const { return std::max(viewStart, sampleEnd); }
+qint64 TrailGate::firstFrame() const { return std::max(viewStart, sampleEnd); }
 
-qint64 TrailGate::lastSample() const
+qint64 TrailGate::lastFrame() const
 {
     return std::max(viewStart, std::min({ frameCount, fadeEnd, viewEnd }));
 }

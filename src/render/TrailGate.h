@@ -8,11 +8,11 @@ class TrailGate : public RenderGate
 {
 public:
     TrailGate(qint64 frameCount, qint64 viewStart, qint64 viewEnd, qint64 sampleStart,
-        qint64 sampleEnd, double samplesPerPixel, double plateauFactor, double fadeFactor,
+        qint64 sampleEnd, double framesPerPixel, double plateauFactor, double fadeFactor,
         double maxOpacity);
 
-    qint64 firstSample() const override;
-    qint64 lastSample() const override;
+    qint64 firstFrame() const override;
+    qint64 lastFrame() const override;
     float weight(qint64 frame) const override;
 
     qint64 sampleStart;

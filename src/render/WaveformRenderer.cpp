@@ -28,7 +28,7 @@ QImage WaveformRenderer::render(const WaveformRenderingContext& ctx)
     const ZoomOptimizer optimizer = optimizerOf(pcm, ctx);
 
     const FullRenderGate gate(
-        ctx.rightBlock->size(), ctx.viewStart, ctx.viewEnd, ctx.samplesPerPixel);
+        ctx.rightBlock->size(), ctx.viewStart, ctx.viewEnd, ctx.framesPerPixel);
     drawGatedWaveform(painter, pcm, optimizer, gate, ctx, ctx.waveformColor);
     drawRegionMarks(painter, ctx);
     return image;

@@ -73,11 +73,11 @@ int midRow(const ViewGeometry& g) { return g.rect.top() + (g.rect.bottom() - g.r
 
 } // namespace
 
-int WaveformRendererInternal::sampleToX(qint64 frame, const ViewGeometry& g)
+int WaveformRendererInternal::frameToX(qint64 frame, const ViewGeometry& g)
 {
-    if (g.samplesPerPixel <= 0.0)
+    if (g.framesPerPixel <= 0.0)
         return 0;
-    const double x = std::round(static_cast<double>(frame - g.viewStart) / g.samplesPerPixel);
+    const double x = std::round(static_cast<double>(frame - g.viewStart) / g.framesPerPixel);
     // Tested before the conversion: a frame far outside a close zoom does not fit an int.
     if (x < g.rect.left() || x > g.rect.right())
         return OffScreenX;
@@ -92,7 +92,7 @@ bool WaveformRendererInternal::isInsideX(int x, const ViewGeometry& g)
 int WaveformRendererInternal::drawMarkerLine(
     QPainter& painter, qint64 frame, const ViewGeometry& g, const QColor& color, int lineWidth)
 {
-    const int x = sampleToX(frame, g);
+    const int x = frameToX(frame, g);
     if (!isInsideX(x, g))
         return OffScreenX;
     painter.save();
@@ -120,14 +120,14 @@ void WaveformRendererInternal::drawGatedWaveform(QPainter& painter, const PcmVie
     const ZoomOptimizer& optimizer, const RenderGate& gate, const ViewGeometry& g,
     const QColor& color)
 {
-    if (g.viewStart >= g.viewEnd || pcm.isEmpty() || g.samplesPerPixel <= 0.0)
+    if (g.viewStart >= g.viewEnd || pcm.isEmpty() || g.framesPerPixel <= 0.0)
         return;
 
     painter.save();
     painter.setPen(QPen(color, 1));
     const Lanes lanes(g);
 
-    if (g.samplesPerPixelExp > 2) {
+    if (g.framesPerPixelExp > 2) {
         const int first = gate.firstPixel();
         const int last = gate.lastPixel();
         for (int x = first; x <= last; ++x) {
@@ -148,11 +148,11 @@ void WaveformRendererInternal::drawGatedWaveform(QPainter& painter, const PcmVie
             }
         }
     } else {
-        const qint64 first = gate.firstSample();
-        const qint64 last = gate.lastSample();
+        const qint64 first = gate.firstFrame();
+        const qint64 last = gate.lastFrame();
         const auto xOf = [&](qint64 frame) {
             return static_cast<float>(
-                static_cast<double>(frame - g.viewStart) / g.samplesPerPixel + g.rect.left());
+                static_cast<double>(frame - g.viewStart) / g.framesPerPixel + g.rect.left());
         };
         auto current = pcm.frameAt(first);
         float x0 = xOf(first);
@@ -196,7 +196,7 @@ ZoomOptimizer WaveformRendererInternal::optimizerOf(
     optimizer.pcm = &pcm;
     optimizer.leftSummary = ctx.leftSummary.data();
     optimizer.rightSummary = ctx.rightSummary.data();
-    optimizer.framesPerPixel = static_cast<int>(ctx.samplesPerPixel);
+    optimizer.framesPerPixel = static_cast<int>(ctx.framesPerPixel);
     optimizer.firstFrame = static_cast<int>(ctx.viewStart);
     return optimizer;
 }
@@ -224,10 +224,10 @@ QColor WaveformRendererInternal::regionEdgeColor(int row)
 QRect WaveformRendererInternal::regionColumns(qint64 start, qint64 end, const ViewGeometry& g)
 {
     const QRect& r = g.rect;
-    if (g.samplesPerPixel <= 0.0 || r.isEmpty() || end <= g.viewStart || start >= g.viewEnd)
+    if (g.framesPerPixel <= 0.0 || r.isEmpty() || end <= g.viewStart || start >= g.viewEnd)
         return {};
     const auto columnOf = [&](qint64 frame) {
-        const double x = static_cast<double>(frame - g.viewStart) / g.samplesPerPixel;
+        const double x = static_cast<double>(frame - g.viewStart) / g.framesPerPixel;
         // Clamped before the conversion: a frame far outside a close zoom does not fit an int.
         return static_cast<int>(std::clamp(std::round(x), -1.0, r.right() + 1.0));
     };
@@ -250,7 +250,7 @@ void WaveformRendererInternal::drawRegionEdges(
 {
     const QRect& r = g.rect;
     const auto edge = [&](qint64 frame, bool isStart) {
-        const int x = sampleToX(frame, g);
+        const int x = frameToX(frame, g);
         if (!isInsideX(x, g))
             return;
         painter.fillRect(QRect(x, r.top(), 1, r.height()), color);
@@ -402,7 +402,7 @@ void WaveformRendererInternal::drawEdgeHandle(
     if (style != 1 && style != 2)
         return;
     const QColor color = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
-    const int x = sampleToX(frame, g);
+    const int x = frameToX(frame, g);
     const int mid = midRow(g);
     painter.save();
     painter.setPen(QPen(color, 1));
@@ -419,7 +419,7 @@ void WaveformRendererInternal::drawMoveHandle(
     if (style != 1 && style != 2)
         return;
     const QColor color = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
-    const int x = sampleToX((start + end) / 2, g);
+    const int x = frameToX((start + end) / 2, g);
     const int mid = (g.rect.top() + g.rect.bottom()) / 2;
     painter.save();
     painter.setPen(QPen(color, 1));

@@ -19,10 +19,10 @@ class RenderGate;
 class WaveformRendererInternal
 {
 public:
-    // What sampleToX and drawMarkerLine answer for a frame outside the view.
+    // What frameToX and drawMarkerLine answer for a frame outside the view.
     static constexpr int OffScreenX = -42;
 
-    static int sampleToX(qint64 frame, const ViewGeometry& g);
+    static int frameToX(qint64 frame, const ViewGeometry& g);
     static bool isInsideX(int x, const ViewGeometry& g);
     // Returns the line's x, or OffScreenX when nothing was drawn.
     static int drawMarkerLine(QPainter& painter, qint64 frame, const ViewGeometry& g,

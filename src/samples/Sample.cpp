@@ -134,14 +134,14 @@ bool Sample::isEditableDuration() const
     return !m_durationLocked && !(m_startLocked && m_endLocked);
 }
 
-bool Sample::isEditableSamplesPerMinute() const { return isEditableDuration(); }
+bool Sample::isEditableLoopsPerMinute() const { return isEditableDuration(); }
 
-double Sample::samplesPerMinute() const
+double Sample::loopsPerMinute() const
 {
     return static_cast<double>(framesPerMinute()) / static_cast<double>(m_duration);
 }
 
-double Sample::bpm() const { return samplesPerMinute() * m_beatCount; }
+double Sample::bpm() const { return loopsPerMinute() * m_beatCount; }
 
 bool Sample::applyDuration(qint64 frames, bool quantize)
 {
@@ -254,12 +254,12 @@ void Sample::setDurationLocked(bool locked)
     emit sampleLockChanged();
 }
 
-void Sample::setSamplesPerMinute(double samplesPerMinute)
+void Sample::setLoopsPerMinute(double loopsPerMinute)
 {
-    emit editRequested(SampleEdit::ChangeSamplesPerMinute);
+    emit editRequested(SampleEdit::ChangeLoopsPerMinute);
     if (!isEditableDuration())
         return;
-    const double v = m_spmOnlyInteger ? std::round(samplesPerMinute) : samplesPerMinute;
+    const double v = m_spmOnlyInteger ? std::round(loopsPerMinute) : loopsPerMinute;
     const auto fpm = static_cast<double>(framesPerMinute());
     if (applyDuration(toFrames(fpm / v), true))
         emit sampleDataChanged();
@@ -311,12 +311,12 @@ void Sample::setBpmOnlyInteger(bool onlyInteger)
 
 void Sample::setSpmOnlyInteger(bool onlyInteger)
 {
-    emit editRequested(SampleEdit::ToggleIntegerSamplesPerMinute);
+    emit editRequested(SampleEdit::ToggleIntegerLoopsPerMinute);
     if (onlyInteger == m_spmOnlyInteger)
         return;
     m_spmOnlyInteger = onlyInteger;
-    if (onlyInteger && !isWhole(samplesPerMinute()))
-        setSamplesPerMinute(samplesPerMinute());
+    if (onlyInteger && !isWhole(loopsPerMinute()))
+        setLoopsPerMinute(loopsPerMinute());
     emit sampleOnlyIntegerChanged();
     if (m_bpmOnlyInteger && m_spmOnlyInteger)
         setBpmOnlyInteger(false);
@@ -333,8 +333,8 @@ void Sample::setDurationMode(DurationMode mode)
         setBpmOnlyInteger(false);
     } else {
         // Keep whichever figure already is whole, samples per minute first.
-        setSpmOnlyInteger(isWhole(samplesPerMinute()));
-        if (!isWhole(samplesPerMinute()))
+        setSpmOnlyInteger(isWhole(loopsPerMinute()));
+        if (!isWhole(loopsPerMinute()))
             setBpmOnlyInteger(isWhole(bpm()));
     }
     emit sampleDurationModeChanged();

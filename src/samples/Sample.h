@@ -24,13 +24,12 @@ class Sample : public QObject
         bool durationLocked READ durationLocked WRITE setDurationLocked NOTIFY sampleLockChanged)
     Q_PROPERTY(double bpm READ bpm WRITE setBpm NOTIFY sampleDataChanged)
     Q_PROPERTY(double beatCount READ beatCount WRITE setBeatCount NOTIFY sampleDataChanged)
-    Q_PROPERTY(double samplesPerMinute READ samplesPerMinute WRITE setSamplesPerMinute NOTIFY
-            sampleDataChanged)
+    Q_PROPERTY(
+        double loopsPerMinute READ loopsPerMinute WRITE setLoopsPerMinute NOTIFY sampleDataChanged)
     Q_PROPERTY(bool isEditableStart READ isEditableStart NOTIFY sampleLockChanged)
     Q_PROPERTY(bool isEditableEnd READ isEditableEnd NOTIFY sampleLockChanged)
     Q_PROPERTY(bool isEditableDuration READ isEditableDuration NOTIFY sampleLockChanged)
-    Q_PROPERTY(
-        bool isEditableSamplesPerMinute READ isEditableSamplesPerMinute NOTIFY sampleLockChanged)
+    Q_PROPERTY(bool isEditableLoopsPerMinute READ isEditableLoopsPerMinute NOTIFY sampleLockChanged)
     Q_PROPERTY(bool bpmOnlyInteger READ bpmOnlyInteger WRITE setBpmOnlyInteger NOTIFY
             sampleOnlyIntegerChanged)
     Q_PROPERTY(bool spmOnlyInteger READ spmOnlyInteger WRITE setSpmOnlyInteger NOTIFY
@@ -77,7 +76,7 @@ public:
     bool isEditableStart() const;
     bool isEditableEnd() const;
     bool isEditableDuration() const;
-    bool isEditableSamplesPerMinute() const;
+    bool isEditableLoopsPerMinute() const;
     // What a drag changes under the locks: dragging an edge changes the length, so it also
     // needs the length free; dragging the whole region keeps the length and needs both edges
     // free (the start property itself moves the region whatever the locks).
@@ -89,8 +88,8 @@ public:
     void setBpm(double bpm);
     double beatCount() const { return m_beatCount; }
     void setBeatCount(double beatCount);
-    double samplesPerMinute() const;
-    void setSamplesPerMinute(double samplesPerMinute);
+    double loopsPerMinute() const;
+    void setLoopsPerMinute(double loopsPerMinute);
 
     bool bpmOnlyInteger() const { return m_bpmOnlyInteger; }
     void setBpmOnlyInteger(bool onlyInteger);

@@ -418,14 +418,14 @@ QString SampleHistory::stepText(const QList<RegionChange>& changes) const
         return tr("Change Beats of %1").arg(name);
     case SampleEdit::ChangeBpm:
         return tr("Change BPM of %1").arg(name);
-    case SampleEdit::ChangeSamplesPerMinute:
+    case SampleEdit::ChangeLoopsPerMinute:
         return tr("Change Samples per Minute of %1").arg(name);
     case SampleEdit::ChangeDurationMode:
         return tr("Change Duration Mode of %1").arg(name);
     case SampleEdit::ToggleIntegerBpm:
         return either(&Sample::bpmOnlyInteger, tr("Integer BPM for %1"), tr("Decimal BPM for %1"))
             .arg(name);
-    case SampleEdit::ToggleIntegerSamplesPerMinute:
+    case SampleEdit::ToggleIntegerLoopsPerMinute:
         return either(&Sample::spmOnlyInteger, tr("Integer Samples per Minute for %1"),
             tr("Decimal Samples per Minute for %1"))
             .arg(name);

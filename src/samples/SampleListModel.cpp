@@ -69,8 +69,8 @@ QVariant SampleListModel::data(const QModelIndex& index, int role) const
         return sample->beatCount();
     case SavedRole:
         return sample->saved();
-    case SamplesPerMinuteRole:
-        return sample->samplesPerMinute();
+    case LoopsPerMinuteRole:
+        return sample->loopsPerMinute();
     case ToExportRole:
         return sample->toExport();
     case ExportedRole:
@@ -107,7 +107,7 @@ QHash<int, QByteArray> SampleListModel::roleNames() const
         { BpmRole, QByteArrayLiteral("bpm") },
         { BeatCountRole, QByteArrayLiteral("beatCount") },
         { SavedRole, QByteArrayLiteral("saved") },
-        { SamplesPerMinuteRole, QByteArrayLiteral("samplesPerMinute") },
+        { LoopsPerMinuteRole, QByteArrayLiteral("loopsPerMinute") },
         { ToExportRole, QByteArrayLiteral("toExport") },
         { ExportedRole, QByteArrayLiteral("exported") },
         { DurationModeRole, QByteArrayLiteral("durationMode") },

@@ -38,7 +38,7 @@ public:
         BpmRole,
         BeatCountRole,
         SavedRole,
-        SamplesPerMinuteRole,
+        LoopsPerMinuteRole,
         ToExportRole,
         ExportedRole,
         // The row's Sample::DurationMode: a free length has no tempo figures to show.

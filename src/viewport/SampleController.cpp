@@ -34,8 +34,8 @@ SampleController::HitTestResult SampleController::hitTest(int pixelX) const
 
     // Pixel columns saturate far outside the view, so the arithmetic on them is 64-bit.
     const qint64 x = pixelX;
-    const qint64 sx = m_viewportModel->sampleToPixel(sample->start());
-    const qint64 ex = m_viewportModel->sampleToPixel(sample->start() + sample->duration());
+    const qint64 sx = m_viewportModel->frameToPixel(sample->start());
+    const qint64 ex = m_viewportModel->frameToPixel(sample->start() + sample->duration());
     const bool wide = ex - sx >= MinResizableWidthPx;
     // Each edge reaches EdgeTolerancePx outwards at any zoom, and inwards as far as a quarter of
     // the sample, so that a narrow sample keeps both edges and, between them, its body.
@@ -67,8 +67,8 @@ int SampleController::regionAt(int pixelX) const
     const qint64 x = pixelX;
     for (int row = m_sampleListModel->rowCount() - 1; row >= 0; --row) {
         const Sample* sample = m_sampleListModel->sampleAt(row);
-        const qint64 sx = m_viewportModel->sampleToPixel(sample->start());
-        const qint64 ex = m_viewportModel->sampleToPixel(sample->start() + sample->duration());
+        const qint64 sx = m_viewportModel->frameToPixel(sample->start());
+        const qint64 ex = m_viewportModel->frameToPixel(sample->start() + sample->duration());
         // A region narrower than a pixel still owns its column.
         if (sx <= x && x < std::max(ex, sx + 1))
             return row;
@@ -98,7 +98,7 @@ SampleController::HitTestResult SampleController::tailSearch(const Sample& sampl
     const qint64 x = pixelX;
     const qint64 end = sample.start() + sample.duration();
     for (int i = 1; i < tailLength; ++i) {
-        const qint64 p = m_viewportModel->sampleToPixel(end + i * sample.duration());
+        const qint64 p = m_viewportModel->frameToPixel(end + i * sample.duration());
         if (p - EdgeTolerancePx <= x && x <= p + EdgeTolerancePx)
             return { ResizeRight, i };
         // The lines march away from the pointer from here on; none of the rest can match.
@@ -182,7 +182,7 @@ void SampleController::handleMouseMove(QMouseEvent* event)
         return;
     }
 
-    qint64 delta = m_viewportModel->pixelsToSamples(dx);
+    qint64 delta = m_viewportModel->pixelsToFrames(dx);
     // Moving the i-th repetition line by d frames changes the length by d / (i + 1).
     if (m_tailIndex > 0)
         delta /= m_tailIndex + 1;
@@ -221,7 +221,7 @@ qint64 SampleController::snappedFrame(qint64 frame) const
     if (!m_musicGrid || !m_musicGrid->hasGrid() || !m_viewportModel
         || !OndrelleSettings::instance()->interaction()->snapToGrid())
         return frame;
-    return m_musicGrid->snap(frame, m_viewportModel->pixelsToSamples(SnapTolerancePx));
+    return m_musicGrid->snap(frame, m_viewportModel->pixelsToFrames(SnapTolerancePx));
 }
 
 qint64 SampleController::snappedMoveStart(qint64 start, qint64 duration) const

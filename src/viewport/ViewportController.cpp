@@ -37,7 +37,7 @@ ViewportController::ViewportController(ViewportModel* viewportModel, PlayerModel
 
 qint64 ViewportController::audioLength() const
 {
-    return m_audioModel ? m_audioModel->metadata().duration : 0;
+    return m_audioModel ? m_audioModel->frameCount() : 0;
 }
 
 void ViewportController::scrollToPosition(qint64 position) { emit requestScrollTo(position); }
@@ -75,9 +75,9 @@ void ViewportController::fitRange(qint64 start, qint64 end, int viewWidthPx)
 
 void ViewportController::scrollTo(qint64 position, int viewWidthPx)
 {
-    const qint64 half = m_viewportModel->pixelsToSamples(viewWidthPx / 2);
+    const qint64 half = m_viewportModel->pixelsToFrames(viewWidthPx / 2);
     m_viewportModel->setView(
-        m_viewportModel->samplesPerPixelExp(), std::max<qint64>(0, position - half));
+        m_viewportModel->framesPerPixelExp(), std::max<qint64>(0, position - half));
 }
 
 void ViewportController::onSelectedSampleChanged()
@@ -89,7 +89,7 @@ void ViewportController::onSelectedSampleChanged()
 
 qint64 ViewportController::viewCentre(int viewWidthPx) const
 {
-    return m_viewportModel->viewStart() + m_viewportModel->viewLengthInSamples(viewWidthPx) / 2;
+    return m_viewportModel->viewStart() + m_viewportModel->viewLengthInFrames(viewWidthPx) / 2;
 }
 
 qint64 ViewportController::zoomAnchor(int viewWidthPx) const
@@ -103,12 +103,12 @@ qint64 ViewportController::zoomAnchor(int viewWidthPx) const
     case InteractionSettings::Mouse:
         break;
     }
-    return m_hoverSample != -1 ? m_hoverSample : viewCentre(viewWidthPx);
+    return m_hoverFrame != -1 ? m_hoverFrame : viewCentre(viewWidthPx);
 }
 
 void ViewportController::zoomBy(qint64 anchor, int step, int viewWidthPx)
 {
-    const int exp = m_viewportModel->samplesPerPixelExp();
+    const int exp = m_viewportModel->framesPerPixelExp();
     const int newExp = std::clamp(exp + step, ViewportModel::MinZoomExp, ViewportModel::MaxZoomExp);
     // Resetting and fitting may leave the exponent outside the zoom steps; clamping it back would
     // then turn a step in one direction into a jump the other way.
@@ -144,11 +144,11 @@ void ViewportController::onViewMouseMove(QMouseEvent* event, int viewWidthPx)
     const int x = PixelMath::roundToInt(event->position().x());
     if (m_dragging || std::abs(x - m_pressPoint.x()) > PanThresholdPx) {
         m_dragging = true;
-        const double ratio = m_viewportModel->samplesPerPixelRatio();
+        const double ratio = m_viewportModel->framesPerPixelRatio();
         qint64 start = m_pressViewStart
             + PixelMath::truncToInt64(ratio * (static_cast<double>(m_pressPoint.x()) - x));
         start = std::min(start,
-            std::max<qint64>(0, audioLength() - m_viewportModel->viewLengthInSamples(viewWidthPx)));
+            std::max<qint64>(0, audioLength() - m_viewportModel->viewLengthInFrames(viewWidthPx)));
         m_viewportModel->setViewStart(std::max<qint64>(start, 0));
     }
     event->accept();
@@ -161,18 +161,18 @@ void ViewportController::onViewMouseRelease(QMouseEvent* event)
     } else if (m_playerModel) {
         const int x = PixelMath::roundToInt(event->position().x());
         m_playerModel->setPendingPosition(m_viewportModel->viewStart()
-            + PixelMath::truncToInt64(m_viewportModel->samplesPerPixelRatio() * x));
+            + PixelMath::truncToInt64(m_viewportModel->framesPerPixelRatio() * x));
     }
     event->accept();
 }
 
 void ViewportController::onViewHoverMove(QHoverEvent* event)
 {
-    m_hoverSample = m_viewportModel->viewStart()
-        + PixelMath::truncToInt64(m_viewportModel->samplesPerPixelRatio() * event->position().x());
+    m_hoverFrame = m_viewportModel->viewStart()
+        + PixelMath::truncToInt64(m_viewportModel->framesPerPixelRatio() * event->position().x());
 }
 
-void ViewportController::onViewHoverLeave() { m_hoverSample = -1; }
+void ViewportController::onViewHoverLeave() { m_hoverFrame = -1; }
 
 bool ViewportController::onViewWheel(int angleDeltaY, int viewWidthPx)
 {

@@ -37,7 +37,7 @@ public:
     bool onViewWheel(int angleDeltaY, int viewWidthPx);
 
     // Frame under the pointer while it hovers a view, -1 otherwise.
-    qint64 hoverSample() const { return m_hoverSample; }
+    qint64 hoverFrame() const { return m_hoverFrame; }
     bool dragging() const { return m_dragging; }
 
     Q_INVOKABLE void scrollToPosition(qint64 position);
@@ -69,5 +69,5 @@ private:
     bool m_dragging = false;
     QPoint m_pressPoint;
     qint64 m_pressViewStart = 0;
-    qint64 m_hoverSample = -1;
+    qint64 m_hoverFrame = -1;
 };

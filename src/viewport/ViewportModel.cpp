@@ -27,61 +27,58 @@ void ViewportModel::setViewStart(qint64 start)
     emit viewChanged();
 }
 
-void ViewportModel::setSamplesPerPixelExp(int exp)
+void ViewportModel::setFramesPerPixelExp(int exp)
 {
-    if (exp == m_samplesPerPixelExp)
+    if (exp == m_framesPerPixelExp)
         return;
-    m_samplesPerPixelExp = exp;
+    m_framesPerPixelExp = exp;
     emit viewChanged();
 }
 
-double ViewportModel::samplesPerPixelRatio() const { return std::pow(2.0, m_samplesPerPixelExp); }
+double ViewportModel::framesPerPixelRatio() const { return std::pow(2.0, m_framesPerPixelExp); }
 
-qint64 ViewportModel::audioLength() const
-{
-    return m_audioModel ? m_audioModel->metadata().duration : 0;
-}
+qint64 ViewportModel::audioLength() const { return m_audioModel ? m_audioModel->frameCount() : 0; }
 
 void ViewportModel::setView(int exp, qint64 start)
 {
-    if (exp == m_samplesPerPixelExp && start == m_viewStart)
+    if (exp == m_framesPerPixelExp && start == m_viewStart)
         return;
-    m_samplesPerPixelExp = exp;
+    m_framesPerPixelExp = exp;
     m_viewStart = start;
     emit viewChanged();
 }
 
-qint64 ViewportModel::viewLengthInSamples(int viewWidthPx) const
+qint64 ViewportModel::viewLengthInFrames(int viewWidthPx) const
 {
     if (viewWidthPx <= 0)
         return 0;
-    const qint64 n = PixelMath::truncToInt64(samplesPerPixelRatio() * viewWidthPx);
+    const qint64 n = PixelMath::truncToInt64(framesPerPixelRatio() * viewWidthPx);
     // Deep zoom makes a narrow view hold less than one frame; it still shows that frame.
     return n <= 0 ? 1 : n;
 }
 
-qint64 ViewportModel::viewEndInSamples(int viewWidthPx) const
+qint64 ViewportModel::viewEndInFrames(int viewWidthPx) const
 {
     if (viewWidthPx <= 0)
         return m_viewStart;
-    const qint64 length = viewLengthInSamples(viewWidthPx);
+    const qint64 length = viewLengthInFrames(viewWidthPx);
     const qint64 end = length > std::numeric_limits<qint64>::max() - m_viewStart
         ? std::numeric_limits<qint64>::max()
         : m_viewStart + length;
     return std::min(end, audioLength());
 }
 
-int ViewportModel::sampleToPixel(qint64 frame) const
+int ViewportModel::frameToPixel(qint64 frame) const
 {
-    return PixelMath::roundToInt(static_cast<double>(frame - m_viewStart) / samplesPerPixelRatio());
+    return PixelMath::roundToInt(static_cast<double>(frame - m_viewStart) / framesPerPixelRatio());
 }
 
-qint64 ViewportModel::pixelsToSamples(int px) const
+qint64 ViewportModel::pixelsToFrames(int px) const
 {
-    return PixelMath::roundToInt64(samplesPerPixelRatio() * px);
+    return PixelMath::roundToInt64(framesPerPixelRatio() * px);
 }
 
-qint64 ViewportModel::pixelToSample(int px) const { return m_viewStart + pixelsToSamples(px); }
+qint64 ViewportModel::pixelToFrame(int px) const { return m_viewStart + pixelsToFrames(px); }
 
 double ViewportModel::beatWidthInPixels() const
 {
@@ -89,7 +86,7 @@ double ViewportModel::beatWidthInPixels() const
     if (!sample || audioLength() < 1)
         return 0.0;
     const double sampleRate = m_audioModel->sampleRate();
-    return sampleRate * (60.0 / sample->bpm()) / samplesPerPixelRatio();
+    return sampleRate * (60.0 / sample->bpm()) / framesPerPixelRatio();
 }
 
 void ViewportModel::focusOnSample(const Sample& sample)
@@ -105,6 +102,6 @@ void ViewportModel::focusOnSample(const Sample& sample)
 void ViewportModel::audioChanged()
 {
     m_viewStart = 0;
-    m_samplesPerPixelExp = 0;
+    m_framesPerPixelExp = 0;
     emit viewChanged();
 }

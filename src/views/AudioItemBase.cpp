@@ -130,9 +130,9 @@ ViewGeometry AudioItemBase::viewGeometry() const
     g.highlightColor = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
     if (m_viewportModel) {
         g.viewStart = m_viewportModel->viewStart();
-        g.samplesPerPixel = m_viewportModel->samplesPerPixelRatio();
-        g.viewEnd = m_viewportModel->viewEndInSamples(widthPx());
-        g.samplesPerPixelExp = m_viewportModel->samplesPerPixelExp();
+        g.framesPerPixel = m_viewportModel->framesPerPixelRatio();
+        g.viewEnd = m_viewportModel->viewEndInFrames(widthPx());
+        g.framesPerPixelExp = m_viewportModel->framesPerPixelExp();
     }
     if (m_audioModel) {
         g.sampleRate = m_audioModel->sampleRate();

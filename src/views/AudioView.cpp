@@ -289,9 +289,9 @@ void AudioView::composeLayer(QPainter& painter, const AudioImageCache::Layer& la
     double shift = 0.0;
     const ViewportModel* model = viewportModel();
     // An image drawn at another zoom stays unshifted until its replacement arrives.
-    if (model && layer.samplesPerPixelExp == model->samplesPerPixelExp())
+    if (model && layer.framesPerPixelExp == model->framesPerPixelExp())
         shift = static_cast<double>(layer.viewStart - model->viewStart())
-            / model->samplesPerPixelRatio();
+            / model->framesPerPixelRatio();
     // 64-bit positions: an image drawn far from the current view must not overflow an int.
     const qint64 x0 = PixelMath::truncToInt64(offset0 + shift);
     const qint64 x1 = PixelMath::truncToInt64(offset1 + shift);
@@ -366,14 +366,14 @@ void AudioView::paint(QPainter* painter)
         const qint64 rs = snapshot.context.sampleStart;
         const qint64 re = snapshot.context.sampleEnd;
         if (sample) {
-            offset0 = model->sampleToPixel(sample->start()) - model->sampleToPixel(rs);
-            offset1 = model->sampleToPixel(sample->start() + sample->duration())
-                - model->sampleToPixel(re);
+            offset0 = model->frameToPixel(sample->start()) - model->frameToPixel(rs);
+            offset1 = model->frameToPixel(sample->start() + sample->duration())
+                - model->frameToPixel(re);
         }
-        split = model->sampleToPixel((rs + re) / 2);
+        split = model->frameToPixel((rs + re) / 2);
     }
     composeLayer(*painter,
-        { snapshot.image, snapshot.context.viewStart, snapshot.context.samplesPerPixelExp,
+        { snapshot.image, snapshot.context.viewStart, snapshot.context.framesPerPixelExp,
             snapshot.valid },
         offset0, offset1, split, true);
 

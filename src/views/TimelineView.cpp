@@ -74,14 +74,14 @@ qint64 TimelineView::audioLength() const
 qint64 TimelineView::visibleLength() const
 {
     const ViewportModel* model = viewportModel();
-    return model->viewEndInSamples(static_cast<int>(m_audioView->width())) - model->viewStart();
+    return model->viewEndInFrames(static_cast<int>(m_audioView->width())) - model->viewStart();
 }
 
 TimelineView::Window TimelineView::window() const
 {
     const ViewportModel* model = viewportModel();
     const double scale = static_cast<double>(width()) / audioLength();
-    const qint64 end = model->viewEndInSamples(static_cast<int>(m_audioView->width()));
+    const qint64 end = model->viewEndInFrames(static_cast<int>(m_audioView->width()));
     return { PixelMath::saturateToInt(model->viewStart() * scale),
         PixelMath::saturateToInt(end * scale) };
 }

@@ -366,8 +366,8 @@ void tst_Acceptance::importTheMp3ThroughTheImportDialog()
 
     QCOMPARE(w.audio()->sampleRate(), audioRate);
     // The decoder may add the encoder's delay and padding, but loses nothing.
-    QVERIFY2(w.audio()->duration() >= fileFrames && w.audio()->duration() < fileFrames + 8192,
-        qPrintable(QString::number(w.audio()->duration())));
+    QVERIFY2(w.audio()->frameCount() >= fileFrames && w.audio()->frameCount() < fileFrames + 8192,
+        qPrintable(QString::number(w.audio()->frameCount())));
     QCOMPARE(w.window->title(), QStringLiteral("Ondrelle (beat.mp3)"));
     QVERIFY(w.child("content")->property("enabled").toBool());
 }
@@ -609,7 +609,7 @@ void tst_Acceptance::openTheSessionInANewWindow()
     QTRY_COMPARE(w.session()->currentSessionPath(), m_sessionPath);
 
     QCOMPARE(describeAll(w.samples()), m_savedRegions);
-    QCOMPARE(w.audio()->duration(), m_closed.audio()->duration());
+    QCOMPARE(w.audio()->frameCount(), m_closed.audio()->frameCount());
     QCOMPARE(w.audio()->filename(), m_closed.audio()->filename());
     QVERIFY(!w.session()->isDirty());
     QCOMPARE(w.window->title(), QStringLiteral("Ondrelle (session.odr)"));

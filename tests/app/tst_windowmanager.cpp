@@ -128,7 +128,7 @@ private slots:
         SampleListModel* second = m_manager->projects().last()->sampleListModel();
         AudioMetadata meta;
         meta.sampleRate = 44100;
-        meta.duration = 441000;
+        meta.frameCount = 441000;
         second->resetForAudio(meta);
         second->addSample(1000);
         QCOMPARE(second->rowCount(), 1);
@@ -152,7 +152,7 @@ private slots:
             meta.filename = name;
             meta.sampleRate = rate;
             meta.channelCount = 2;
-            meta.duration = 1000;
+            meta.decoderDurationMs = 1000;
             audio->setMetadata(meta);
             audio->setWaveForm(QList<float>(frames, 0.1f), QList<float>(frames, 0.1f));
             audio->loadingFinished();
@@ -184,7 +184,7 @@ private slots:
         m_manager->createNewWindow(QUrl::fromLocalFile(wav));
         ProjectContext* audioWindow = m_manager->projects().last();
         QTRY_VERIFY(audioWindow->audioModel()->isAudioLoaded());
-        QCOMPARE(audioWindow->audioModel()->duration(), 44100);
+        QCOMPARE(audioWindow->audioModel()->frameCount(), 44100);
         QCOMPARE(audioWindow->sampleListModel()->rowCount(), 0);
 
         audioWindow->sampleListModel()->addSample(4410);

@@ -14,7 +14,7 @@ void fill(AudioModel& audio, const QList<float>& left, const QList<float>& right
     meta.filename = filename;
     meta.sampleRate = sampleRate;
     meta.channelCount = 2;
-    meta.duration = sampleRate > 0 ? left.size() * 1000 / sampleRate : 0;
+    meta.decoderDurationMs = sampleRate > 0 ? left.size() * 1000 / sampleRate : 0;
     audio.setMetadata(meta);
     audio.setWaveForm(left, right);
     audio.setSummary(summarise(left), summarise(right));

@@ -243,7 +243,7 @@ void tst_LoadedLevels::everyReaderSeesTheSameLevels()
 
     Window window;
     QCOMPARE(load(window, path), QString());
-    QCOMPARE(window.audio.duration(), int(frames));
+    QCOMPARE(window.audio.frameCount(), frames);
     // Sources of 16 bits or fewer are held as 16-bit integers, half the memory of floats;
     // the digests show that no reader can tell.
     const int sub = format & SF_FORMAT_SUBMASK;

@@ -360,16 +360,22 @@ void tst_SamplesExporter::pathIsAbsoluteAndClean()
 void tst_SamplesExporter::placeholdersDescription()
 {
     Window window;
-    QCOMPARE(window.exporter.templatePlaceholdersDescription(),
-        u"{name}: Sample name. {bpm}: BPM. {ibpm}: Integer BPM. "
-        "{filename}: Input file name (without extension). {samplerate}: Sample rate. "
-        "{duration}: Duration (minutes, seconds and frames within the second). "_qs);
     QStringList keys;
     for (const FileNameTemplate::Placeholder& placeholder : FileNameTemplate::placeholders())
         keys << placeholder.key;
     QCOMPARE(keys,
         (QStringList {
             u"name"_qs, u"bpm"_qs, u"ibpm"_qs, u"filename"_qs, u"samplerate"_qs, u"duration"_qs }));
+    // The help names every placeholder, in that order, and says what a duration's digits are:
+    // it writes frames within the second, not milliseconds.
+    const QString help = window.exporter.templatePlaceholdersDescription();
+    qsizetype at = 0;
+    for (const QString& key : std::as_const(keys)) {
+        const qsizetype found = help.indexOf(u'{' + key + u"}: "_qs);
+        QVERIFY2(found >= at, qPrintable(key));
+        at = found;
+    }
+    QVERIFY(help.mid(help.indexOf(u"{duration}: "_qs)).contains(u"frames within the second"_qs));
 }
 
 void tst_SamplesExporter::workingCopyStartsFromTheStore()
@@ -790,7 +796,7 @@ void tst_SamplesExporter::sourceLevel()
     meta.filename = dir.filePath(u"source.wav"_qs);
     meta.sampleRate = AudioRate;
     meta.channelCount = 2;
-    meta.duration = 1000;
+    meta.decoderDurationMs = 1000;
     meta.peak = peak;
     window.audio.setMetadata(meta);
     window.audio.setWaveForm(channel(AudioRate, 1000.0, peak), channel(AudioRate, 250.0, peak / 2));

@@ -188,6 +188,7 @@ private slots:
     void starvedOutputIsNotTheEnd();
     void loopedRegionPlaysWithoutGaps();
     void loopPlaysOnWhileAnExportRuns();
+    void monoIsHeardInBothEars();
 
 private:
     bool m_pulse = false;
@@ -935,6 +936,52 @@ void TestPlayerModel::loopPlaysOnWhileAnExportRuns()
     const QString fault = loopFault(path, loopStart, loopEnd, repetitions);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
     QVERIFY2(repetitions >= 10, qPrintable(QString::number(repetitions)));
+}
+
+// A mono file holds one channel; its right block is the shared silence. Played, that one
+// channel is heard in both ears, never in the left one alone.
+void TestPlayerModel::monoIsHeardInBothEars()
+{
+    REQUIRE_PULSE();
+    constexpr int rate = 48000;
+    Window w;
+    w.player.setAudioDevice(m_sink.device());
+    AudioMetadata meta;
+    meta.filename = QStringLiteral("/music/mono.wav");
+    meta.sampleRate = rate;
+    meta.channelCount = 1;
+    meta.decoderDurationMs = 1000;
+    const QList<float> left(rate, 0.5f);
+    const QList<float> silence(rate, 0.0f);
+    w.audio.setMetadata(meta);
+    w.audio.setWaveForm(left, silence);
+    w.audio.setSummary(LoadedAudio::summarise(left), LoadedAudio::summarise(silence));
+    w.audio.loadingFinished();
+    QCOMPARE(w.player.duration(), qint64(rate));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("monitor.raw"));
+    QProcess recorder;
+    QVERIFY(startRecorder(recorder, path, m_sink.monitorName(), rate));
+    w.player.play();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() >= qint64(rate) * 8 / 4, 30000);
+    w.player.stop();
+    recorder.terminate();
+    QVERIFY(recorder.waitForFinished(5000));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    qint64 heard = 0;
+    for (qint64 i = 0; i + 8 <= raw.size(); i += 8) {
+        float values[2];
+        std::memcpy(values, raw.constData() + i, sizeof(values));
+        QCOMPARE(values[1], values[0]);
+        if (values[0] != 0.0f)
+            ++heard;
+    }
+    QVERIFY2(heard > rate / 8, qPrintable(QString::number(heard)));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerModel)

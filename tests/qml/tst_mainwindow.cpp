@@ -267,7 +267,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        const qint64 length = w.audio->duration();
+        const qint64 length = w.audio->frameCount();
         w.player->setPosition(length - 4410);
         QTest::keyClick(w.window, Qt::Key_A);
         QCOMPARE(w.samples->rowCount(), 1);
@@ -333,7 +333,7 @@ private slots:
         QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(w.window, Qt::Key_End);
-        QTRY_VERIFY(w.player->position() >= w.audio->duration() - 1);
+        QTRY_VERIFY(w.player->position() >= w.audio->frameCount() - 1);
         QTRY_VERIFY(viewport->viewStart() > 0);
         QTest::keyClick(w.window, Qt::Key_Home);
         QTRY_COMPARE(w.player->position(), qint64(0));
@@ -347,15 +347,15 @@ private slots:
         QVERIFY(w.window);
         auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
         QVERIFY(viewport);
-        const int whole = viewport->samplesPerPixelExp();
+        const int whole = viewport->framesPerPixelExp();
         QTest::keyClick(w.window, Qt::Key_Equal, Qt::ControlModifier);
-        QTRY_COMPARE(viewport->samplesPerPixelExp(), whole - 1);
+        QTRY_COMPARE(viewport->framesPerPixelExp(), whole - 1);
         QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
-        QTRY_COMPARE(viewport->samplesPerPixelExp(), whole - 2);
+        QTRY_COMPARE(viewport->framesPerPixelExp(), whole - 2);
         QTest::keyClick(w.window, Qt::Key_Minus, Qt::ControlModifier);
-        QTRY_COMPARE(viewport->samplesPerPixelExp(), whole - 1);
+        QTRY_COMPARE(viewport->framesPerPixelExp(), whole - 1);
         QTest::keyClick(w.window, Qt::Key_0, Qt::ControlModifier);
-        QTRY_COMPARE(viewport->samplesPerPixelExp(), whole);
+        QTRY_COMPARE(viewport->framesPerPixelExp(), whole);
 
         QObject* menu = w.child("viewMenu");
         auto* bar = w.window->property("menuBar").value<QQuickItem*>();
@@ -643,7 +643,7 @@ private slots:
                 const auto wanted = view->waveformRequest();
                 return drawn.valid && drawn.context.leftBlock == wanted.leftBlock
                     && drawn.context.rect == wanted.rect
-                    && drawn.context.samplesPerPixelExp == wanted.samplesPerPixelExp;
+                    && drawn.context.framesPerPixelExp == wanted.framesPerPixelExp;
             });
             return current ? paintedView(*view) : QImage();
         };
@@ -727,7 +727,7 @@ private slots:
         // Selected, the narrow one shows its whole name too, beside it.
         w.samples->setSelectedIndex(0);
         QTest::keyClick(w.window, Qt::Key_0, Qt::ControlModifier);
-        QVERIFY(viewport->sampleToPixel(narrow->end()) - viewport->sampleToPixel(narrow->start())
+        QVERIFY(viewport->frameToPixel(narrow->end()) - viewport->frameToPixel(narrow->start())
             < metrics.horizontalAdvance(narrow->name()));
         QVERIFY(nameInk(narrow) > 20);
 
@@ -735,9 +735,9 @@ private slots:
         w.samples->setSelectedIndex(1);
         QTest::keyClick(w.window, Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(view->property("toolTipText").toString(), QString());
-        const QPoint onNarrow = view->mapToScene(QPointF(viewport->sampleToPixel(narrow->start()),
-                                                     view->height() / 2))
-                                    .toPoint();
+        const QPoint onNarrow
+            = view->mapToScene(QPointF(viewport->frameToPixel(narrow->start()), view->height() / 2))
+                  .toPoint();
         QTest::mouseMove(w.window, onNarrow);
         QTRY_COMPARE(view->property("toolTipText").toString(), narrow->name());
         QTest::mouseMove(
@@ -1280,7 +1280,7 @@ private slots:
         QTRY_VERIFY(drawnAt(start));
 
         const QPoint from
-            = view->mapToScene(QPointF(viewport->sampleToPixel(start + sample->duration() / 2),
+            = view->mapToScene(QPointF(viewport->frameToPixel(start + sample->duration() / 2),
                                    view->height() / 2))
                   .toPoint();
         QTest::mousePress(w.window, Qt::LeftButton, {}, from);
@@ -1703,7 +1703,7 @@ private slots:
         QVERIFY(!isBeat(end + 160 * 128));
 
         const QPoint from
-            = view->mapToScene(QPointF(viewport->sampleToPixel(end), view->height() / 2)).toPoint();
+            = view->mapToScene(QPointF(viewport->frameToPixel(end), view->height() / 2)).toPoint();
         const Qt::KeyboardModifiers modifiers = shift ? Qt::ShiftModifier : Qt::NoModifier;
         QTest::mouseMove(w.window, from);
         QTest::mousePress(w.window, Qt::LeftButton, modifiers, from);

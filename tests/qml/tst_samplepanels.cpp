@@ -161,7 +161,7 @@ private slots:
         // Doubling samples per minute, also read-only here.
         QQuickItem* spmField = findItem(w, "beatsSpmField");
         QVERIFY(click(findItem(spmField, QStringLiteral("doubleButton"))));
-        QCOMPARE(sample->samplesPerMinute(), 30.0);
+        QCOMPARE(sample->loopsPerMinute(), 30.0);
         QCOMPARE(sample->duration(), qint64(2 * Rate));
 
         // Whole-number BPM: the two flags exclude each other and both buttons show it.
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(sample->spmOnlyInteger());
         QQuickItem* spmInput = findItem(findItem(w, "bpmSpmField"), QStringLiteral("rateInput"));
         QVERIFY(typeInto(spmInput, QStringLiteral("48.4")));
-        QCOMPARE(sample->samplesPerMinute(), 48.0);
+        QCOMPARE(sample->loopsPerMinute(), 48.0);
         QCOMPARE(text(spmInput), QStringLiteral("48"));
         QCOMPARE(text(findItem(w, "bpmBeatCountLabel")), QStringLiteral("1"));
 
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(click(w, "bpmDurationLock"));
         QVERIFY(sample->durationLocked());
         QVERIFY(click(findItem(findItem(w, "bpmSpmField"), QStringLiteral("halveButton"))));
-        QCOMPARE(sample->samplesPerMinute(), 48.0);
+        QCOMPARE(sample->loopsPerMinute(), 48.0);
         QCOMPARE(findItem(w, "bpmSpmField")->property("rateCountInternal").toDouble(), 48.0);
     }
 

@@ -33,14 +33,14 @@ const Grid& hourLongGrid()
     return g;
 }
 
-QImage drawLines(double samplesPerPixel, qint64 viewStart = 0)
+QImage drawLines(double framesPerPixel, qint64 viewStart = 0)
 {
     ViewGeometry g;
     g.rect = QRect(0, 0, Width, Height);
     g.textColor = Qt::black;
     g.viewStart = viewStart;
-    g.samplesPerPixel = samplesPerPixel;
-    g.viewEnd = viewStart + static_cast<qint64>(Width * samplesPerPixel);
+    g.framesPerPixel = framesPerPixel;
+    g.viewEnd = viewStart + static_cast<qint64>(Width * framesPerPixel);
     g.sampleRate = Rate;
     QImage image(g.rect.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);

@@ -11,13 +11,13 @@ namespace {
 constexpr int Width = 1000;
 constexpr int Height = 15;
 
-ViewGeometry ruler(int sampleRate, qint64 viewStart, double samplesPerPixel, qint64 viewEnd)
+ViewGeometry ruler(int sampleRate, qint64 viewStart, double framesPerPixel, qint64 viewEnd)
 {
     ViewGeometry g;
     g.rect = QRect(0, 0, Width, Height);
     g.textColor = Qt::black;
     g.viewStart = viewStart;
-    g.samplesPerPixel = samplesPerPixel;
+    g.framesPerPixel = framesPerPixel;
     g.viewEnd = viewEnd;
     g.sampleRate = sampleRate;
     return g;
@@ -182,7 +182,7 @@ void TestGraduations::labelTouchingTheRightEdgeIsLeftOut()
 void TestGraduations::ticksStayOutOfTheLabels_data()
 {
     QTest::addColumn<qint64>("viewStart");
-    QTest::addColumn<double>("samplesPerPixel");
+    QTest::addColumn<double>("framesPerPixel");
     QTest::addColumn<int>("height");
 
     // Sub-second labels (the widest) with minors every 44 px, whole seconds, minutes, and a
@@ -197,10 +197,10 @@ void TestGraduations::ticksStayOutOfTheLabels_data()
 void TestGraduations::ticksStayOutOfTheLabels()
 {
     QFETCH(qint64, viewStart);
-    QFETCH(double, samplesPerPixel);
+    QFETCH(double, framesPerPixel);
     QFETCH(int, height);
 
-    ViewGeometry g = ruler(44100, viewStart, samplesPerPixel, viewStart + 100000000);
+    ViewGeometry g = ruler(44100, viewStart, framesPerPixel, viewStart + 100000000);
     g.rect = QRect(0, 0, Width, height);
     const QImage ruled = draw(g);
 
@@ -212,11 +212,11 @@ void TestGraduations::ticksStayOutOfTheLabels()
         QPainter painter(&textOnly);
         painter.setPen(Qt::black);
         const QFontMetrics metrics = painter.fontMetrics();
-        const double secondsPerPixel = samplesPerPixel / 44100;
+        const double secondsPerPixel = framesPerPixel / 44100;
         const double major = Graduations::majorTickStep(secondsPerPixel * 200);
         const int bottom = height - 1;
         for (double t = std::ceil(viewStart / (major * 44100)) * major;; t += major) {
-            int x = static_cast<int>((t * 44100 - viewStart) / samplesPerPixel);
+            int x = static_cast<int>((t * 44100 - viewStart) / framesPerPixel);
             if (x > Width - 1)
                 break;
             // The ruler sums its steps, so a tick may land one pixel left of the exact time.

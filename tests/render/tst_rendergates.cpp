@@ -54,15 +54,15 @@ void TestRenderGates::trailLastSampleRaisedToViewStart()
 {
     // The trail ends at 500, long before the view.
     const TrailGate gate(100000, 1000, 2000, 100, 200, 8.0, 1.0, 2.0, 0.8);
-    QCOMPARE(gate.firstSample(), 1000);
-    QCOMPARE(gate.lastSample(), 1000);
+    QCOMPARE(gate.firstFrame(), 1000);
+    QCOMPARE(gate.lastFrame(), 1000);
     QVERIFY(gate.lastPixel() < gate.firstPixel());
 
     // Limited by the frame count and the view end too.
-    QCOMPARE(TrailGate(450, 0, 2000, 100, 200, 1.0, 1.0, 2.0, 0.8).lastSample(), 450);
-    QCOMPARE(TrailGate(100000, 0, 420, 100, 200, 1.0, 1.0, 2.0, 0.8).lastSample(), 420);
-    QCOMPARE(TrailGate(100000, 0, 2000, 100, 200, 1.0, 1.0, 2.0, 0.8).lastSample(), 500);
-    QCOMPARE(TrailGate(100000, 250, 2000, 100, 200, 1.0, 1.0, 2.0, 0.8).firstSample(), 250);
+    QCOMPARE(TrailGate(450, 0, 2000, 100, 200, 1.0, 1.0, 2.0, 0.8).lastFrame(), 450);
+    QCOMPARE(TrailGate(100000, 0, 420, 100, 200, 1.0, 1.0, 2.0, 0.8).lastFrame(), 420);
+    QCOMPARE(TrailGate(100000, 0, 2000, 100, 200, 1.0, 1.0, 2.0, 0.8).lastFrame(), 500);
+    QCOMPARE(TrailGate(100000, 250, 2000, 100, 200, 1.0, 1.0, 2.0, 0.8).firstFrame(), 250);
 }
 
 void TestRenderGates::trailOfZeroOrNegativeLengthActsAsLengthOne_data()
@@ -104,10 +104,10 @@ void TestRenderGates::trailWithoutFadeHasNoSlope()
 void TestRenderGates::fullGateCoversViewUpToTheLastFrame()
 {
     const FullRenderGate inside(10000, 100, 900, 1.0);
-    QCOMPARE(inside.firstSample(), 100);
-    QCOMPARE(inside.lastSample(), 900);
+    QCOMPARE(inside.firstFrame(), 100);
+    QCOMPARE(inside.lastFrame(), 900);
     const FullRenderGate pastTheEnd(500, 100, 900, 1.0);
-    QCOMPARE(pastTheEnd.lastSample(), 500);
+    QCOMPARE(pastTheEnd.lastFrame(), 500);
     for (qint64 frame : { -5, 0, 100, 499, 100000 })
         QCOMPARE(inside.weight(frame), 1.0f);
 }
@@ -117,7 +117,7 @@ void TestRenderGates::pixelSpans_data()
     QTest::addColumn<qint64>("viewStart");
     QTest::addColumn<qint64>("viewEnd");
     QTest::addColumn<qint64>("frameCount");
-    QTest::addColumn<double>("samplesPerPixel");
+    QTest::addColumn<double>("framesPerPixel");
     QTest::addColumn<int>("firstPixel");
     QTest::addColumn<int>("lastPixel");
 
@@ -138,11 +138,11 @@ void TestRenderGates::pixelSpans()
     QFETCH(qint64, viewStart);
     QFETCH(qint64, viewEnd);
     QFETCH(qint64, frameCount);
-    QFETCH(double, samplesPerPixel);
+    QFETCH(double, framesPerPixel);
     QFETCH(int, firstPixel);
     QFETCH(int, lastPixel);
 
-    const FullRenderGate gate(frameCount, viewStart, viewEnd, samplesPerPixel);
+    const FullRenderGate gate(frameCount, viewStart, viewEnd, framesPerPixel);
     QCOMPARE(gate.firstPixel(), firstPixel);
     QCOMPARE(gate.lastPixel(), lastPixel);
 }

@@ -15,7 +15,7 @@ namespace {
 struct FakeContext
 {
     qint64 viewStart = 0;
-    int samplesPerPixelExp = 0;
+    int framesPerPixelExp = 0;
     bool drawable = false;
     int sleepMs = 0;
 };
@@ -113,7 +113,7 @@ FakeContext drawable(qint64 viewStart, int exp = 3)
 {
     FakeContext ctx;
     ctx.viewStart = viewStart;
-    ctx.samplesPerPixelExp = exp;
+    ctx.framesPerPixelExp = exp;
     ctx.drawable = true;
     return ctx;
 }
@@ -142,7 +142,7 @@ void TestThrottledRenderer::nothingStoredBeforeTheFirstDrawing()
     QVERIFY(!renderer.hasImage());
     QVERIFY(renderer.image().isNull());
     QCOMPARE(renderer.imageViewStart(), 0);
-    QCOMPARE(renderer.imageSamplesPerPixelExp(), 0);
+    QCOMPARE(renderer.imageFramesPerPixelExp(), 0);
     QVERIFY(!renderer.layer().valid);
     QCOMPARE(renderer.throttleInterval(), 100);
 }
@@ -177,7 +177,7 @@ void TestThrottledRenderer::burstIsDrawnOnceFromTheNewestRequest()
 
     QVERIFY(renderer.hasImage());
     QCOMPARE(renderer.imageViewStart(), 1000);
-    QCOMPARE(renderer.imageSamplesPerPixelExp(), 10);
+    QCOMPARE(renderer.imageFramesPerPixelExp(), 10);
     QCOMPARE(renderer.image().pixel(0, 0), colourOf(1000));
     QCOMPARE(renderer.drawingCount(), quint64(1));
 }
@@ -248,7 +248,7 @@ void TestThrottledRenderer::undrawableRequestInvalidatesWithoutNotice()
 
     FakeContext noAudio;
     noAudio.viewStart = 9;
-    noAudio.samplesPerPixelExp = 4;
+    noAudio.framesPerPixelExp = 4;
     renderer.requestRender(noAudio);
     QTRY_VERIFY(!renderer.hasImage());
     QCoreApplication::processEvents();
@@ -256,7 +256,7 @@ void TestThrottledRenderer::undrawableRequestInvalidatesWithoutNotice()
     QCOMPARE(target.notices, 1);
     QVERIFY(renderer.image().isNull());
     QCOMPARE(renderer.imageViewStart(), 0);
-    QCOMPARE(renderer.imageSamplesPerPixelExp(), 0);
+    QCOMPARE(renderer.imageFramesPerPixelExp(), 0);
     QVERIFY(!renderer.layer().valid);
     QCOMPARE(journal.drawnCopy(), QList<qint64> { 7 });
 }

@@ -65,9 +65,9 @@ void fillGeometry(ViewGeometry& g, qint64 frames, int exp, qint64 viewStart, int
     g.textColor = Text;
     g.baseColor = Base;
     g.viewStart = viewStart;
-    g.samplesPerPixelExp = exp;
-    g.samplesPerPixel = std::pow(2.0, exp);
-    g.viewEnd = std::min<qint64>(viewStart + qint64(g.samplesPerPixel * width), frames);
+    g.framesPerPixelExp = exp;
+    g.framesPerPixel = std::pow(2.0, exp);
+    g.viewEnd = std::min<qint64>(viewStart + qint64(g.framesPerPixel * width), frames);
     g.sampleRate = 44100;
 }
 
@@ -147,8 +147,8 @@ private slots:
     void previewRepeatsTheSampleAndFades();
     void beatGridFollowsTheSampleBeats();
     void beatGridNeedsAPositiveFiniteBeat();
-    void sampleToX_data();
-    void sampleToX();
+    void frameToX_data();
+    void frameToX();
     void playheadArrows();
     void handles();
 };
@@ -602,7 +602,7 @@ void TestWaveformRenderers::beatGridNeedsAPositiveFiniteBeat()
     }
 }
 
-void TestWaveformRenderers::sampleToX_data()
+void TestWaveformRenderers::frameToX_data()
 {
     QTest::addColumn<qint64>("frame");
     QTest::addColumn<int>("x");
@@ -616,18 +616,18 @@ void TestWaveformRenderers::sampleToX_data()
     QTest::newRow("far beyond an int of pixels") << (qint64(1) << 50) << -42;
 }
 
-void TestWaveformRenderers::sampleToX()
+void TestWaveformRenderers::frameToX()
 {
     QFETCH(qint64, frame);
     QFETCH(int, x);
 
     ViewGeometry g;
     fillGeometry(g, 1 << 20, 1, 100, Width);
-    QCOMPARE(WaveformRendererInternal::sampleToX(frame, g), x);
+    QCOMPARE(WaveformRendererInternal::frameToX(frame, g), x);
 
     ViewGeometry noRatio = g;
-    noRatio.samplesPerPixel = 0.0;
-    QCOMPARE(WaveformRendererInternal::sampleToX(frame, noRatio), 0);
+    noRatio.framesPerPixel = 0.0;
+    QCOMPARE(WaveformRendererInternal::frameToX(frame, noRatio), 0);
 }
 
 void TestWaveformRenderers::playheadArrows()

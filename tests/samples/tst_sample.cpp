@@ -38,7 +38,7 @@ void apply(Sample& sample, const QString& operation, double argument)
     else if (operation == u"beatCount")
         sample.setBeatCount(argument);
     else if (operation == u"spm")
-        sample.setSamplesPerMinute(argument);
+        sample.setLoopsPerMinute(argument);
     else
         QFAIL("unknown operation in the table");
 }
@@ -111,7 +111,7 @@ void TestSample::freshSample()
     QCOMPARE(sample.duration(), 44100);
     QCOMPARE(sample.end(), 44100);
     QCOMPARE(sample.beatCount(), 1.0);
-    QCOMPARE(sample.samplesPerMinute(), 60.0);
+    QCOMPARE(sample.loopsPerMinute(), 60.0);
     QCOMPARE(sample.bpm(), 60.0);
     QCOMPARE(sample.durationMode(), Sample::FreeDuration);
     QVERIFY(sample.toExport());
@@ -384,7 +384,7 @@ void TestSample::lockPredicates()
     QCOMPARE(sample.property("isEditableStart").toBool(), startEditable);
     QCOMPARE(sample.property("isEditableEnd").toBool(), endEditable);
     QCOMPARE(sample.property("isEditableDuration").toBool(), durationEditable);
-    QCOMPARE(sample.property("isEditableSamplesPerMinute").toBool(), durationEditable);
+    QCOMPARE(sample.property("isEditableLoopsPerMinute").toBool(), durationEditable);
 }
 
 void TestSample::lockWritesAlwaysNotify()

@@ -40,7 +40,7 @@ struct Fixture
         AudioMetadata meta;
         meta.sampleRate = Rate;
         meta.channelCount = 2;
-        meta.duration = 60 * Rate;
+        meta.frameCount = 60 * Rate;
         model.resetForAudio(meta);
         model.setAnalysisService(&service);
         model.addSample(0);
@@ -123,10 +123,10 @@ private slots:
         QTest::newRow("bpm x 2") << onSelected([](Sample& s) { s.setBpm(s.bpm() * 2); })
                                  << "Change BPM of Sample 2";
         QTest::newRow("typed samples per minute")
-            << onSelected([](Sample& s) { s.setSamplesPerMinute(45.25); })
+            << onSelected([](Sample& s) { s.setLoopsPerMinute(45.25); })
             << "Change Samples per Minute of Sample 2";
         QTest::newRow("samples per minute x 2")
-            << onSelected([](Sample& s) { s.setSamplesPerMinute(s.samplesPerMinute() * 2); })
+            << onSelected([](Sample& s) { s.setLoopsPerMinute(s.loopsPerMinute() * 2); })
             << "Change Samples per Minute of Sample 2";
         // A whole BPM drops the whole samples per minute the tempo mode had turned on.
         QTest::newRow("integer bpm") << onSelected([](Sample& s) { s.setBpmOnlyInteger(true); })

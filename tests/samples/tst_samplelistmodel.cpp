@@ -182,7 +182,7 @@ void TestSampleListModel::rolesAndFlags()
         { Qt::UserRole + 3, "bpm" },
         { Qt::UserRole + 4, "beatCount" },
         { Qt::UserRole + 5, "saved" },
-        { Qt::UserRole + 6, "samplesPerMinute" },
+        { Qt::UserRole + 6, "loopsPerMinute" },
         { Qt::UserRole + 7, "toExport" },
         { Qt::UserRole + 8, "exported" },
         { Qt::UserRole + 9, "durationMode" },
@@ -222,7 +222,7 @@ void TestSampleListModel::addSampleToEmptyList()
     QCOMPARE(row.data(SampleListModel::DurationRole).toLongLong(), 44100);
     QCOMPARE(row.data(SampleListModel::BpmRole).toDouble(), 60.0);
     QCOMPARE(row.data(SampleListModel::BeatCountRole).toDouble(), 1.0);
-    QCOMPARE(row.data(SampleListModel::SamplesPerMinuteRole).toDouble(), 60.0);
+    QCOMPARE(row.data(SampleListModel::LoopsPerMinuteRole).toDouble(), 60.0);
     QCOMPARE(row.data(SampleListModel::SavedRole).toBool(), false);
     QCOMPARE(row.data(SampleListModel::ToExportRole).toBool(), true);
     QCOMPARE(row.data(SampleListModel::ExportedRole).toBool(), false);

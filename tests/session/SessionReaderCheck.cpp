@@ -43,7 +43,7 @@ namespace {
         if (sample->durationMode() < Sample::FreeDuration
             || sample->durationMode() > Sample::DurationByBeatPerMinute)
             return describe(row, sample, "unknown duration mode");
-        if (!std::isfinite(sample->bpm()) || !std::isfinite(sample->samplesPerMinute()))
+        if (!std::isfinite(sample->bpm()) || !std::isfinite(sample->loopsPerMinute()))
             return describe(row, sample, "tempo figures not finite");
         if (freshlyRead) {
             if (sample->start() > SessionDataSanitizer::MaximumFrames
@@ -120,7 +120,7 @@ QString run(
         sample->incrementBeatCount();
         sample->decrementBeatCount();
         sample->setBpm(sample->bpm() * 1.5);
-        sample->setSamplesPerMinute(sample->samplesPerMinute() + 1.0);
+        sample->setLoopsPerMinute(sample->loopsPerMinute() + 1.0);
         sample->setDuration(sample->duration() / 2);
         sample->setStart(sample->start() + 1000, false);
         sample->setEnd(sample->end() + 1000);

@@ -81,7 +81,7 @@ void compareSamples(const Sample* actual, const Sample* expected)
     QCOMPARE(actual->endLocked(), expected->endLocked());
     QCOMPARE(actual->durationLocked(), expected->durationLocked());
     QCOMPARE(actual->bpm(), expected->bpm());
-    QCOMPARE(actual->samplesPerMinute(), expected->samplesPerMinute());
+    QCOMPARE(actual->loopsPerMinute(), expected->loopsPerMinute());
 }
 
 // A session file as a user might have written it: compact, members in no particular order,
@@ -473,7 +473,7 @@ void TestSessionManager::loadRepairsOutOfRangeValues()
     // The repaired values keep the tempo figures finite and the edits working.
     for (Sample* sample : window.samples.samples()) {
         QVERIFY(qIsFinite(sample->bpm()));
-        QVERIFY(qIsFinite(sample->samplesPerMinute()));
+        QVERIFY(qIsFinite(sample->loopsPerMinute()));
         sample->incrementBeatCount();
         sample->setBpm(120);
         QVERIFY(sample->duration() >= Sample::MinimumDuration);

@@ -33,7 +33,7 @@ struct ViewportTestWindow
         meta.filename = QStringLiteral("/tmp/fixture.wav");
         meta.sampleRate = sampleRate;
         meta.channelCount = 2;
-        meta.duration = frames;
+        meta.frameCount = frames;
         audio.setMetadata(meta);
     }
 

@@ -224,8 +224,8 @@ private slots:
         w.grid.setGrid(steadyGrid());
         w.viewport.setView(6, 0);
         Sample* sample = w.addSample(Bar1, 4 * Beat);
-        const double sx = w.viewport.sampleToPixel(Bar1);
-        const double ex = w.viewport.sampleToPixel(Bar1 + 4 * Beat);
+        const double sx = w.viewport.frameToPixel(Bar1);
+        const double ex = w.viewport.frameToPixel(Bar1 + 4 * Beat);
         const double from = mode == SampleController::ResizeLeft ? sx
             : mode == SampleController::ResizeRight              ? ex
                                                                  : (sx + ex) / 2;

@@ -119,7 +119,7 @@ private slots:
         SampleWindow w;
         w.viewport.setView(HitExp, 0);
         w.addSample(HitStart, duration);
-        QCOMPARE(w.viewport.sampleToPixel(HitStart), 100);
+        QCOMPARE(w.viewport.frameToPixel(HitStart), 100);
         const Hit hit = w.controller.hitTest(x);
         QCOMPARE(hit.mode, mode);
         QCOMPARE(hit.tailIndex, tailIndex);
@@ -176,8 +176,8 @@ private slots:
         w.viewport.setView(exponent, 0);
         const qint64 start = 100 * (qint64(1) << exponent);
         w.addSample(start, Sample::MinimumDuration);
-        const qint64 sx = w.viewport.sampleToPixel(start);
-        const qint64 ex = w.viewport.sampleToPixel(start + Sample::MinimumDuration);
+        const qint64 sx = w.viewport.frameToPixel(start);
+        const qint64 ex = w.viewport.frameToPixel(start + Sample::MinimumDuration);
         int left = 0, right = 0, drag = 0;
         for (int x = 0; x < 400; ++x) {
             const Hit hit = w.controller.hitTest(x);

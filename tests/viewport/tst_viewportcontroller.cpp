@@ -38,7 +38,7 @@ private slots:
         w.controller.zoomOut(Width);
         w.controller.resetView(Width);
         QCOMPARE(spy.count(), 0);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), 3);
+        QCOMPARE(w.viewport.framesPerPixelExp(), 3);
     }
 
     void zoomOutIsRefusedAtTwiceTheAudio_data()
@@ -61,7 +61,7 @@ private slots:
         w.viewport.setView(fromExp, 2000);
         QSignalSpy spy(&w.viewport, &ViewportModel::viewChanged);
         w.controller.zoomOut(Width);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), expectedExp);
+        QCOMPARE(w.viewport.framesPerPixelExp(), expectedExp);
         QCOMPARE(w.viewport.viewStart(), expectedStart);
         QCOMPARE(spy.count(), fromExp == expectedExp ? 0 : 1);
     }
@@ -108,14 +108,14 @@ private slots:
         w.viewport.setView(3, 400);
         if (hovering) {
             w.controller.onViewHoverMove(hoverEvent(12.5).get());
-            QCOMPARE(w.controller.hoverSample(), 500);
+            QCOMPARE(w.controller.hoverFrame(), 500);
         }
         QSignalSpy spy(&w.viewport, &ViewportModel::viewChanged);
         if (step < 0)
             w.controller.zoomIn(Width);
         else
             w.controller.zoomOut(Width);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), 3 + step);
+        QCOMPARE(w.viewport.framesPerPixelExp(), 3 + step);
         QCOMPARE(w.viewport.viewStart(), expectedStart);
         QCOMPARE(spy.count(), 1);
     }
@@ -146,7 +146,7 @@ private slots:
             w.controller.zoomIn(Width);
         else
             w.controller.zoomOut(Width);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), fromExp + step);
+        QCOMPARE(w.viewport.framesPerPixelExp(), fromExp + step);
         QCOMPARE(w.viewport.viewStart(), expectedStart);
     }
 
@@ -173,7 +173,7 @@ private slots:
             w.controller.zoomIn(Width);
         else
             w.controller.zoomOut(Width);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), expectedExp);
+        QCOMPARE(w.viewport.framesPerPixelExp(), expectedExp);
     }
 
     void resetViewShowsTheWholeFile_data()
@@ -200,10 +200,10 @@ private slots:
         w.loadAudio(audioLength);
         w.viewport.setView(2, 500);
         w.controller.resetView(width);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), expectedExp);
+        QCOMPARE(w.viewport.framesPerPixelExp(), expectedExp);
         QCOMPARE(w.viewport.viewStart(), expectedStart);
         if (width > 0)
-            QVERIFY(w.viewport.viewLengthInSamples(width) > audioLength);
+            QVERIFY(w.viewport.viewLengthInFrames(width) > audioLength);
         QCOMPARE(w.viewport.canZoomIn(), expectedExp >= -1);
     }
 
@@ -242,11 +242,11 @@ private slots:
         w.loadAudio(10000);
         w.viewport.setView(0, 300);
         w.controller.fitRange(start, end, width);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), expectedExp);
+        QCOMPARE(w.viewport.framesPerPixelExp(), expectedExp);
         QCOMPARE(w.viewport.viewStart(), expectedStart);
         if (expectedStart != 300) {
             // The whole clamped range is visible from its first frame.
-            QVERIFY(w.viewport.viewStart() + w.viewport.viewLengthInSamples(width)
+            QVERIFY(w.viewport.viewStart() + w.viewport.viewLengthInFrames(width)
                 >= std::min<qint64>(end, 10000));
         }
     }
@@ -276,7 +276,7 @@ private slots:
         w.viewport.setView(exp, 700);
         w.controller.scrollTo(position, width);
         QCOMPARE(w.viewport.viewStart(), expectedStart);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), exp);
+        QCOMPARE(w.viewport.framesPerPixelExp(), exp);
     }
 
     void requestsWithoutWidthTravelAsSignals()
@@ -429,12 +429,12 @@ private slots:
     {
         ControllerWindow w;
         w.loadAudio(100000);
-        QCOMPARE(w.controller.hoverSample(), -1);
+        QCOMPARE(w.controller.hoverFrame(), -1);
         w.viewport.setView(3, 400);
         w.controller.onViewHoverMove(hoverEvent(12.7).get()); // 101.6 frames, truncated
-        QCOMPARE(w.controller.hoverSample(), 501);
+        QCOMPARE(w.controller.hoverFrame(), 501);
         w.controller.onViewHoverLeave();
-        QCOMPARE(w.controller.hoverSample(), -1);
+        QCOMPARE(w.controller.hoverFrame(), -1);
     }
 
     void wheel_data()
@@ -463,7 +463,7 @@ private slots:
         w.loadAudio(qint64(1) << 31);
         w.viewport.setView(fromExp, 0);
         QCOMPARE(w.controller.onViewWheel(delta, Width), accepted);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), expectedExp);
+        QCOMPARE(w.viewport.framesPerPixelExp(), expectedExp);
     }
 };
 

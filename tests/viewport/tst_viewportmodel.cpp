@@ -17,8 +17,8 @@ private slots:
     {
         ViewportTestWindow w;
         QCOMPARE(w.viewport.viewStart(), 0);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), 0);
-        QCOMPARE(w.viewport.samplesPerPixelRatio(), 1.0);
+        QCOMPARE(w.viewport.framesPerPixelExp(), 0);
+        QCOMPARE(w.viewport.framesPerPixelRatio(), 1.0);
     }
 
     void viewStartIsClampedToTheAudio_data()
@@ -78,14 +78,14 @@ private slots:
         QFETCH(bool, canZoomOut);
         ViewportTestWindow w;
         QSignalSpy spy(&w.viewport, &ViewportModel::viewChanged);
-        w.viewport.setSamplesPerPixelExp(exp);
+        w.viewport.setFramesPerPixelExp(exp);
         // Stored as written, never clamped to the zoom steps.
-        QCOMPARE(w.viewport.samplesPerPixelExp(), exp);
+        QCOMPARE(w.viewport.framesPerPixelExp(), exp);
         QCOMPARE(spy.count(), exp == 0 ? 0 : 1);
-        QCOMPARE(w.viewport.samplesPerPixelRatio(), ratio);
+        QCOMPARE(w.viewport.framesPerPixelRatio(), ratio);
         QCOMPARE(w.viewport.canZoomIn(), canZoomIn);
         QCOMPARE(w.viewport.canZoomOut(), canZoomOut);
-        w.viewport.setSamplesPerPixelExp(exp);
+        w.viewport.setFramesPerPixelExp(exp);
         QCOMPARE(spy.count(), exp == 0 ? 0 : 1);
     }
 
@@ -110,8 +110,8 @@ private slots:
         QFETCH(int, width);
         QFETCH(qint64, length);
         ViewportTestWindow w;
-        w.viewport.setSamplesPerPixelExp(exp);
-        QCOMPARE(w.viewport.viewLengthInSamples(width), length);
+        w.viewport.setFramesPerPixelExp(exp);
+        QCOMPARE(w.viewport.viewLengthInFrames(width), length);
     }
 
     void viewEnd_data()
@@ -145,10 +145,10 @@ private slots:
         ViewportTestWindow w;
         w.loadAudio(audioLength);
         w.viewport.setView(exp, viewStart);
-        QCOMPARE(w.viewport.viewEndInSamples(width), end);
+        QCOMPARE(w.viewport.viewEndInFrames(width), end);
     }
 
-    void sampleToPixel_data()
+    void frameToPixel_data()
     {
         QTest::addColumn<int>("exp");
         QTest::addColumn<qint64>("frame");
@@ -167,17 +167,17 @@ private slots:
         QTest::newRow("far left saturates")
             << -2 << qint64(-1000000000000) << std::numeric_limits<int>::min();
     }
-    void sampleToPixel()
+    void frameToPixel()
     {
         QFETCH(int, exp);
         QFETCH(qint64, frame);
         QFETCH(int, pixel);
         ViewportTestWindow w;
         w.viewport.setView(exp, 100);
-        QCOMPARE(w.viewport.sampleToPixel(frame), pixel);
+        QCOMPARE(w.viewport.frameToPixel(frame), pixel);
     }
 
-    void pixelsToSamples_data()
+    void pixelsToFrames_data()
     {
         QTest::addColumn<int>("exp");
         QTest::addColumn<int>("px");
@@ -190,15 +190,15 @@ private slots:
         // 2.6 billion frames do not fit 32 bits; they are exact here.
         QTest::newRow("widest step over 10000 px") << 18 << 10000 << qint64(2621440000);
     }
-    void pixelsToSamples()
+    void pixelsToFrames()
     {
         QFETCH(int, exp);
         QFETCH(int, px);
         QFETCH(qint64, frames);
         ViewportTestWindow w;
         w.viewport.setView(exp, 100);
-        QCOMPARE(w.viewport.pixelsToSamples(px), frames);
-        QCOMPARE(w.viewport.pixelToSample(px), 100 + frames);
+        QCOMPARE(w.viewport.pixelsToFrames(px), frames);
+        QCOMPARE(w.viewport.pixelToFrame(px), 100 + frames);
     }
 
     void setViewSignalsOnceAndDoesNotClamp_data()
@@ -224,7 +224,7 @@ private slots:
         QSignalSpy spy(&w.viewport, &ViewportModel::viewChanged);
         w.viewport.setView(exp, start);
         QCOMPARE(spy.count(), emitted);
-        QCOMPARE(w.viewport.samplesPerPixelExp(), exp);
+        QCOMPARE(w.viewport.framesPerPixelExp(), exp);
         QCOMPARE(w.viewport.viewStart(), start);
     }
 

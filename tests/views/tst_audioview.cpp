@@ -136,7 +136,7 @@ bool TestAudioView::layersCurrent() const
     const auto sample = m_view->sampleLayer().snapshot();
     const SampleRenderingContext wanted = m_view->sampleRequest();
     return waveform.valid && sample.valid && waveform.viewStart == wanted.viewStart
-        && waveform.samplesPerPixelExp == wanted.samplesPerPixelExp
+        && waveform.framesPerPixelExp == wanted.framesPerPixelExp
         && sample.context.viewStart == wanted.viewStart
         && sample.context.sampleStart == wanted.sampleStart
         && sample.context.sampleEnd == wanted.sampleEnd
@@ -167,8 +167,8 @@ void TestAudioView::requestsCarryTheModelState()
     const WaveformRenderingContext waveform = m_view->waveformRequest();
     QCOMPARE(waveform.rect, QRect(0, 0, Width, Height));
     QCOMPARE(waveform.viewStart, 2000);
-    QCOMPARE(waveform.samplesPerPixel, 2.0);
-    QCOMPARE(waveform.samplesPerPixelExp, 1);
+    QCOMPARE(waveform.framesPerPixel, 2.0);
+    QCOMPARE(waveform.framesPerPixelExp, 1);
     QCOMPARE(waveform.viewEnd, 2000 + 2 * Width);
     QCOMPARE(waveform.sampleRate, 44100);
     QCOMPARE(waveform.leftBlock.data(), m_window->audio.leftWaveform().data());
@@ -217,7 +217,7 @@ void TestAudioView::newAudioAsksForAResetWithTheWidth()
     QVERIFY(!reset.isEmpty());
     QCOMPARE(reset.last().at(0).toInt(), Width);
     // Answered by the viewport controller: the whole file fits.
-    QVERIFY(m_window->viewport.viewEndInSamples(Width) >= 441000);
+    QVERIFY(m_window->viewport.viewEndInFrames(Width) >= 441000);
     QCOMPARE(m_window->viewport.viewStart(), 0);
 }
 
@@ -238,8 +238,7 @@ void TestAudioView::fitAndScrollRequestsComeBackWithTheWidth()
     m_window->viewportCtrl.scrollToPosition(500000);
     QCOMPARE(scroll.size(), 1);
     QCOMPARE(scroll.last().at(1).toInt(), Width);
-    QCOMPARE(
-        m_window->viewport.viewStart(), 500000 - m_window->viewport.pixelsToSamples(Width / 2));
+    QCOMPARE(m_window->viewport.viewStart(), 500000 - m_window->viewport.pixelsToFrames(Width / 2));
 }
 
 void TestAudioView::scrollShowsTheOldImageShiftedAtOnce()
@@ -273,7 +272,7 @@ void TestAudioView::zoomShowsTheOldImageUnshifted()
     const QImage unshifted = paintItem(*m_view);
     QVERIFY(!isBase(unshifted, 410, LaneRow));
 
-    QTRY_COMPARE(m_view->waveformLayer().imageSamplesPerPixelExp(), 1);
+    QTRY_COMPARE(m_view->waveformLayer().imageFramesPerPixelExp(), 1);
     const QImage redrawn = paintItem(*m_view);
     // Frame 510 at two frames per pixel from 200: column 155.
     QVERIFY(!isBase(redrawn, 155, LaneRow));
@@ -450,13 +449,13 @@ void TestAudioView::wheelIsAcceptedOnlyWhenItZooms()
 {
     showFile(QList<float>(100000, 0.0f), 0, 3);
     QVERIFY(sendWheel(m_view.get(), QPointF(500, 50), 120));
-    QCOMPARE(m_window->viewport.samplesPerPixelExp(), 2);
+    QCOMPARE(m_window->viewport.framesPerPixelExp(), 2);
     QVERIFY(!sendWheel(m_view.get(), QPointF(500, 50), 0));
-    QCOMPARE(m_window->viewport.samplesPerPixelExp(), 2);
+    QCOMPARE(m_window->viewport.framesPerPixelExp(), 2);
 
     m_view->setViewportCtrl(nullptr);
     QVERIFY(!sendWheel(m_view.get(), QPointF(500, 50), 120));
-    QCOMPARE(m_window->viewport.samplesPerPixelExp(), 2);
+    QCOMPARE(m_window->viewport.framesPerPixelExp(), 2);
 }
 
 void TestAudioView::hoverSetsTheCursorAndHandles()
@@ -481,7 +480,7 @@ void TestAudioView::hoverSetsTheCursorAndHandles()
     QCOMPARE(m_window->sampleCtrl.mode(), SampleController::None);
     QCOMPARE(m_view->cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(paintItem(*m_view).copy(circleHalf), plain);
-    QCOMPARE(m_window->viewportCtrl.hoverSample(), -1);
+    QCOMPARE(m_window->viewportCtrl.hoverFrame(), -1);
 }
 
 void TestAudioView::destroyedWithRequestsInFlight()

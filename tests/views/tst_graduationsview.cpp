@@ -87,7 +87,7 @@ void TestGraduationsView::noAudioShowsTheDefaultScale()
     ViewGeometry g;
     g.rect = QRect(0, 0, Width, Height);
     g.textColor = QGuiApplication::palette().color(QPalette::Active, QPalette::WindowText);
-    g.samplesPerPixel = 256;
+    g.framesPerPixel = 256;
     g.sampleRate = 44100;
     g.viewEnd = 7938000;
     QImage expected(Width, Height, QImage::Format_ARGB32_Premultiplied);
@@ -146,7 +146,7 @@ void TestGraduationsView::clickSeeksDragPansWheelZooms()
     QCOMPARE(m_window->viewport.viewStart(), 200);
 
     QVERIFY(sendWheel(m_ruler.get(), QPointF(500, 5), -120));
-    QCOMPARE(m_window->viewport.samplesPerPixelExp(), 3);
+    QCOMPARE(m_window->viewport.framesPerPixelExp(), 3);
 }
 
 QTEST_MAIN(TestGraduationsView)

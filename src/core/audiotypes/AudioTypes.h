@@ -23,8 +23,10 @@ struct AudioMetadata
     QString filename;
     int sampleRate = 0;
     int channelCount = 0;
-    // Decoder milliseconds until the load has finished, frames afterwards.
-    qint64 duration = 0;
+    // The length the decoder announced before decoding, 0 when it announced none.
+    qint64 decoderDurationMs = 0;
+    // The frames decoded, known once the load has finished; 0 until then.
+    qint64 frameCount = 0;
     // The decoded audio's largest finite magnitude: every reader divides the channel blocks by
     // it to see the audio at full scale; 1 for silence. The blocks keep the decoded level.
     float peak = 1.0f;

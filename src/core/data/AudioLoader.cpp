@@ -83,14 +83,7 @@ void AudioLoader::loadFile(const QUrl& url)
 
     m_totalDurationUs = 0;
     m_decodedDurationUs = 0;
-    // Assigning empty lists, not clear(): clear() on a list the audio model still shares
-    // allocates a fresh buffer of the old capacity.
-    m_leftBlock = {};
-    m_rightBlock = {};
-    m_left = {};
-    m_right = {};
-    m_leftSummary = {};
-    m_rightSummary = {};
+    releaseBlocks();
     abandonJob();
     releaseDecoder();
 
@@ -198,7 +191,7 @@ void AudioLoader::handleSndfileResult(const SndfileDecoding::Result& result)
     m_metadata.sampleRate = result.sampleRate;
     m_metadata.channelCount = result.channelCount;
     // In milliseconds, as the platform decoder reports it; the model turns it into frames.
-    m_metadata.duration = result.left.size() * 1000 / result.sampleRate;
+    m_metadata.decoderDurationMs = result.left.size() * 1000 / result.sampleRate;
     m_left = result.left;
     m_right = result.right;
     m_leftSummary = result.leftSummary;
@@ -254,13 +247,20 @@ void AudioLoader::cancel()
     m_watchdog.stop();
     if (m_decoder)
         m_decoder->stop();
+    releaseBlocks();
+    emit loadingCanceled();
+}
+
+void AudioLoader::releaseBlocks()
+{
+    // Assigning empty lists, not clear(): clear() on a list the audio model still shares
+    // allocates a fresh buffer of the old capacity.
     m_leftBlock = {};
     m_rightBlock = {};
     m_left = {};
     m_right = {};
     m_leftSummary = {};
     m_rightSummary = {};
-    emit loadingCanceled();
 }
 
 void AudioLoader::handleBufferReady()
@@ -282,16 +282,17 @@ void AudioLoader::handleBufferReady()
         m_metadata.filename = m_decoder->source().toLocalFile();
         m_metadata.sampleRate = format.sampleRate();
         m_metadata.channelCount = format.channelCount();
-        m_metadata.duration = m_decoder->duration();
+        m_metadata.decoderDurationMs = m_decoder->duration();
         m_metadataCaptured = true;
         // No frame count from the header: the decoder's duration is the best guess, and
         // reserving while the blocks are empty costs no copy.
         // The duration comes from the file too; it is bounded like a header's frame count.
-        if (m_leftBlock.capacity() == 0 && m_metadata.duration > 0 && m_metadata.sampleRate > 0) {
+        if (m_leftBlock.capacity() == 0 && m_metadata.decoderDurationMs > 0
+            && m_metadata.sampleRate > 0) {
             const qint64 rate = m_metadata.sampleRate;
-            const qint64 frames = m_metadata.duration > MaxFrames * 1000 / rate
+            const qint64 frames = m_metadata.decoderDurationMs > MaxFrames * 1000 / rate
                 ? MaxFrames
-                : m_metadata.duration * rate / 1000;
+                : m_metadata.decoderDurationMs * rate / 1000;
             reserveFrames(
                 AudioFileHeader::reservableFrames(frames, QFileInfo(m_metadata.filename).size()));
         }

@@ -70,6 +70,8 @@ private:
     void startDecoder();
     // Stops the worker's job, if any; nothing of it reaches the loader afterwards.
     void abandonJob();
+    // Lets go of the blocks and summaries of the load in progress or the last one.
+    void releaseBlocks();
     // Decoding is over: checks what arrived and sends it on.
     void completeDecoding(bool summaryDivided);
     void handleDecoderError(QAudioDecoder::Error error);

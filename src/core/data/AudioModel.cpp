@@ -17,7 +17,7 @@ void AudioModel::clear()
     m_metadata.filename.clear();
     m_metadata.sampleRate = 0;
     m_metadata.channelCount = 0;
-    m_metadata.duration = 0;
+    m_metadata.frameCount = 0;
     m_metadata.peak = 1.0f;
     emit metadataChanged();
     emit waveformChanged();
@@ -58,10 +58,10 @@ void AudioModel::loadingFinished()
         ? std::min(m_leftWaveform->size(), m_rightWaveform->size())
         : 0;
     emit frameCountKnown(frames);
-    if (m_metadata.duration == frames)
+    if (m_metadata.frameCount == frames)
         return;
     const bool wasLoaded = isAudioLoaded();
-    m_metadata.duration = frames;
+    m_metadata.frameCount = frames;
     emit metadataChanged();
     // audioLoaded is announced by waveformChanged; a decoder that reported no duration only
     // becomes loaded here, and bindings on it would otherwise never see the change.
@@ -71,11 +71,10 @@ void AudioModel::loadingFinished()
 
 bool AudioModel::isAudioLoaded() const
 {
-    return m_metadata.duration > 0 && m_leftWaveform && m_rightWaveform
-        && !m_leftWaveform->isEmpty() && !m_rightWaveform->isEmpty();
+    // Announced by the decoder or counted at the end: audio with no length is no audio.
+    return (m_metadata.frameCount > 0 || m_metadata.decoderDurationMs > 0) && m_leftWaveform
+        && m_rightWaveform && !m_leftWaveform->isEmpty() && !m_rightWaveform->isEmpty();
 }
-
-int AudioModel::duration() const { return int(m_metadata.duration); }
 
 int AudioModel::sampleRate() const { return m_metadata.sampleRate; }
 

@@ -21,7 +21,7 @@ class AudioModel : public QObject
     Q_OBJECT
     Q_PROPERTY(AudioMetadata metadata READ metadata NOTIFY metadataChanged)
     Q_PROPERTY(bool audioLoaded READ isAudioLoaded NOTIFY waveformChanged)
-    Q_PROPERTY(int duration READ duration NOTIFY metadataChanged)
+    Q_PROPERTY(qint64 frameCount READ frameCount NOTIFY metadataChanged)
     Q_PROPERTY(int sampleRate READ sampleRate NOTIFY metadataChanged)
     Q_PROPERTY(QString filename READ filename NOTIFY metadataChanged)
 
@@ -46,7 +46,7 @@ public slots:
     void setMetadata(const AudioMetadata& meta);
     void loadingFinished();
     bool isAudioLoaded() const;
-    int duration() const;
+    qint64 frameCount() const { return m_metadata.frameCount; }
     int sampleRate() const;
     QString filename() const;
     QString baseFilename() const;

@@ -445,7 +445,7 @@ void tst_AudioLoader::cancelDuringDecodingSendsNothing()
     LoadRecorder rec(&loader);
     loader.loadFile(urlOf(before));
     QVERIFY(rec.waitDone());
-    QCOMPARE(model.duration(), 3000);
+    QCOMPARE(model.frameCount(), 3000);
 
     rec.events.clear();
     bool canceledAt = false;
@@ -464,7 +464,7 @@ void tst_AudioLoader::cancelDuringDecodingSendsNothing()
     QCoreApplication::processEvents();
     QCOMPARE(rec.events.last(), QStringLiteral("canceled"));
     QCOMPARE(rec.milestones(), words("started canceled"));
-    QCOMPARE(model.duration(), 3000);
+    QCOMPARE(model.frameCount(), 3000);
     QCOMPARE(model.sampleRate(), 22050);
     QVERIFY(model.isAudioLoaded());
 }
@@ -731,7 +731,7 @@ void tst_AudioLoader::failedLoadKeepsThePreviousAudio()
     qDebug() << kind << "->" << rec.errors.constFirst();
 
     QCOMPARE(model.filename(), good);
-    QCOMPARE(model.duration(), 5000);
+    QCOMPARE(model.frameCount(), 5000);
     QCOMPARE(model.sampleRate(), 32000);
     QVERIFY(model.isAudioLoaded());
     QCOMPARE(model.leftWaveform()->size(), 5000);

@@ -33,7 +33,7 @@ AudioMetadata metadataOf(const QString& filename, int rate, qint64 duration, flo
     meta.filename = filename;
     meta.sampleRate = rate;
     meta.channelCount = 2;
-    meta.duration = duration;
+    meta.decoderDurationMs = duration;
     meta.peak = peak;
     return meta;
 }
@@ -86,7 +86,7 @@ void tst_AudioModel::clearSignalsEvenWhenEmpty()
     QCOMPARE(model->filename(), QString());
     QCOMPARE(model->sampleRate(), 0);
     QCOMPARE(model->metadata().channelCount, 0);
-    QCOMPARE(model->duration(), 0);
+    QCOMPARE(model->frameCount(), 0);
     // The playback format outlives a clear.
     QCOMPARE(model->audioFormat(), format);
 }
@@ -108,8 +108,9 @@ void tst_AudioModel::setMetadataStartsANewFile()
 
     QCOMPARE(model->filename(), QStringLiteral("/music/b.flac"));
     QCOMPARE(model->sampleRate(), 48000);
-    // Still the decoder's milliseconds until the load has finished.
-    QCOMPARE(model->duration(), 2500);
+    // The decoder's milliseconds until the load has finished, and no frames yet.
+    QCOMPARE(model->metadata().decoderDurationMs, 2500);
+    QCOMPARE(model->frameCount(), 0);
     const QAudioFormat format = model->audioFormat();
     QCOMPARE(format.sampleFormat(), QAudioFormat::Float);
     QCOMPARE(format.channelCount(), 2);
@@ -125,13 +126,15 @@ void tst_AudioModel::completedLoadTurnsDurationIntoFrames()
     model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 2000, 0.5f));
     model->setWaveForm(left, right);
     QVERIFY(model->isAudioLoaded());
-    QCOMPARE(model->duration(), 2000);
+    QCOMPARE(model->metadata().decoderDurationMs, 2000);
+    QCOMPARE(model->frameCount(), 0);
     QCOMPARE(model->peak(), 0.5f);
     model->setSummary(
         QList<MinMaxPair>(172, { -1.0f, 1.0f }), QList<MinMaxPair>(172, { -1.0f, 1.0f }));
     model->loadingFinished();
-    QCOMPARE(model->duration(), 88200);
-    QCOMPARE(model->metadata().duration, 88200);
+    QCOMPARE(model->frameCount(), 88200);
+    QCOMPARE(model->metadata().frameCount, 88200);
+    QCOMPARE(model->metadata().decoderDurationMs, 2000);
     QCOMPARE(log.lines,
         words("metadata waveform summary replaced metadata waveform summary frames metadata"));
     // The snapshots share the sender's lists: no copy of the blocks.
@@ -146,7 +149,7 @@ void tst_AudioModel::loadWithoutFramesIsNotLoaded()
     model->setWaveForm({}, {});
     model->setSummary({}, {});
     model->loadingFinished();
-    QCOMPARE(model->duration(), 0);
+    QCOMPARE(model->frameCount(), 0);
     QVERIFY(!model->isAudioLoaded());
     QCOMPARE(frames.count(), 1);
     QCOMPARE(frames.first().first().toLongLong(), 0);
@@ -175,7 +178,7 @@ void tst_AudioModel::loadingFinishedSignalsOnlyAChange()
     model->loadingFinished();
     model->loadingFinished();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(model->duration(), 300);
+    QCOMPARE(model->frameCount(), 300);
 }
 
 void tst_AudioModel::durationFollowsTheShorterBlock()
@@ -183,13 +186,13 @@ void tst_AudioModel::durationFollowsTheShorterBlock()
     model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 10));
     model->setWaveForm(QList<float>(300, 0.1f), QList<float>(200, 0.1f));
     model->loadingFinished();
-    QCOMPARE(model->duration(), 200);
+    QCOMPARE(model->frameCount(), 200);
 
     // No blocks at all: zero frames.
     model->clear();
     model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 10));
     model->loadingFinished();
-    QCOMPARE(model->duration(), 0);
+    QCOMPARE(model->frameCount(), 0);
 }
 
 void tst_AudioModel::oldSnapshotOutlivesANewWaveform()
