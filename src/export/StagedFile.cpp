@@ -41,7 +41,8 @@ bool StagedFile::open()
     // A rename would fail only once the file is written.
     if (target.isDir())
         return fail(u"Filename refers to a directory"_qs);
-    const QString stem = target.absolutePath() + u"/."_qs + target.fileName() + u'.';
+    // Not named after the target, whose name may already be as long as a name can be.
+    const QString stem = target.absolutePath() + u"/.ondrelle-"_qs;
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const QString name
             = stem + QString::number(QRandomGenerator::global()->generate(), 36) + u".part"_qs;
@@ -49,8 +50,9 @@ bool StagedFile::open()
         if (m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly))
             break;
         if (!QFile::exists(name)) {
+            const QString error = m_file.errorString();
             m_file.setFileName(QString());
-            return fail(m_file.errorString());
+            return fail(error);
         }
     }
     if (!m_file.isOpen()) {
@@ -62,9 +64,12 @@ bool StagedFile::open()
     // The replaced file's permissions carry over, as a save in place would keep them.
     if (!m_file.setPermissions(target.permissions()))
         return fail(m_file.errorString());
-    // A file that cannot be read is still replaced; its blocks are then freed by the rename.
-    m_replaced.setFileName(m_target);
-    m_replaced.open(QIODevice::ReadOnly);
+    // Only a regular file: opening a pipe would wait for a writer. A file that cannot be read
+    // is still replaced; its blocks are then freed by the rename.
+    if (target.isFile()) {
+        m_replaced.setFileName(m_target);
+        m_replaced.open(QIODevice::ReadOnly);
+    }
     return true;
 }
 
