@@ -4,9 +4,8 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -92,11 +91,11 @@ bool StagedFile::commit()
 {
     if (!m_synced || m_committed)
         return fail(u"the file is not ready"_qs);
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(m_file.fileName().toStdU16String()),
-        std::filesystem::path(m_target.toStdU16String()), error);
-    if (error)
-        return fail(QString::fromStdString(error.message()));
+    // The names as the file system stores them, encoded as every other file name here is.
+    if (std::rename(QFile::encodeName(m_file.fileName()).constData(),
+            QFile::encodeName(m_target).constData())
+        != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     m_committed = true;
     return true;
 }
