@@ -10,8 +10,8 @@
 #include "settings/OndrelleSettings.h"
 
 #include "AudioFixtures.h"
+#include "ExportingWindow.h"
 #include "LoadedAudio.h"
-#include "RegionsFollowAudio.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,17 +60,7 @@ Run run(const QString& program, const QStringList& arguments)
     return result;
 }
 
-// One window's data objects, connected to the loader as the project context connects them.
-struct Window
-{
-    SampleListModel list;
-    AudioModel audio;
-    RegionsFollowAudio follow { audio, list };
-    AudioLoader loader;
-    SamplesExporter exporter { &list, &audio, nullptr };
-
-    Window() { LoadedAudio::connectLoader(loader, audio); }
-};
+using Window = ExportingWindow;
 
 bool load(Window& window, const QString& path)
 {

@@ -8,8 +8,8 @@
 #include "settings/OndrelleSettings.h"
 
 #include "AudioFixtures.h"
+#include "ExportingWindow.h"
 #include "LoadedAudio.h"
-#include "RegionsFollowAudio.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -53,17 +53,7 @@ QByteArray digest(const void* data, qsizetype bytes)
         .left(16);
 }
 
-// One window's data objects, connected to the loader as the project context connects them.
-struct Window
-{
-    SampleListModel list;
-    AudioModel audio;
-    RegionsFollowAudio follow { audio, list };
-    AudioLoader loader;
-    SamplesExporter exporter { &list, &audio, nullptr };
-
-    Window() { LoadedAudio::connectLoader(loader, audio); }
-};
+using Window = ExportingWindow;
 
 // Every frame as the waveform views read it.
 QByteArray drawnDigest(const AudioModel& audio)
