@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -108,9 +109,13 @@ TagLib::PropertyMap tagsFor(const ExportMetadata& metadata, int formatWord, sf_c
     return tags;
 }
 
-// Tags the file held in stream; false when TagLib cannot parse or save it.
+// Tags the file held in stream; false when TagLib cannot parse or save it. TagLib fills some
+// of its tables of tag names the first time they are asked for, with no lock (seen crashing
+// when several exported files were tagged at once), so files are tagged one at a time.
 bool saveTags(TagLib::IOStream& stream, int formatWord, const TagLib::PropertyMap& tags)
 {
+    static std::mutex tagging;
+    const std::lock_guard<std::mutex> lock(tagging);
     switch (majorFormat(formatWord)) {
     case SF_FORMAT_AIFF: {
         TagLib::RIFF::AIFF::File file(&stream, false);
