@@ -120,7 +120,7 @@ ExportJob::Prepared ExportJob::convertAndWrite(const Region& region)
                     ? Prepared::failed(OutOfMemory, region.name)
                     : Prepared::failed(ResamplingFailed, resampler.error());
             }
-            if (m_cancelled) {
+            if (m_cancelled || m_ending) {
                 Prepared stopped;
                 stopped.state = Prepared::Stopped;
                 return stopped;
@@ -339,6 +339,7 @@ void ExportJob::run()
         m_failure = index < count ? m_regions.at(index).name : QString();
     }
 
+    m_ending = true;
     {
         std::lock_guard<std::mutex> lock(mutex);
         stop = true;

@@ -102,6 +102,9 @@ private:
     qint64 m_totalWork = 0;
 
     std::atomic<bool> m_cancelled { false };
+    // The export has ended (a failure, a cancel): regions being converted stop at their next
+    // block instead of being finished for nothing.
+    std::atomic<bool> m_ending { false };
     std::atomic<qint64> m_workDone { 0 };
     std::atomic<int> m_regionsDone { 0 };
 
