@@ -183,18 +183,6 @@ bool readsBackWhole(QFile& file, const SF_INFO& expected)
 #endif
 }
 
-// The export replaces a symbolic link itself with a regular file, never the file it points
-// to, which can be anywhere, nor takes that file's permissions.
-bool removeSymbolicLink(const QString& path)
-{
-    if (!QFileInfo(path).isSymLink())
-        return true;
-    if (QFile::remove(path))
-        return true;
-    qWarning() << "Cannot replace the symbolic link" << path;
-    return false;
-}
-
 bool isAllocationMessage(const char* message) { return message && std::strstr(message, "malloc"); }
 
 // Frames converted to integers per libsndfile call.
@@ -290,8 +278,6 @@ bool AudioFileWriter::open(qint64 frames)
     Private& p = *d;
     p.frames = frames;
     p.formatWord = fileFormatFor(p.options.output.formatWord, frames, p.channels);
-    if (!removeSymbolicLink(p.path))
-        return false;
     if (!p.target.open())
         return p.failed("Cannot open file for writing:", qPrintable(p.target.errorString()));
 

@@ -38,7 +38,7 @@ bool StagedFile::open()
 {
     const QFileInfo target(m_target);
     // A rename would fail only once the file is written.
-    if (target.isDir())
+    if (target.isDir() && !target.isSymLink())
         return fail(u"Filename refers to a directory"_qs);
     // Not named after the target, whose name may already be as long as a name can be.
     const QString stem = target.absolutePath() + u"/.ondrelle-"_qs;
@@ -58,7 +58,10 @@ bool StagedFile::open()
         m_file.setFileName(QString());
         return fail(u"no free temporary name"_qs);
     }
-    if (!target.exists())
+    // A symbolic link is replaced by the rename itself, never the file it points to, which can be
+    // anywhere: that file's permissions are not taken, and the link stays until the new file
+    // takes its place.
+    if (!target.exists() || target.isSymLink())
         return true;
     // The replaced file's permissions carry over, as a save in place would keep them.
     if (!m_file.setPermissions(target.permissions()))

@@ -182,6 +182,12 @@ void tst_AudioFileWriter::symbolicLinkIsReplacedNotFollowed()
     QVERIFY(QFile::link(pointed, path));
     const QList<float> frames = stereoRamp(300);
 
+    // A write stopped before its file takes the link's place leaves the link as it was.
+    QVERIFY(!AudioFileWriter::writeStereo(
+        path, frames, 44100, wavFloat, nullptr, [](qint64) { return false; }));
+    QVERIFY(QFileInfo(path).isSymLink());
+    QCOMPARE(QFileInfo(path).symLinkTarget(), pointed);
+
     QVERIFY(AudioFileWriter::writeStereo(path, frames, 44100, wavFloat));
 
     QVERIFY(!QFileInfo(path).isSymLink());
