@@ -1,5 +1,6 @@
 #include "export/ExportPreviewModel.h"
 
+#include "export/ExportJob.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
 
@@ -20,10 +21,6 @@ QString swappedCase(const QString& text)
         c = c.isUpper() ? c.toLower() : c.toUpper();
     return swapped;
 }
-
-// A file, a folder, or a symbolic link even when what it names is missing: the export would
-// write there.
-bool isOccupied(const QFileInfo& info) { return info.exists() || info.isSymLink(); }
 
 } // namespace
 
@@ -169,7 +166,6 @@ void ExportPreviewModel::lookAtFolder()
         Folder unknown;
         unknown.unknown = true;
         unknown.exists.fill(false, paths.size());
-        unknown.existingBytes.fill(0, paths.size());
         QMetaObject::invokeMethod(
             this, [this, pass = m_pass, unknown] { publish(pass, unknown); }, Qt::QueuedConnection);
         return;
@@ -191,13 +187,10 @@ ExportPreviewModel::Folder ExportPreviewModel::lookAt(
     QHash<QByteArray, qsizetype> groupOfName;
     QList<QList<qsizetype>> groups;
     result.exists.reserve(paths.size());
-    result.existingBytes.reserve(paths.size());
     for (qsizetype index = 0; index < paths.size(); ++index) {
         const QString& path = paths.at(index);
-        const QFileInfo info(path);
-        const bool exists = !path.isEmpty() && isOccupied(info);
+        const bool exists = !path.isEmpty() && ExportJob::isOccupied(path);
         result.exists.append(exists);
-        result.existingBytes.append(exists && info.isFile() && !info.isSymLink() ? info.size() : 0);
         if (path.isEmpty())
             continue;
         const QByteArray name = FileNameTemplate::storedName(path, result.caseInsensitive);
@@ -240,7 +233,6 @@ void ExportPreviewModel::publish(quint64 pass, Folder folder)
     QVariantList conflicts;
     for (qsizetype i = 0; i < m_pending.size(); ++i) {
         m_pending[i].exists = folder.exists.at(i);
-        m_pending[i].existingBytes = folder.existingBytes.at(i);
     }
     for (const QList<qsizetype>& group : std::as_const(folder.sharedGroups)) {
         QStringList names;

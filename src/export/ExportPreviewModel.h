@@ -61,8 +61,6 @@ public:
         QString sampleName;
         int sampleRow = 0;
         bool exists = false;
-        // Bytes of what exists there, 0 for anything but a plain file.
-        qint64 existingBytes = 0;
         bool shared = false;
     };
 
@@ -76,7 +74,6 @@ public:
         // the order of its first file.
         QList<QList<qsizetype>> sharedGroups;
         QList<bool> exists;
-        QList<qint64> existingBytes;
         // The folder could not be looked at: its thread could not be had (memory is short).
         bool unknown = false;
     };

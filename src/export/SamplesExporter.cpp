@@ -334,8 +334,11 @@ QString SamplesExporter::refusal() const
                       "the %3 the format can hold.")
                 .arg(file.sampleName, sizeText(bytes), sizeText(format->maxBytes));
         }
-        // A file replaced gives back its room.
-        needed += bytes - (file.exists ? file.existingBytes : 0);
+        // A file replaced gives its room back only once the new one is written and in place,
+        // and several are written at once: its room is not counted on.
+        needed = needed > std::numeric_limits<qint64>::max() - bytes
+            ? std::numeric_limits<qint64>::max()
+            : needed + bytes;
         if (folder.bytesAvailable >= 0 && needed > folder.bytesAvailable) {
             return tr("Not enough free space to export %1: the files up to it take %2, and the "
                       "export folder has %3 free.")
