@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -80,11 +81,14 @@ double BeatGridPainter::beatSpacingPx(const ViewGeometry& g, const BeatGrid& gri
 {
     if (!drawable(g, grid) || grid.beats.size() < 2)
         return 0.0;
-    qsizetype first = std::min(firstBeatFrom(grid, g.viewStart), grid.beats.size() - 2);
+    const qsizetype first = std::min(firstBeatFrom(grid, g.viewStart), grid.beats.size() - 2);
     const qsizetype last = std::min(first + SpacingBeats, grid.beats.size() - 1);
-    const double frames
-        = static_cast<double>(grid.beats.at(last).frame - grid.beats.at(first).frame);
-    return frames / static_cast<double>(last - first) / g.framesPerPixel;
+    // The closest pair: a gap between two sections must not pass for a slow beat, or every
+    // beat of the file would be drawn.
+    qint64 closest = std::numeric_limits<qint64>::max();
+    for (qsizetype i = first; i < last; ++i)
+        closest = std::min(closest, grid.beats.at(i + 1).frame - grid.beats.at(i).frame);
+    return static_cast<double>(closest) / g.framesPerPixel;
 }
 
 void BeatGridPainter::drawLines(QPainter& painter, const ViewGeometry& g, const BeatGrid& grid,

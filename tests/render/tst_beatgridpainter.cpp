@@ -33,7 +33,7 @@ const Grid& hourLongGrid()
     return g;
 }
 
-QImage drawLines(double framesPerPixel, qint64 viewStart = 0)
+QImage drawLines(double framesPerPixel, qint64 viewStart = 0, const Grid& grid = hourLongGrid())
 {
     ViewGeometry g;
     g.rect = QRect(0, 0, Width, Height);
@@ -45,7 +45,7 @@ QImage drawLines(double framesPerPixel, qint64 viewStart = 0)
     QImage image(g.rect.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    BeatGridPainter::drawLines(painter, g, hourLongGrid().grid, hourLongGrid().downbeats);
+    BeatGridPainter::drawLines(painter, g, grid.grid, grid.downbeats);
     return image;
 }
 
@@ -104,6 +104,27 @@ private slots:
             QVERIFY(columns.at(i) - columns.at(i - 1) >= BeatGridPainter::MinLineSpacingPx);
         QCOMPARE(columns.first(), 0);
         QCOMPARE(columns.at(1), static_cast<int>(16 * 4 * Beat / spp));
+    }
+
+    // A pause between two sections at the view's start is no slow beat: zoomed out, the hour
+    // after it is still drawn every few bars, never every beat.
+    void aGapBetweenSectionsIsNoSlowBeat()
+    {
+        Grid gapped;
+        gapped.grid.sampleRate = Rate;
+        const qint64 gap = 20LL * Rate;
+        for (int k = 0; k < 7200; ++k) {
+            gapped.grid.beats.append({ k * Beat + (k >= 4 ? gap : 0), k / 4 + 1, k % 4 });
+            if (k % 4 == 0)
+                gapped.downbeats.append(k);
+        }
+        const double spp = (7200.0 * Beat + gap) / Width;
+        const QImage image = drawLines(spp, 0, gapped);
+        int columns = 0;
+        for (int x = 0; x < Width; ++x)
+            columns += alphaAt(image, x) > 0 ? 1 : 0;
+        QVERIFY2(columns <= Width / BeatGridPainter::MinLineSpacingPx + 1,
+            qPrintable(QString::number(columns)));
     }
 };
 
