@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int BeatsPerBar = 4;
-constexpr double NewRegionMinBpm = 80.0;
 constexpr int MaxLoops = 16;
 
 } // namespace
@@ -67,7 +66,9 @@ std::shared_ptr<MusicGrid::Job> MusicGrid::startJob()
     auto job = std::make_shared<Job>();
     job->receiver = this;
     job->left = m_audioModel->leftWaveform();
-    job->right = m_audioModel->rightWaveform();
+    // A mono file's right block is silence: the one channel is heard, and analysed, twice.
+    job->right
+        = m_audioModel->metadata().channelCount == 1 ? job->left : m_audioModel->rightWaveform();
     job->audio.left = job->left.data();
     job->audio.right = job->right.data();
     job->audio.frames = std::min(job->left->size(), job->right->size());
@@ -246,13 +247,9 @@ std::optional<IBarPlacement::Bar> MusicGrid::barForNewRegion(qint64 frame) const
     if (downbeat < 0)
         return std::nullopt;
     const qint64 start = m_grid.beats.at(downbeat).frame;
-    double bpm = m_grid.localBpm(start);
-    if (!(bpm > 0.0) || !std::isfinite(bpm))
+    const double bpm = m_grid.readingBpm(start);
+    if (!(bpm > 0.0))
         return std::nullopt;
-    while (bpm < NewRegionMinBpm)
-        bpm *= 2.0;
-    while (bpm > 2.0 * NewRegionMinBpm)
-        bpm /= 2.0;
     const double framesPerMinute = 60.0 * m_grid.sampleRate;
     const auto length = static_cast<qint64>(std::llround(framesPerMinute * BeatsPerBar / bpm));
     return Bar { start, length, bpm, BeatsPerBar };
