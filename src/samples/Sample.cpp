@@ -28,6 +28,9 @@ constexpr double MusicalMaxBpm = 300.0;
 
 double foldIntoNewRegionOctave(double bpm)
 {
+    // Nothing to fold, and no end to the folding of an infinite value.
+    if (!(bpm > 0.0) || !std::isfinite(bpm))
+        return bpm;
     while (bpm < NewRegionMinBpm)
         bpm *= 2.0;
     while (bpm > 2.0 * NewRegionMinBpm)
