@@ -33,4 +33,7 @@ function(ondrelle_add_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     ondrelle_expose_folder(${name} PUBLIC)
     target_link_libraries(${name} PUBLIC ondrelle_compile_options ${ARG_DEPENDS})
+    # What moc knows of the library's classes, so that the QML module above can describe the
+    # objects it reaches without the library depending on QML.
+    qt_extract_metatypes(${name})
 endfunction()

@@ -41,7 +41,7 @@ Dialog {
             Label { text: "NotreAtelier" }
 
             Label { text: qsTr("Version:") }
-            Label { text: appVersion }
+            Label { text: Qt.application.version }
 
             Label { text: qsTr("License:") }
             Label { text: "GPL-3.0-or-later" }

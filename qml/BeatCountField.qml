@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ondrelle
 import "js/utils.js" as Utils
 
 // The beat count of a sample, typed as a whole number, a fraction "1/n" or a decimal, or
@@ -8,10 +9,10 @@ import "js/utils.js" as Utils
 RowLayout {
     id: root
 
-    property QtObject sample: null
+    property Sample sample: null
     property real beatCount: sample ? sample.beatCount : 0
     // The window's edit history, for its keys while the field shows the sample's count.
-    property QtObject history: null
+    property SampleHistory history: null
 
     // A typed count has gone to the sample, which may have changed it or its tempo.
     signal countEntered(Item field, string typed, real bpmBefore)

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Ondrelle 1.0
+import Ondrelle
 
 // A button that picks a colour, next to a swatch of the colour it holds. The owner writes
 // targetColor to its setting whenever it changes.

@@ -30,7 +30,7 @@ Dialog {
             text: root.saveText
             // Only a dialog that offers saving shows it; the box orders the buttons by role.
             visible: root.saveText !== ""
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: Dialog.AcceptRole
             onClicked: {
                 root.close();
                 root.saveRequested();
@@ -38,7 +38,7 @@ Dialog {
         }
         Button {
             id: confirmButton
-            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+            DialogButtonBox.buttonRole: Dialog.DestructiveRole
             onClicked: {
                 root.close();
                 root.confirmed();
@@ -46,7 +46,7 @@ Dialog {
         }
         Button {
             text: qsTr("Cancel")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 }

@@ -24,7 +24,7 @@ Dialog {
         Button {
             text: qsTr("OK")
             focus: true
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            DialogButtonBox.buttonRole: Dialog.AcceptRole
         }
     }
 

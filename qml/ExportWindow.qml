@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Ondrelle 1.0
+import Ondrelle
 
 // Chooses the format, rate, template, folder and samples of one export and runs it through
 // the window's exporter. The choices are the exporter's working copy: they outlive the
@@ -10,12 +12,12 @@ ApplicationWindow {
     id: exportWindow
 
     property var main: null
-    property QtObject sampleListModel: null
-    property QtObject samplesExporter: null
+    property SampleListModel sampleListModel: null
+    property SamplesExporter samplesExporter: null
     readonly property int margin: 5
     readonly property color conflictColor: "#c62828"
     readonly property color existingColor: "#b26a00"
-    readonly property QtObject preview: samplesExporter ? samplesExporter.preview : null
+    readonly property ExportPreviewModel preview: samplesExporter ? samplesExporter.preview : null
 
     // Index i is entry i of the format table, whose value the exporter takes.
     readonly property var formatNames: ExportFormats.names
@@ -564,7 +566,7 @@ ApplicationWindow {
         footer: DialogButtonBox {
             Button {
                 text: qsTr("Overwrite")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: {
                     overwriteDialog.close();
                     if (exportWindow.samplesExporter)
@@ -573,7 +575,7 @@ ApplicationWindow {
             }
             Button {
                 text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
             }
         }
     }
@@ -597,7 +599,7 @@ ApplicationWindow {
         footer: DialogButtonBox {
             Button {
                 text: qsTr("Stop Export")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: {
                     exportWindow.closeWhenStopped = true;
                     stopDialog.close();
@@ -609,7 +611,7 @@ ApplicationWindow {
             }
             Button {
                 text: qsTr("Continue")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
             }
         }
 
@@ -644,7 +646,7 @@ ApplicationWindow {
         footer: DialogButtonBox {
             Button {
                 text: qsTr("OK")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
             }
         }
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrelle
 
 // Toggles whether a sample's BPM (isBpm) or samples per minute stays a whole number. The
 // label "3.14" is struck out while decimals are not allowed.
 Button {
     id: root
 
-    property QtObject targetSample: null
+    property Sample targetSample: null
     property bool isBpm: false
 
     function targetFlag() {

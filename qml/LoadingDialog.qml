@@ -8,8 +8,10 @@ Dialog {
     id: root
 
     property alias progress: progressBar.value
-    property var audioLoader: null
     property bool cancellable: true
+
+    // Cancel was pressed: the load is to stop.
+    signal cancelRequested()
 
     title: qsTr("Loading Audio")
     parent: Overlay.overlay
@@ -42,13 +44,12 @@ Dialog {
         Button {
             text: qsTr("Cancel")
             visible: root.cancellable
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: Dialog.RejectRole
         }
     }
 
     onRejected: {
-        if (audioLoader)
-            audioLoader.cancel();
+        cancelRequested();
         close();
     }
 }

@@ -1,28 +1,31 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Ondrelle 1.0
+import Ondrelle
 import "js/utils.js" as Utils
 
 // One main window per session. Every native object is this window's own, reached through
-// the context properties its project context published.
+// the project the window manager gives it.
 ApplicationWindow {
     id: window
 
-    property string filename: c_sessionManager.displayFilename
-    property bool isDirty: c_sessionManager.isDirty
+    required property ProjectContext project
+    required property WindowManager windowManager
+
+    property string filename: window.project.sessionManager.displayFilename
+    property bool isDirty: window.project.sessionManager.isDirty
     // Opened by the window manager for one file; cleared once audio has loaded.
     property bool openedForFile: false
     onAudioLoadedChanged: {
         if (!audioLoaded)
             return;
         openedForFile = false;
-        RecentFiles.add(RecentFiles.urlOf(c_audioModel.filename));
+        RecentFiles.add(RecentFiles.urlOf(window.project.audioModel.filename));
     }
     // False while the preferences or export window is open.
     property bool enabledActions: true
 
-    readonly property bool audioLoaded: c_audioModel.audioLoaded
+    readonly property bool audioLoaded: window.project.audioModel.audioLoaded
 
     readonly property PreferencesWindow preferencesWindow: preferencesTool
     readonly property ExportWindow exportWindow: exportTool
@@ -55,15 +58,15 @@ ApplicationWindow {
     }
 
     function requestQuit() {
-        if (!c_windowManager.requestQuit())
+        if (!window.windowManager.requestQuit())
             quitDialog.open();
     }
 
     function saveSession() {
-        if (c_sessionManager.currentSessionPath === "")
+        if (window.project.sessionManager.currentSessionPath === "")
             saveDialog.open();
         else
-            c_sessionManager.saveSession();
+            window.project.sessionManager.saveSession();
     }
 
     function saveSessionAs() {
@@ -85,9 +88,9 @@ ApplicationWindow {
             return;
         }
         if (importDialog.importMode === "new")
-            c_windowManager.createNewWindow(url);
+            window.windowManager.createNewWindow(url);
         else
-            c_audioLoader.loadFile(url);
+            window.project.audioLoader.loadFile(url);
     }
 
     function requestAudioImport() {
@@ -102,15 +105,15 @@ ApplicationWindow {
     function importDropped(url) {
         if (isDirty) {
             importDialog.targetUrl = url;
-            importDialog.isOdrMode = c_sessionManager.isSessionUrl(url);
+            importDialog.isOdrMode = window.project.sessionManager.isSessionUrl(url);
             importDialog.open();
         } else {
-            c_sessionManager.processImport(url);
+            window.project.sessionManager.processImport(url);
         }
     }
 
     onClosing: (close) => {
-        switch (c_document.requestClose()) {
+        switch (window.project.documentLifecycle.requestClose()) {
         case DocumentLifecycle.StopExportFirst:
             // Stopped first, if the user agrees there; the closing then goes on.
             close.accepted = false;
@@ -129,6 +132,8 @@ ApplicationWindow {
     MainActions {
         id: mainActions
         mainWindow: window
+        project: window.project
+        windowManager: window.windowManager
         zoomView: audioView
         addSample: sampleList.addSampleAction
         duplicateSample: sampleList.duplicateSampleAction
@@ -139,7 +144,7 @@ ApplicationWindow {
     // A recent file chosen from the File menu or the empty window opens as a drop would.
     function openRecent(path) {
         if (RecentFiles.exists(path)) {
-            importDropped(RecentFiles.urlOf(path).toString());
+            importDropped(RecentFiles.urlOf(path));
         } else {
             RecentFiles.remove(path);
             showError(qsTr("%1 no longer exists; it was removed from the recent files.").arg(path));
@@ -154,7 +159,7 @@ ApplicationWindow {
     PreferencesWindow {
         id: preferencesTool
         main: window
-        samplesExporter: c_samplesExporter
+        samplesExporter: window.project.samplesExporter
         visible: false
         modality: Qt.ApplicationModal
     }
@@ -162,8 +167,8 @@ ApplicationWindow {
     ExportWindow {
         id: exportTool
         main: window
-        sampleListModel: c_sampleListModel
-        samplesExporter: c_samplesExporter
+        sampleListModel: window.project.sampleListModel
+        samplesExporter: window.project.samplesExporter
         visible: false
         modality: Qt.ApplicationModal
     }
@@ -174,7 +179,7 @@ ApplicationWindow {
         id: audioFileDialog
         objectName: "audioFileDialog"
         title: qsTr("Import Audio File")
-        currentFolder: window.localFolderUrl(defaultMusicDir)
+        currentFolder: window.localFolderUrl(window.windowManager.defaultMusicDir)
         nameFilters: [qsTr("Audio files (*.wav *.mp3 *.flac *.ogg *.aac)"), qsTr("All files (*)")]
         onAccepted: window.importFromDialog(selectedUrl)
     }
@@ -183,19 +188,19 @@ ApplicationWindow {
         objectName: "saveDialog"
         title: qsTr("Save Session")
         fileMode: SystemFileDialog.SaveFile
-        currentFolder: c_sessionManager.defaultFolder
+        currentFolder: window.project.sessionManager.defaultFolder
         nameFilters: [qsTr("Ondrelle Sessions (*.odr)")]
         defaultSuffix: "odr"
-        onAccepted: c_sessionManager.saveSession(selectedUrl)
-        onRejected: c_document.saveAbandoned()
+        onAccepted: window.project.sessionManager.saveSession(selectedUrl)
+        onRejected: window.project.documentLifecycle.saveAbandoned()
     }
     SystemFileDialog {
         id: openDialog
         objectName: "openDialog"
         title: qsTr("Open Session")
-        currentFolder: c_sessionManager.defaultFolder
+        currentFolder: window.project.sessionManager.defaultFolder
         nameFilters: [qsTr("Ondrelle Sessions (*.odr)")]
-        onAccepted: c_sessionManager.loadSession(selectedUrl)
+        onAccepted: window.project.sessionManager.loadSession(selectedUrl)
     }
 
     // ---- Confirmations -------------------------------------------------------------------
@@ -208,8 +213,8 @@ ApplicationWindow {
         confirmText: qsTr("Discard")
         saveText: qsTr("Save")
         // Closes only once the save has succeeded; a failed or abandoned save keeps it open.
-        onSaveRequested: c_document.saveAndClose()
-        onConfirmed: c_document.closeWithoutAsking()
+        onSaveRequested: window.project.documentLifecycle.saveAndClose()
+        onConfirmed: window.project.documentLifecycle.closeWithoutAsking()
     }
 
     ConfirmDialog {
@@ -220,8 +225,8 @@ ApplicationWindow {
         confirmText: qsTr("Quit Application")
         saveText: qsTr("Save")
         // Every window with unsaved work saves; the application quits only if all succeeded.
-        onSaveRequested: c_windowManager.saveAllAndQuit()
-        onConfirmed: c_windowManager.quitApplication()
+        onSaveRequested: window.windowManager.saveAllAndQuit()
+        onConfirmed: window.windowManager.quitApplication()
     }
 
     Dialog {
@@ -263,31 +268,31 @@ ApplicationWindow {
         footer: DialogButtonBox {
             Button {
                 text: qsTr("Import in New Window")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                DialogButtonBox.buttonRole: Dialog.AcceptRole
                 onClicked: {
                     importDialog.importMode = "new";
                     importDialog.close();
                     if (importDialog.targetUrl)
-                        c_windowManager.createNewWindow(importDialog.targetUrl);
+                        window.windowManager.createNewWindow(importDialog.targetUrl);
                     else
                         audioFileDialog.open();
                 }
             }
             Button {
                 text: qsTr("Overwrite Current")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: {
                     importDialog.importMode = "current";
                     importDialog.close();
                     if (importDialog.targetUrl)
-                        c_sessionManager.processImport(importDialog.targetUrl);
+                        window.project.sessionManager.processImport(importDialog.targetUrl);
                     else
                         audioFileDialog.open();
                 }
             }
             Button {
                 text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
             }
         }
     }
@@ -295,9 +300,9 @@ ApplicationWindow {
     LoadingDialog {
         id: loadingDialog
         objectName: "loadingDialog"
-        audioLoader: c_audioLoader
+        onCancelRequested: window.project.audioLoader.cancel()
         // Stopping halfway would leave part of a session that looks saved.
-        cancellable: !c_sessionManager.restoring
+        cancellable: !window.project.sessionManager.restoring
     }
 
     ErrorDialog {
@@ -306,8 +311,8 @@ ApplicationWindow {
         // A window opened only for a file that failed holds nothing: it goes once the error is
         // read, unless it is the last window.
         onClosed: {
-            if (window.openedForFile && c_sessionManager.isEmpty && c_windowManager.windowCount() > 1)
-                c_document.closeWithoutAsking();
+            if (window.openedForFile && window.project.sessionManager.isEmpty && window.windowManager.windowCount() > 1)
+                window.project.documentLifecycle.closeWithoutAsking();
         }
     }
 
@@ -319,7 +324,7 @@ ApplicationWindow {
     // ---- Connections ---------------------------------------------------------------------
 
     Connections {
-        target: c_document
+        target: window.project.documentLifecycle
         function onCloseApproved() {
             window.close();
         }
@@ -329,7 +334,7 @@ ApplicationWindow {
     }
 
     Connections {
-        target: c_audioLoader
+        target: window.project.audioLoader
         function onLoadingStarted(filename) {
             loadingDialog.progress = 0;
             loadingDialog.open();
@@ -352,10 +357,10 @@ ApplicationWindow {
 
     // A failed save must never pass in silence: the user would believe the work is safe.
     Connections {
-        target: c_sessionManager
+        target: window.project.sessionManager
         function onCurrentSessionPathChanged() {
-            if (c_sessionManager.currentSessionPath !== "")
-                RecentFiles.add(RecentFiles.urlOf(c_sessionManager.currentSessionPath));
+            if (window.project.sessionManager.currentSessionPath !== "")
+                RecentFiles.add(RecentFiles.urlOf(window.project.sessionManager.currentSessionPath));
         }
         function onError(message) {
             window.showError(message);
@@ -363,7 +368,7 @@ ApplicationWindow {
         // A large session's samples arrive over several turns of the event loop: the window
         // stays in the loading state, whose modal dialog takes no edit, until all are there.
         function onRestoringChanged() {
-            if (c_sessionManager.restoring) {
+            if (window.project.sessionManager.restoring) {
                 loadingDialog.progress = 1;
                 loadingDialog.open();
             } else {
@@ -390,15 +395,15 @@ ApplicationWindow {
 
             RowLayout {
                 objectName: "loopGroup"
-                enabled: c_sampleListModel.hasSelectedSample
+                enabled: window.project.sampleListModel.hasSelectedSample
 
                 Label {
                     text: qsTr("Loop")
                 }
                 Switch {
                     id: loopSwitch
-                    checked: c_playerModel.looping
-                    onToggled: c_playerModel.looping = checked
+                    checked: window.project.playerModel.looping
+                    onToggled: window.project.playerModel.looping = checked
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Loop [L]")
                 }
@@ -407,16 +412,16 @@ ApplicationWindow {
             Button {
                 id: playButton
                 text: qsTr("Play")
-                visible: !c_playerModel.playing
-                onClicked: c_playerModel.play()
+                visible: !window.project.playerModel.playing
+                onClicked: window.project.playerModel.play()
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Play [Space]")
             }
             Button {
                 id: pauseButton
                 text: qsTr("Pause")
-                visible: c_playerModel.playing
-                onClicked: c_playerModel.pause()
+                visible: window.project.playerModel.playing
+                onClicked: window.project.playerModel.pause()
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Pause [Space]")
             }
@@ -424,33 +429,33 @@ ApplicationWindow {
             TimeInputField {
                 id: positionField
                 objectName: "positionField"
-                timeFormat: c_timeFormat
-                frame: c_playerModel.position
-                maximumFrameValue: c_audioModel.frameCount
-                sampleRate: c_audioModel.sampleRate
-                readOnly: c_playerModel.playing
+                timeFormat: window.project.timeFormat
+                frame: window.project.playerModel.position
+                maximumFrameValue: window.project.audioModel.frameCount
+                sampleRate: window.project.audioModel.sampleRate
+                readOnly: window.project.playerModel.playing
                 Layout.preferredWidth: timeMetrics.advanceWidth + 20
-                onNewPositionEntered: (newFrame) => c_playerModel.position = newFrame
+                onNewPositionEntered: (newFrame) => window.project.playerModel.position = newFrame
 
                 TextMetrics {
                     id: timeMetrics
                     font: positionField.font
-                    text: c_timeFormat.widestText
+                    text: window.project.timeFormat.widestText
                 }
             }
 
             // The music's tempo where the playhead is, or what the grid is doing.
             Label {
                 objectName: "tempoReadout"
-                text: c_musicGrid.hasGrid
+                text: window.project.musicGrid.hasGrid
                       ? qsTr("%1 BPM").arg(Utils.formatBPM(
-                                               c_musicGrid.tempoAt(c_playerModel.position)))
+                                               window.project.musicGrid.tempoAt(window.project.playerModel.position)))
                       : ""
                 visible: text !== ""
             }
             Label {
                 objectName: "gridStatus"
-                text: c_musicGrid.status
+                text: window.project.musicGrid.status
                 visible: text !== ""
                 opacity: 0.7
                 elide: Text.ElideRight
@@ -466,8 +471,8 @@ ApplicationWindow {
             Button {
                 text: "-"
                 Layout.maximumWidth: 30
-                enabled: c_viewportModel.canZoomOut
-                onClicked: c_viewportCtrl.zoomOut(audioView.width)
+                enabled: window.project.viewportModel.canZoomOut
+                onClicked: window.project.viewportController.zoomOut(audioView.width)
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Zoom out")
             }
@@ -476,16 +481,16 @@ ApplicationWindow {
                 Layout.minimumWidth: 50
                 horizontalAlignment: Text.AlignHCenter
                 text: window.audioLoaded
-                      ? Utils.formatScaleFactor(c_viewportModel.framesPerPixelRatio) : ""
+                      ? Utils.formatScaleFactor(window.project.viewportModel.framesPerPixelRatio) : ""
 
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.NoButton
                     onWheel: (wheel) => {
                         if (wheel.angleDelta.y > 0)
-                            c_viewportCtrl.zoomIn(audioView.width);
+                            window.project.viewportController.zoomIn(audioView.width);
                         else
-                            c_viewportCtrl.zoomOut(audioView.width);
+                            window.project.viewportController.zoomOut(audioView.width);
                         wheel.accepted = true;
                     }
                 }
@@ -493,8 +498,8 @@ ApplicationWindow {
             Button {
                 text: "+"
                 Layout.maximumWidth: 30
-                enabled: c_viewportModel.canZoomIn
-                onClicked: c_viewportCtrl.zoomIn(audioView.width)
+                enabled: window.project.viewportModel.canZoomIn
+                onClicked: window.project.viewportController.zoomIn(audioView.width)
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Zoom in")
             }
@@ -510,14 +515,14 @@ ApplicationWindow {
                 id: graduationsView
                 Layout.fillWidth: true
                 // A second lane for the bar numbers once the music's grid is known.
-                Layout.preferredHeight: c_musicGrid.hasGrid ? 30 : 15
+                Layout.preferredHeight: window.project.musicGrid.hasGrid ? 30 : 15
                 Layout.minimumHeight: Layout.preferredHeight
-                musicGrid: c_musicGrid
-                viewportCtrl: c_viewportCtrl
-                viewportModel: c_viewportModel
-                audioModel: c_audioModel
-                playerModel: c_playerModel
-                timeFormat: c_timeFormat
+                musicGrid: window.project.musicGrid
+                viewportCtrl: window.project.viewportController
+                viewportModel: window.project.viewportModel
+                audioModel: window.project.audioModel
+                playerModel: window.project.playerModel
+                timeFormat: window.project.timeFormat
             }
             AudioView {
                 id: audioView
@@ -527,13 +532,13 @@ ApplicationWindow {
                 Layout.preferredHeight: 100
                 Layout.minimumHeight: 100
                 focus: true
-                viewportCtrl: c_viewportCtrl
-                viewportModel: c_viewportModel
-                audioModel: c_audioModel
-                playerModel: c_playerModel
-                sampleListModel: c_sampleListModel
-                sampleCtrl: c_sampleCtrl
-                musicGrid: c_musicGrid
+                viewportCtrl: window.project.viewportController
+                viewportModel: window.project.viewportModel
+                audioModel: window.project.audioModel
+                playerModel: window.project.playerModel
+                sampleListModel: window.project.sampleListModel
+                sampleCtrl: window.project.sampleController
+                musicGrid: window.project.musicGrid
                 ToolTip.visible: toolTipText !== ""
                 ToolTip.text: toolTipText
                 ToolTip.delay: 500
@@ -543,11 +548,11 @@ ApplicationWindow {
                 Layout.fillWidth: true
                 Layout.preferredHeight: 15
                 Layout.minimumHeight: 15
-                viewportCtrl: c_viewportCtrl
-                viewportModel: c_viewportModel
-                audioModel: c_audioModel
-                playerModel: c_playerModel
-                sampleListModel: c_sampleListModel
+                viewportCtrl: window.project.viewportController
+                viewportModel: window.project.viewportModel
+                audioModel: window.project.audioModel
+                playerModel: window.project.playerModel
+                sampleListModel: window.project.sampleListModel
                 audioView: audioView
             }
         }
@@ -565,13 +570,11 @@ ApplicationWindow {
                 Layout.fillHeight: true
                 Layout.maximumHeight: sampleEditor.implicitHeight
                 Layout.margins: 2
-                viewportModel: c_viewportModel
-                sampleListModel: c_sampleListModel
-                playerModel: c_playerModel
+                sampleListModel: window.project.sampleListModel
+                playerModel: window.project.playerModel
                 player: audioView
-                viewportCtrl: c_viewportCtrl
-                audioModel: c_audioModel
-                timeFormat: c_timeFormat
+                audioModel: window.project.audioModel
+                timeFormat: window.project.timeFormat
                 onRenameRequested: sampleEditor.editName()
             }
             SampleWidget {
@@ -580,11 +583,11 @@ ApplicationWindow {
                 Layout.fillWidth: false
                 Layout.fillHeight: true
                 Layout.margins: 2
-                sample: c_sampleListModel.selectedSample
-                audioModel: c_audioModel
-                history: c_sampleHistory
-                timeFormat: c_timeFormat
-                sampleCtrl: c_sampleCtrl
+                sample: window.project.sampleListModel.selectedSample
+                audioModel: window.project.audioModel
+                history: window.project.sampleHistory
+                timeFormat: window.project.timeFormat
+                sampleCtrl: window.project.sampleController
             }
         }
     }

@@ -1,13 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrelle
 
 // The commands of one main window, for its menus and keyboard shortcuts. What they open (file
-// dialogs, confirmations, tool windows) is the window's; the native objects are the window's
-// context properties.
+// dialogs, confirmations, tool windows) is the window's; the native objects are its project's.
 Item {
     id: root
 
+    // The Main window; a type here would make the two documents depend on each other.
     required property var mainWindow
+    required property ProjectContext project
+    required property WindowManager windowManager
     // The view whose width zooming works with.
     required property Item zoomView
     // Owned by the region list, which shows it as its own button.
@@ -47,14 +50,14 @@ Item {
     property alias about: aboutAction
 
     function stepPlayhead(frames) {
-        c_playerModel.position = c_playerModel.position + frames;
+        root.project.playerModel.position = root.project.playerModel.position + frames;
     }
 
     Action {
         id: newSessionAction
         text: qsTr("New Session")
-        shortcut: StandardKey.New
-        onTriggered: c_windowManager.createNewWindow()
+        shortcut: StandardKey.New // qmllint disable unqualified
+        onTriggered: root.windowManager.createNewWindow()
     }
     Action {
         id: importAudioAction
@@ -66,14 +69,14 @@ Item {
     Action {
         id: preferencesAction
         text: qsTr("Preferences...")
-        shortcut: StandardKey.Preferences
+        shortcut: StandardKey.Preferences // qmllint disable unqualified
         enabled: root.enabledActions
         onTriggered: root.mainWindow.showToolWindow(root.mainWindow.preferencesWindow)
     }
     Action {
         id: quitAction
         text: qsTr("Quit")
-        shortcut: StandardKey.Quit
+        shortcut: StandardKey.Quit // qmllint disable unqualified
         onTriggered: root.mainWindow.requestQuit()
     }
     Action {
@@ -85,8 +88,8 @@ Item {
     Action {
         id: saveSessionAction
         text: qsTr("Save Session")
-        shortcut: StandardKey.Save
-        enabled: root.enabledActions && !c_sessionManager.isEmpty
+        shortcut: StandardKey.Save // qmllint disable unqualified
+        enabled: root.enabledActions && !root.project.sessionManager.isEmpty
         onTriggered: root.mainWindow.saveSession()
     }
     Action {
@@ -99,13 +102,13 @@ Item {
     Action {
         id: openSessionAction
         text: qsTr("Open Session...")
-        shortcut: StandardKey.Open
+        shortcut: StandardKey.Open // qmllint disable unqualified
         onTriggered: root.mainWindow.openSession()
     }
     Action {
         id: exportAction
         text: qsTr("Export...")
-        enabled: root.enabledActions && root.audioLoaded && !c_sampleListModel.empty
+        enabled: root.enabledActions && root.audioLoaded && !root.project.sampleListModel.empty
         onTriggered: root.mainWindow.showToolWindow(root.mainWindow.exportWindow)
     }
     Action {
@@ -113,14 +116,14 @@ Item {
         text: qsTr("Zoom In")
         shortcut: "Ctrl++"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: c_viewportCtrl.zoomIn(root.zoomView.width)
+        onTriggered: root.project.viewportController.zoomIn(root.zoomView.width)
     }
     Action {
         id: zoomOutAction
         text: qsTr("Zoom Out")
         shortcut: "Ctrl+-"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: c_viewportCtrl.zoomOut(root.zoomView.width)
+        onTriggered: root.project.viewportController.zoomOut(root.zoomView.width)
     }
     // Ctrl++ needs Shift on most keyboards; the key that bears "+" works without it.
     Shortcut {
@@ -133,7 +136,7 @@ Item {
         text: qsTr("Fit Whole File")
         shortcut: "Ctrl+0"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: c_viewportCtrl.resetView(root.zoomView.width)
+        onTriggered: root.project.viewportController.resetView(root.zoomView.width)
     }
     Action {
         id: goToStartAction
@@ -141,8 +144,8 @@ Item {
         shortcut: "Home"
         enabled: root.enabledActions && root.audioLoaded
         onTriggered: {
-            c_playerModel.position = 0;
-            c_viewportCtrl.scrollToPosition(0);
+            root.project.playerModel.position = 0;
+            root.project.viewportController.scrollToPosition(0);
         }
     }
     Action {
@@ -151,23 +154,23 @@ Item {
         shortcut: "End"
         enabled: root.enabledActions && root.audioLoaded
         onTriggered: {
-            c_playerModel.position = c_audioModel.frameCount;
-            c_viewportCtrl.scrollToPosition(c_audioModel.frameCount);
+            root.project.playerModel.position = root.project.audioModel.frameCount;
+            root.project.viewportController.scrollToPosition(root.project.audioModel.frameCount);
         }
     }
     Action {
         id: goToSelectedSampleAction
         text: qsTr("Go to selected sample")
         shortcut: "S"
-        enabled: root.enabledActions && c_sampleListModel.hasSelectedSample && root.audioLoaded
-        onTriggered: c_sampleListModel.focusOnSelectedSample()
+        enabled: root.enabledActions && root.project.sampleListModel.hasSelectedSample && root.audioLoaded
+        onTriggered: root.project.sampleListModel.focusOnSelectedSample()
     }
     Action {
         id: goToPlayheadAction
         text: qsTr("Go to playhead")
         shortcut: "H"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: c_viewportCtrl.scrollToPosition(c_playerModel.position)
+        onTriggered: root.project.viewportController.scrollToPosition(root.project.playerModel.position)
     }
     Action {
         id: playPauseAction
@@ -175,10 +178,10 @@ Item {
         shortcut: "Space"
         enabled: root.enabledActions && root.audioLoaded
         onTriggered: {
-            if (c_playerModel.playing)
-                c_playerModel.pause();
+            if (root.project.playerModel.playing)
+                root.project.playerModel.pause();
             else
-                c_playerModel.play();
+                root.project.playerModel.play();
         }
     }
     Action {
@@ -186,57 +189,57 @@ Item {
         text: qsTr("Step Back")
         shortcut: "Left"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: root.stepPlayhead(-Math.floor(c_audioModel.sampleRate / 2))
+        onTriggered: root.stepPlayhead(-Math.floor(root.project.audioModel.sampleRate / 2))
     }
     Action {
         id: stepForwardAction
         text: qsTr("Step Forward")
         shortcut: "Right"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: root.stepPlayhead(Math.floor(c_audioModel.sampleRate / 2))
+        onTriggered: root.stepPlayhead(Math.floor(root.project.audioModel.sampleRate / 2))
     }
     Action {
         id: longStepBackAction
         text: qsTr("Long Step Back")
         shortcut: "Ctrl+Left"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: root.stepPlayhead(-2 * c_audioModel.sampleRate)
+        onTriggered: root.stepPlayhead(-2 * root.project.audioModel.sampleRate)
     }
     Action {
         id: longStepForwardAction
         text: qsTr("Long Step Forward")
         shortcut: "Ctrl+Right"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: root.stepPlayhead(2 * c_audioModel.sampleRate)
+        onTriggered: root.stepPlayhead(2 * root.project.audioModel.sampleRate)
     }
     Action {
         id: loopAction
         text: qsTr("Loop")
         shortcut: "L"
         enabled: root.enabledActions && root.audioLoaded
-        onTriggered: c_playerModel.toggleLoop()
+        onTriggered: root.project.playerModel.toggleLoop()
     }
     Action {
         id: findLoopsAction
         text: qsTr("Find Loops")
         shortcut: "Ctrl+L"
-        enabled: root.enabledActions && root.audioLoaded && !c_musicGrid.findingLoops
-        onTriggered: c_musicGrid.findLoops()
+        enabled: root.enabledActions && root.audioLoaded && !root.project.musicGrid.findingLoops
+        onTriggered: root.project.musicGrid.findLoops()
     }
     // The texts name the step ("Undo Move Sample 2"); a region's "&" is no mnemonic.
     Action {
         id: undoAction
-        text: c_sampleHistory.undoText.replace(/&/g, "&&")
-        shortcut: StandardKey.Undo
-        enabled: root.enabledActions && c_sampleHistory.canUndo
-        onTriggered: c_sampleHistory.undo()
+        text: root.project.sampleHistory.undoText.replace(/&/g, "&&")
+        shortcut: StandardKey.Undo // qmllint disable unqualified
+        enabled: root.enabledActions && root.project.sampleHistory.canUndo
+        onTriggered: root.project.sampleHistory.undo()
     }
     Action {
         id: redoAction
-        text: c_sampleHistory.redoText.replace(/&/g, "&&")
+        text: root.project.sampleHistory.redoText.replace(/&/g, "&&")
         shortcut: "Ctrl+Shift+Z"
-        enabled: root.enabledActions && c_sampleHistory.canRedo
-        onTriggered: c_sampleHistory.redo()
+        enabled: root.enabledActions && root.project.sampleHistory.canRedo
+        onTriggered: root.project.sampleHistory.redo()
     }
     Shortcut {
         sequence: "Ctrl+Y"

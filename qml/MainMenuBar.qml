@@ -1,6 +1,8 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
-import Ondrelle 1.0
+import Ondrelle
 
 // The menus of one main window, over the commands of its MainActions. The bar itself is this
 // document's rather than Qt Quick's MenuBar, which on Qt 6.4 leaves its state stuck after

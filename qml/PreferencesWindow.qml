@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Ondrelle 1.0
+import Ondrelle
 
 // The persistent preferences. Every control writes its setting the moment it changes; the
 // settings broadcast the change, so the views and the exporters of every window follow.
@@ -10,16 +10,16 @@ ApplicationWindow {
 
     property var main: null
     // Only for the description of the template placeholders.
-    property QtObject samplesExporter: null
+    property SamplesExporter samplesExporter: null
     readonly property int margin: 5
 
     // Index i is entry i of the format table, whose value the settings store.
     readonly property var formatNames: ExportFormats.names
     readonly property var sampleRates: ExportFormats.sampleRates
 
-    readonly property QtObject interaction: OndrelleSettings.interaction
-    readonly property QtObject display: OndrelleSettings.display
-    readonly property QtObject exportSettings: OndrelleSettings.exportSettings
+    readonly property InteractionSettings interaction: OndrelleSettings.interaction
+    readonly property DisplaySettings display: OndrelleSettings.display
+    readonly property ExportSettings exportSettings: OndrelleSettings.exportSettings
 
     function formatExtension(format) {
         return ExportFormats.nameSuffix(format);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ondrelle
 import "js/utils.js" as Utils
 
 // A tempo figure (beats or samples per minute) with halving and doubling buttons. The field
@@ -13,7 +14,7 @@ RowLayout {
     property real rateCountInternal: rateCount
     property bool editable: true
     // The window's edit history, for its keys while the field shows the model's value.
-    property QtObject history: null
+    property SampleHistory history: null
 
     onRateCountChanged: {
         if (rateCount !== rateCountInternal)

@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ondrelle
 import "js/utils.js" as Utils
 
 // The list of the window's samples: one row per sample with its tempo and length, the
@@ -8,15 +11,13 @@ import "js/utils.js" as Utils
 ColumnLayout {
     id: root
 
-    property QtObject viewportModel: null
-    property QtObject sampleListModel: null
-    property QtObject viewportCtrl: null
-    property QtObject playerModel: null
+    property SampleListModel sampleListModel: null
+    property PlayerModel playerModel: null
     // The audio view: it takes the keyboard focus back after the list's buttons.
     property Item player: null
-    property QtObject audioModel: null
+    property AudioModel audioModel: null
     // The window's TimeFormat.
-    property QtObject timeFormat: null
+    property TimeFormat timeFormat: null
 
     readonly property bool audioLoaded: audioModel !== null && audioModel.audioLoaded
 
@@ -80,6 +81,28 @@ ColumnLayout {
 
     spacing: 4
 
+    // The row's contentItem is deferred: ids inside it would be made immediate, so the mark
+    // keeps its own.
+    component NotExportedMark: Label {
+        id: unexportedMark
+        text: qsTr("not exported")
+        font.italic: true
+        leftPadding: 4
+        rightPadding: 4
+        background: Rectangle {
+            radius: height / 2
+            color: "transparent"
+            border.color: unexportedMark.color
+            opacity: 0.6
+        }
+        HoverHandler {
+            id: markHover
+        }
+        ToolTip.visible: markHover.hovered
+        ToolTip.delay: 500
+        ToolTip.text: qsTr("This sample has not been exported yet, or has changed since its export")
+    }
+
     Frame {
         Layout.fillWidth: true
         Layout.fillHeight: true
@@ -93,8 +116,6 @@ ColumnLayout {
             spacing: 2
             model: root.sampleListModel
             currentIndex: root.sampleListModel ? root.sampleListModel.selectedIndex : -1
-            highlightFollowsCurrentItem: true
-            highlightMoveDuration: 0
             // The model's selection is the only current row: the arrow keys move it there
             // instead of moving the view's own index.
             Keys.onUpPressed: root.selectRelative(-1)
@@ -147,27 +168,10 @@ ColumnLayout {
                             }
                             // A mark of its own beside the name: a character appended to it
                             // would read as part of the name, or as "unsaved".
-                            Label {
-                                id: unexportedMark
+                            NotExportedMark {
                                 objectName: "rowNotExported"
                                 visible: !row.exported
-                                text: qsTr("not exported")
-                                font.italic: true
                                 font.pointSize: Math.max(1, row.font.pointSize - 1)
-                                leftPadding: 4
-                                rightPadding: 4
-                                background: Rectangle {
-                                    radius: height / 2
-                                    color: "transparent"
-                                    border.color: unexportedMark.color
-                                    opacity: 0.6
-                                }
-                                HoverHandler {
-                                    id: markHover
-                                }
-                                ToolTip.visible: markHover.hovered
-                                ToolTip.delay: 500
-                                ToolTip.text: qsTr("This sample has not been exported yet, or has changed since its export")
                             }
                             // A free length follows no tempo: a figure from it would mean nothing.
                             Label {
@@ -208,7 +212,14 @@ ColumnLayout {
                 }
             }
 
-            highlight: Rectangle {
+            // Under the selected row. Drawn here rather than as the view's highlight, which
+            // Qt 6.4 does not create from a document whose components are bound.
+            Rectangle {
+                visible: sampleList.currentItem !== null
+                x: sampleList.currentItem ? sampleList.currentItem.x : 0
+                y: sampleList.currentItem ? sampleList.currentItem.y : 0
+                width: sampleList.currentItem ? sampleList.currentItem.width : 0
+                height: sampleList.currentItem ? sampleList.currentItem.height : 0
                 color: sampleList.palette.highlight
                 opacity: 0.25
                 radius: 2

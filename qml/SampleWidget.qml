@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Ondrelle
 import "js/utils.js" as Utils
 
 // The editor of the selected sample. Every figure is computed by the sample itself; the
@@ -8,14 +9,14 @@ import "js/utils.js" as Utils
 GridLayout {
     id: root
 
-    property QtObject sample: null
-    property QtObject audioModel: null
+    property Sample sample: null
+    property AudioModel audioModel: null
     // The window's edit history (SampleHistory), optional.
-    property QtObject history: null
+    property SampleHistory history: null
     // The window's TimeFormat.
-    property QtObject timeFormat: null
+    property TimeFormat timeFormat: null
     // Moves a typed start onto a beat of the music near it (the sample controller's rule).
-    property QtObject sampleCtrl: null
+    property SampleController sampleCtrl: null
 
     readonly property int audioDuration: audioModel ? audioModel.frameCount : 0
     readonly property int sampleRate: audioModel ? audioModel.sampleRate : 0
@@ -119,7 +120,7 @@ GridLayout {
 
     // A padlock check box for one of the sample's three locks.
     component LockBox: CheckBox {
-        property QtObject sample: null
+        property Sample sample: null
         // "startLocked", "endLocked" or "durationLocked".
         property string lockName
 

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Ondrelle 1.0
+import Ondrelle
 
 // A menu entry that shows its action's shortcut at the right, as desktop menus do.
 MenuItem {

@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Ondrelle 1.0
+import Ondrelle
 
 // What an empty window shows where the waveform will be: how to bring audio in, and the files
 // opened last, each opening as File > Open Recent does.
@@ -39,7 +41,7 @@ Rectangle {
             objectName: "startText"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Import audio (Ctrl+I) or drop a file here")
-            font.pixelSize: Qt.application.font.pixelSize * 1.3
+            font.pixelSize: Application.font.pixelSize * 1.3
             color: root.palette.windowText
         }
 
@@ -53,20 +55,22 @@ Rectangle {
         }
 
         Repeater {
-            model: RecentFiles.files.slice(0, root.shownFiles)
+            model: Math.min(RecentFiles.files.length, root.shownFiles)
             delegate: ItemDelegate {
                 id: entry
-                required property string modelData
+                required property int index
+                // Empty for the moment a shorter list leaves this entry past its end.
+                readonly property string path: RecentFiles.files[index] ?? ""
                 objectName: "startRecentFile"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: column.width
                 topPadding: 4
                 bottomPadding: 4
                 // The file name first; its folder, shortened in the middle, after it.
-                text: root.fileName(modelData)
+                text: root.fileName(path)
                 hoverEnabled: true
                 ToolTip.visible: hovered
-                ToolTip.text: modelData
+                ToolTip.text: path
                 ToolTip.delay: 500
                 contentItem: RowLayout {
                     spacing: 8
@@ -77,12 +81,12 @@ Rectangle {
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: root.folderOf(entry.modelData)
+                        text: root.folderOf(entry.path)
                         elide: Text.ElideMiddle
                         color: entry.palette.mid
                     }
                 }
-                onClicked: root.recentFileChosen(modelData)
+                onClicked: root.recentFileChosen(path)
             }
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Ondrelle
 import "js/utils.js" as Utils
 
 // A frame position shown and typed in the window's time format (TimeFormat). While the field
@@ -9,7 +10,7 @@ TextField {
     id: root
 
     // The window's TimeFormat; without one the field shows nothing and accepts nothing.
-    property QtObject timeFormat: null
+    property TimeFormat timeFormat: null
     // A region's length rather than a point in the audio.
     property bool isLength: false
     property int frame: 0
@@ -18,7 +19,7 @@ TextField {
     property int cursorRestorePosition: 0
     property var maximumFrameValue: 0
     // The window's edit history, for its keys while the field shows the model's value.
-    property QtObject history: null
+    property SampleHistory history: null
     // The value last entered while the model has not shown it yet: the edit is finished once
     // by Return and once more by the focus loss that follows, and must write it once.
     property int enteredFrame: -1

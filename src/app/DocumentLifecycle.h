@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 class SamplesExporter;
 class SessionManager;
@@ -11,6 +12,8 @@ class SessionManager;
 class DocumentLifecycle : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the window's ProjectContext")
 
 public:
     enum CloseAnswer {

@@ -2,7 +2,6 @@
 
 #include "settings/OndrelleSettings.h"
 
-#include <QQmlContext>
 #include <QUrl>
 
 ProjectContext::ProjectContext(QObject* parent)
@@ -66,22 +65,5 @@ ProjectContext::ProjectContext(QObject* parent)
 ProjectContext::~ProjectContext() = default;
 
 void ProjectContext::openUrl(const QUrl& url) { m_sessionManager.processImport(url); }
-
-void ProjectContext::publishTo(QQmlContext* context)
-{
-    context->setContextProperty(QStringLiteral("c_audioLoader"), &m_audioLoader);
-    context->setContextProperty(QStringLiteral("c_audioModel"), &m_audioModel);
-    context->setContextProperty(QStringLiteral("c_playerModel"), &m_playerModel);
-    context->setContextProperty(QStringLiteral("c_sampleListModel"), &m_sampleListModel);
-    context->setContextProperty(QStringLiteral("c_viewportCtrl"), &m_viewportController);
-    context->setContextProperty(QStringLiteral("c_viewportModel"), &m_viewportModel);
-    context->setContextProperty(QStringLiteral("c_sampleCtrl"), &m_sampleController);
-    context->setContextProperty(QStringLiteral("c_samplesExporter"), &m_samplesExporter);
-    context->setContextProperty(QStringLiteral("c_sessionManager"), &m_sessionManager);
-    context->setContextProperty(QStringLiteral("c_sampleHistory"), &m_sampleHistory);
-    context->setContextProperty(QStringLiteral("c_document"), &m_documentLifecycle);
-    context->setContextProperty(QStringLiteral("c_timeFormat"), &m_timeFormat);
-    context->setContextProperty(QStringLiteral("c_musicGrid"), &m_musicGrid);
-}
 
 bool ProjectContext::hasUnsavedSamples() const { return m_sessionManager.isDirty(); }

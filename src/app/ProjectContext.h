@@ -17,15 +17,32 @@
 
 #include <QObject>
 #include <QUndoStack>
+#include <QtQml/qqmlregistration.h>
 
-class QQmlContext;
 class QUrl;
 
 // Owns one window's native objects and wires them together. The members are declared in
 // dependency order, so each is built after the siblings it points to and destroyed before them.
+// The window's document is given it as its required property "project" and reaches every
+// object through its properties.
 class ProjectContext : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the window manager, one per window")
+    Q_PROPERTY(AudioLoader* audioLoader READ audioLoader CONSTANT)
+    Q_PROPERTY(AudioModel* audioModel READ audioModel CONSTANT)
+    Q_PROPERTY(PlayerModel* playerModel READ playerModel CONSTANT)
+    Q_PROPERTY(SampleListModel* sampleListModel READ sampleListModel CONSTANT)
+    Q_PROPERTY(SampleHistory* sampleHistory READ sampleHistory CONSTANT)
+    Q_PROPERTY(ViewportModel* viewportModel READ viewportModel CONSTANT)
+    Q_PROPERTY(ViewportController* viewportController READ viewportController CONSTANT)
+    Q_PROPERTY(SampleController* sampleController READ sampleController CONSTANT)
+    Q_PROPERTY(MusicGrid* musicGrid READ musicGrid CONSTANT)
+    Q_PROPERTY(SamplesExporter* samplesExporter READ samplesExporter CONSTANT)
+    Q_PROPERTY(SessionManager* sessionManager READ sessionManager CONSTANT)
+    Q_PROPERTY(DocumentLifecycle* documentLifecycle READ documentLifecycle CONSTANT)
+    Q_PROPERTY(TimeFormat* timeFormat READ timeFormat CONSTANT)
 
 public:
     explicit ProjectContext(QObject* parent = nullptr);
@@ -33,7 +50,6 @@ public:
 
     // Hands a session file to the session manager and anything else to the audio loader.
     void openUrl(const QUrl& url);
-    void publishTo(QQmlContext* context);
     // Unsaved regions, or an edit history away from the step the session was saved at.
     bool hasUnsavedSamples() const;
 

@@ -1,4 +1,4 @@
 #pragma once
 
-// Registers the native types under "Ondrelle" 1.0 and the settings singleton.
+// Registers the module "Ondrelle" 1.0: the native types its documents use and the singletons.
 void registerQmlTypes();

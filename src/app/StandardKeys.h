@@ -2,12 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 // The platform's own text for a standard key (New, Open, Quit, Undo...), which a QML
 // Shortcut cannot give: a standard key may stand for several sequences.
 class StandardKeys : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
 public:
     using QObject::QObject;
 

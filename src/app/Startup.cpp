@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QQmlContext>
 #include <QStandardPaths>
 
 namespace {
@@ -15,6 +14,8 @@ QApplication& prepareApplication(
     QApplication& application, QTranslator& translator, QTranslator& plurals, bool& installed)
 {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ondrelle-logo.svg")));
+    // The about box reads it as Qt.application.version.
+    QCoreApplication::setApplicationVersion(Startup::version());
     installed = installTranslations(translator, plurals);
     registerQmlTypes();
     return application;
@@ -26,13 +27,8 @@ Startup::Startup(int& argc, char** argv)
     , m_engine(
           (prepareApplication(m_application, m_translator, m_pluralForms, m_translatorInstalled),
               nullptr))
-    , m_windowManager(&m_engine)
+    , m_windowManager(&m_engine, QStandardPaths::writableLocation(QStandardPaths::MusicLocation))
 {
-    QQmlContext* root = m_engine.rootContext();
-    root->setContextProperty(QStringLiteral("defaultMusicDir"),
-        QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
-    root->setContextProperty(QStringLiteral("appVersion"), version());
-    root->setContextProperty(QStringLiteral("c_windowManager"), &m_windowManager);
     // Each file given opens in its own window, the first in the first; without one the first
     // window starts empty.
     const QList<QUrl> files

@@ -10,6 +10,7 @@
 class SystemColorDialog : public SystemDialog
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(
         QColor selectedColor READ selectedColor WRITE setSelectedColor NOTIFY selectedColorChanged)
 

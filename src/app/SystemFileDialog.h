@@ -11,6 +11,7 @@
 class SystemFileDialog : public SystemDialog
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(FileMode fileMode READ fileMode WRITE setFileMode NOTIFY fileModeChanged)
     Q_PROPERTY(
         QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)

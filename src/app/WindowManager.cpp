@@ -4,10 +4,11 @@
 
 #include <QPointer>
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 
-WindowManager::WindowManager(QQmlEngine* engine) : m_engine(engine) { }
+WindowManager::WindowManager(QQmlEngine* engine, const QString& defaultMusicDir)
+    : m_engine(engine), m_defaultMusicDir(defaultMusicDir)
+{ }
 
 void WindowManager::createNewWindow(const QUrl& url)
 {
@@ -17,14 +18,10 @@ void WindowManager::createNewWindow(const QUrl& url)
     if (!url.isEmpty())
         project->openUrl(url);
 
-    auto* context = new QQmlContext(m_engine->rootContext(), this);
-
     m_projects.append(project);
     connect(project, &QObject::destroyed, this, [this, project] { m_projects.removeAll(project); });
     connect(project->documentLifecycle(), &DocumentLifecycle::saveForQuitFinished, this,
         &WindowManager::saveForQuitFinished);
-
-    project->publishTo(context);
 
     QQmlComponent component(m_engine, QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (component.isError()) {
@@ -32,9 +29,17 @@ void WindowManager::createNewWindow(const QUrl& url)
         return;
     }
 
-    QObject* root = component.create(context);
-    if (!root) {
-        delete context;
+    // In steps: Qt 6.4's createWithInitialProperties() keeps an object whose required
+    // properties are unset, without returning it.
+    QObject* root = component.beginCreate(m_engine->rootContext());
+    if (root) {
+        component.setInitialProperties(root,
+            { { QStringLiteral("project"), QVariant::fromValue(project) },
+                { QStringLiteral("windowManager"), QVariant::fromValue(this) } });
+        component.completeCreate();
+    }
+    if (!root || component.isError()) {
+        delete root;
         delete project;
         return;
     }
@@ -42,14 +47,11 @@ void WindowManager::createNewWindow(const QUrl& url)
     // Such a window holds nothing but that file: if it fails, the window has no work to keep.
     if (!url.isEmpty())
         root->setProperty("openedForFile", true);
-    context->setParent(root);
     project->setParent(root);
-    QPointer<QQmlContext> guardedContext(context);
     QPointer<ProjectContext> guardedProject(project);
     connect(
         root, &QObject::destroyed, this,
-        [guardedContext, guardedProject] {
-            delete guardedContext.data();
+        [guardedProject] {
             // Detached first so it outlives the window's items, which still point into it
             // while the root object tears them down.
             if (guardedProject) {

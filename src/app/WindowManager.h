@@ -2,18 +2,27 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QUrl>
+#include <QtQml/qqmlregistration.h>
 
 class ProjectContext;
 class QQmlEngine;
 
 // Opens main windows, one session each, and answers for all of them before quitting.
+// Each window's document is given it as its required property "windowManager".
 class WindowManager : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made once at start-up")
+    // Where the import dialogs start; empty for none.
+    Q_PROPERTY(QString defaultMusicDir READ defaultMusicDir CONSTANT)
 
 public:
-    explicit WindowManager(QQmlEngine* engine);
+    explicit WindowManager(QQmlEngine* engine, const QString& defaultMusicDir = QString());
+
+    QString defaultMusicDir() const { return m_defaultMusicDir; }
 
     Q_INVOKABLE void createNewWindow(const QUrl& url = QUrl());
     Q_INVOKABLE bool hasUnsavedSessions() const;
@@ -36,6 +45,7 @@ private:
     void saveForQuitFinished(bool saved);
 
     QQmlEngine* m_engine;
+    QString m_defaultMusicDir;
     QList<ProjectContext*> m_projects;
     bool m_quitAfterSaves = false;
 };

@@ -29,6 +29,9 @@ public:
     }
 };
 
+// The properties the window manager sets on every window it creates.
+#define WindowProperties "property QtObject project; property QtObject windowManager;"
+
 QList<QQuickWindow*> quickWindows()
 {
     QList<QQuickWindow*> result;
@@ -49,9 +52,10 @@ private slots:
     {
         registerQmlTypes();
         QVERIFY(m_dir.isValid());
-        // The window manager is tested on its own, against a plain window document.
-        m_plainWindow
-            = writeDocument(m_dir, QByteArrayLiteral("import QtQuick\nWindow { visible: true }\n"));
+        // The window manager is tested on its own, against a plain window document that takes
+        // what the main window's document is given.
+        m_plainWindow = writeDocument(m_dir,
+            QByteArrayLiteral("import QtQuick\nWindow { " WindowProperties " visible: true }\n"));
         QVERIFY(m_plainWindow.isValid());
     }
 
@@ -113,8 +117,9 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         // A required property nobody sets makes creation give nothing.
-        m_redirect.target = writeDocument(
-            dir, QByteArrayLiteral("import QtQuick\nWindow { required property int neverSet }\n"));
+        m_redirect.target = writeDocument(dir,
+            QByteArrayLiteral("import QtQuick\nWindow { " WindowProperties
+                              " required property int neverSet }\n"));
         m_manager->createNewWindow();
         QVERIFY(quickWindows().isEmpty());
         QVERIFY(m_manager->projects().isEmpty());

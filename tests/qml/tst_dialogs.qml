@@ -18,7 +18,7 @@ Item {
 
     LoadingDialog {
         id: loadingDialog
-        audioLoader: fakeLoader
+        onCancelRequested: fakeLoader.cancel()
     }
 
     ErrorDialog {

@@ -53,12 +53,11 @@ QImage paintedView(QQuickPaintedItem& view)
     return image;
 }
 
-template <typename T> T* contextObject(QQuickWindow* window, const char* name)
+// One of the objects of the window's project, as its document was given it.
+template <typename T> T* projectObject(QQuickWindow* window, T* (ProjectContext::*object)())
 {
-    QQmlContext* context = qmlContext(window);
-    return context
-        ? qobject_cast<T*>(context->contextProperty(QLatin1String(name)).value<QObject*>())
-        : nullptr;
+    auto* project = window ? window->property("project").value<ProjectContext*>() : nullptr;
+    return project ? (project->*object)() : nullptr;
 }
 
 // One main window with the native objects its document binds to.
@@ -172,6 +171,7 @@ private slots:
         // As start-up does: the catalogue of the system locale, if there is one.
         installTranslations(m_translator, m_pluralForms);
         registerQmlTypes();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.1"));
         // One engine for the run, as in the program: the settings singleton is bound to the
         // first engine that reads it.
         m_engine.reset(new QQmlApplicationEngine);
@@ -187,11 +187,7 @@ private slots:
         OndrelleSettings::instance()->store()->clear();
         // The window's document must build and run without a single QML warning.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("qrc:/qml/")));
-        m_manager.reset(new WindowManager(m_engine.get()));
-        QQmlContext* root = m_engine->rootContext();
-        root->setContextProperty(QStringLiteral("defaultMusicDir"), m_dir.path());
-        root->setContextProperty(QStringLiteral("appVersion"), QStringLiteral("1.0.1"));
-        root->setContextProperty(QStringLiteral("c_windowManager"), m_manager.get());
+        m_manager.reset(new WindowManager(m_engine.get(), m_dir.path()));
     }
 
     void cleanup()
@@ -328,7 +324,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        auto* viewport = projectObject(w.window, &ProjectContext::viewportModel);
         QVERIFY(viewport);
         QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
         QTest::keyClick(w.window, Qt::Key_Plus, Qt::ControlModifier);
@@ -345,7 +341,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        auto* viewport = projectObject(w.window, &ProjectContext::viewportModel);
         QVERIFY(viewport);
         const int whole = viewport->framesPerPixelExp();
         QTest::keyClick(w.window, Qt::Key_Equal, Qt::ControlModifier);
@@ -492,7 +488,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        auto* history = projectObject(w.window, &ProjectContext::sampleHistory);
         QVERIFY(history);
         QTest::keyClick(w.window, Qt::Key_A);
         w.player->setPosition(3 * 44100);
@@ -695,7 +691,7 @@ private slots:
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
         auto* view = qobject_cast<AudioView*>(w.child("audioView"));
-        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        auto* viewport = projectObject(w.window, &ProjectContext::viewportModel);
         QVERIFY(view && viewport);
         w.player->setPosition(44100);
         QTest::keyClick(w.window, Qt::Key_A);
@@ -882,7 +878,7 @@ private slots:
         QVERIFY(w.window);
         QTemporaryDir out;
         QVERIFY(out.isValid());
-        auto* exporter = contextObject<SamplesExporter>(w.window, "c_samplesExporter");
+        auto* exporter = projectObject(w.window, &ProjectContext::samplesExporter);
         QVERIFY(exporter);
         LoadedAudio::fillConstant(*w.audio, m_audioPath, 44100, 190 * 44100);
         for (int i = 0; i < 2; ++i) {
@@ -1056,8 +1052,8 @@ private slots:
     // Without a music folder the import dialog starts at home, never in the working folder.
     void importDialogWithoutAMusicFolderStartsAtHome()
     {
-        m_engine->rootContext()->setContextProperty(
-            QStringLiteral("defaultMusicDir"), m_dir.filePath(QStringLiteral("no-such-folder")));
+        m_manager.reset(
+            new WindowManager(m_engine.get(), m_dir.filePath(QStringLiteral("no-such-folder"))));
         const MainWindow w = openWindow();
         QVERIFY(w.window);
         QTest::keyClick(w.window, Qt::Key_I, Qt::ControlModifier);
@@ -1224,7 +1220,7 @@ private slots:
         QObject* dialog = window->findChild<QObject*>(QStringLiteral("loadingDialog"));
         QVERIFY(dialog);
         QSignalSpy shown(dialog, SIGNAL(aboutToShow()));
-        auto* audio = contextObject<AudioModel>(window, "c_audioModel");
+        auto* audio = projectObject(window, &ProjectContext::audioModel);
         QVERIFY(audio);
         QTRY_VERIFY_WITH_TIMEOUT(audio->isAudioLoaded(), 20000);
         QTRY_VERIFY(!dialog->property("visible").toBool());
@@ -1253,8 +1249,8 @@ private slots:
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
         auto* view = qobject_cast<AudioView*>(w.child("audioView"));
-        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
-        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        auto* viewport = projectObject(w.window, &ProjectContext::viewportModel);
+        auto* history = projectObject(w.window, &ProjectContext::sampleHistory);
         QVERIFY(view && viewport && history);
         const auto menuX = [&w](const char* name) {
             QObject* menu = w.child(name);
@@ -1324,7 +1320,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        auto* history = projectObject(w.window, &ProjectContext::sampleHistory);
         QTest::keyClick(w.window, Qt::Key_A);
         QTRY_VERIFY(history->canUndo());
         const QUrl session = QUrl::fromLocalFile(m_dir.filePath(u"history.odr"_qs));
@@ -1350,7 +1346,7 @@ private slots:
         QTRY_COMPARE(m_manager->projects().size(), windows + 1);
         auto* fresh = qobject_cast<QQuickWindow*>(m_manager->projects().last()->parent());
         QVERIFY(fresh);
-        QVERIFY(!contextObject<SampleHistory>(fresh, "c_sampleHistory")->canUndo());
+        QVERIFY(!projectObject(fresh, &ProjectContext::sampleHistory)->canUndo());
         QVERIFY(history->canUndo());
     }
 
@@ -1499,7 +1495,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        auto* history = projectObject(w.window, &ProjectContext::sampleHistory);
         QVERIFY(history);
         QTest::keyClick(w.window, Qt::Key_A);
         QCOMPARE(w.samples->rowCount(), 1);
@@ -1585,7 +1581,7 @@ private slots:
         QVERIFY(w.samples->selectedSample());
         QCOMPARE(w.samples->selectedSample()->name(), QStringLiteral("Extrait 1"));
         QCOMPARE(w.child("editMenu")->property("title").toString(), QStringLiteral("&Édition"));
-        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        auto* history = projectObject(w.window, &ProjectContext::sampleHistory);
         QTRY_COMPARE(history->undoText(), u"Annuler l'ajout de «\u00a0Extrait 1\u00a0»"_qs);
         QTest::keyClick(w.window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(history->redoText(), u"Rétablir l'ajout de «\u00a0Extrait 1\u00a0»"_qs);
@@ -1682,7 +1678,7 @@ private slots:
         const MainWindow w = openDrumWindow(grid);
         QVERIFY(w.window);
         auto* view = qobject_cast<AudioView*>(w.child("audioView"));
-        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        auto* viewport = projectObject(w.window, &ProjectContext::viewportModel);
         QVERIFY(view && viewport);
 
         w.player->setPosition(drumBar(5));
@@ -1727,7 +1723,7 @@ private slots:
         MusicGrid* grid = nullptr;
         const MainWindow w = openDrumWindow(grid);
         QVERIFY(w.window);
-        auto* viewport = contextObject<ViewportModel>(w.window, "c_viewportModel");
+        auto* viewport = projectObject(w.window, &ProjectContext::viewportModel);
         QVERIFY(viewport);
         w.player->setPosition(drumBar(2));
         QTest::keyClick(w.window, Qt::Key_A);
@@ -1759,7 +1755,7 @@ private slots:
         MusicGrid* grid = nullptr;
         const MainWindow w = openDrumWindow(grid);
         QVERIFY(w.window);
-        auto* history = contextObject<SampleHistory>(w.window, "c_sampleHistory");
+        auto* history = projectObject(w.window, &ProjectContext::sampleHistory);
         QVERIFY(history);
 
         QVERIFY(w.clickMenuItem("sampleMenu", u"Find Loops"_qs));
@@ -1784,7 +1780,7 @@ private slots:
     {
         const MainWindow w = openLoadedWindow();
         QVERIFY(w.window);
-        auto* grid = contextObject<MusicGrid>(w.window, "c_musicGrid");
+        auto* grid = projectObject(w.window, &ProjectContext::musicGrid);
         QVERIFY(grid);
         QTRY_COMPARE_WITH_TIMEOUT(grid->status(), u"No steady beat found"_qs, 20000);
         QVERIFY(!grid->hasGrid());
@@ -1884,7 +1880,7 @@ private:
                 return {};
         }
         MainWindow w = openWindow();
-        grid = w.window ? contextObject<MusicGrid>(w.window, "c_musicGrid") : nullptr;
+        grid = w.window ? projectObject(w.window, &ProjectContext::musicGrid) : nullptr;
         if (!grid || !loadInto(w, path)
             || !QTest::qWaitFor([grid] { return grid->hasGrid(); }, 20000))
             return {};
@@ -1901,11 +1897,11 @@ private:
         w.window = qobject_cast<QQuickWindow*>(m_manager->projects().last()->parent());
         if (!w.window)
             return w;
-        w.loader = contextObject<AudioLoader>(w.window, "c_audioLoader");
-        w.audio = contextObject<AudioModel>(w.window, "c_audioModel");
-        w.player = contextObject<PlayerModel>(w.window, "c_playerModel");
-        w.samples = contextObject<SampleListModel>(w.window, "c_sampleListModel");
-        w.session = contextObject<SessionManager>(w.window, "c_sessionManager");
+        w.loader = projectObject(w.window, &ProjectContext::audioLoader);
+        w.audio = projectObject(w.window, &ProjectContext::audioModel);
+        w.player = projectObject(w.window, &ProjectContext::playerModel);
+        w.samples = projectObject(w.window, &ProjectContext::sampleListModel);
+        w.session = projectObject(w.window, &ProjectContext::sessionManager);
         if (!w.loader || !w.audio || !w.player || !w.samples || !w.session) {
             qWarning("context objects missing");
             return MainWindow();

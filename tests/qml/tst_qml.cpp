@@ -1,10 +1,12 @@
+#include "app/QmlRegistration.h"
 #include "core/audiotypes/TimeFormat.h"
 
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-// Gives the documents under test the window's time format, as a main window publishes it.
+// Registers the module the documents import and gives them a time format, as a main
+// window's project would.
 class Setup : public QObject
 {
     Q_OBJECT
@@ -12,6 +14,7 @@ class Setup : public QObject
 public slots:
     void qmlEngineAvailable(QQmlEngine* engine)
     {
+        registerQmlTypes();
         engine->rootContext()->setContextProperty(QStringLiteral("c_timeFormat"), &m_timeFormat);
     }
 

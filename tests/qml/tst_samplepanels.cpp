@@ -334,7 +334,7 @@ private slots:
         QVERIFY(!first->durationLocked());
 
         // Without a sample the editor is disabled.
-        editor->setProperty("sample", QVariant::fromValue<QObject*>(nullptr));
+        editor->setProperty("sample", QVariant::fromValue<Sample*>(nullptr));
         QVERIFY(!editor->isEnabled());
         QCOMPARE(text(findItem(w, "nameField")), QString());
         QCOMPARE(text(findItem(w, "bpmBeatCountLabel")), QStringLiteral("-"));
