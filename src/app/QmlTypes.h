@@ -57,7 +57,8 @@ struct TimelineViewForeign
     QML_NAMED_ELEMENT(TimelineView)
 };
 
-// One of each per window, reached through the window's ProjectContext.
+// One of each per window, reached through the window's ProjectContext: named where a document
+// declares a property of the type, only described otherwise.
 
 struct AudioModelForeign
 {
@@ -71,8 +72,7 @@ struct AudioLoaderForeign
 {
     Q_GADGET
     QML_FOREIGN(AudioLoader)
-    QML_NAMED_ELEMENT(AudioLoader)
-    QML_UNCREATABLE("Owned by the window's ProjectContext")
+    QML_ANONYMOUS
 };
 
 struct PlayerModelForeign
@@ -88,7 +88,7 @@ struct SampleForeign
     Q_GADGET
     QML_FOREIGN(Sample)
     QML_NAMED_ELEMENT(Sample)
-    QML_UNCREATABLE("Owned by the window's ProjectContext")
+    QML_UNCREATABLE("A region of the window's list")
 };
 
 struct SampleListModelForeign
@@ -111,16 +111,14 @@ struct ViewportModelForeign
 {
     Q_GADGET
     QML_FOREIGN(ViewportModel)
-    QML_NAMED_ELEMENT(ViewportModel)
-    QML_UNCREATABLE("Owned by the window's ProjectContext")
+    QML_ANONYMOUS
 };
 
 struct ViewportControllerForeign
 {
     Q_GADGET
     QML_FOREIGN(ViewportController)
-    QML_NAMED_ELEMENT(ViewportController)
-    QML_UNCREATABLE("Owned by the window's ProjectContext")
+    QML_ANONYMOUS
 };
 
 struct SampleControllerForeign
@@ -135,16 +133,14 @@ struct MusicGridForeign
 {
     Q_GADGET
     QML_FOREIGN(MusicGrid)
-    QML_NAMED_ELEMENT(MusicGrid)
-    QML_UNCREATABLE("Owned by the window's ProjectContext")
+    QML_ANONYMOUS
 };
 
 struct SessionManagerForeign
 {
     Q_GADGET
     QML_FOREIGN(SessionManager)
-    QML_NAMED_ELEMENT(SessionManager)
-    QML_UNCREATABLE("Owned by the window's ProjectContext")
+    QML_ANONYMOUS
 };
 
 struct SamplesExporterForeign
@@ -160,7 +156,7 @@ struct ExportPreviewModelForeign
     Q_GADGET
     QML_FOREIGN(ExportPreviewModel)
     QML_NAMED_ELEMENT(ExportPreviewModel)
-    QML_UNCREATABLE("Owned by the window's ProjectContext")
+    QML_UNCREATABLE("Owned by the window's exporter")
 };
 
 struct TimeFormatForeign
@@ -171,7 +167,7 @@ struct TimeFormatForeign
     QML_UNCREATABLE("Owned by the window's ProjectContext")
 };
 
-// Reached through OndrelleSettings only.
+// Reached through OndrelleSettings only; named where a document declares a property of the type.
 
 struct DisplaySettingsForeign
 {
@@ -201,8 +197,7 @@ struct PlaybackSettingsForeign
 {
     Q_GADGET
     QML_FOREIGN(PlaybackSettings)
-    QML_NAMED_ELEMENT(PlaybackSettings)
-    QML_UNCREATABLE("Reached through OndrelleSettings")
+    QML_ANONYMOUS
 };
 
 // Shared by every window.

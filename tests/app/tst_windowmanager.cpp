@@ -29,8 +29,13 @@ public:
     }
 };
 
-// The properties the window manager sets on every window it creates.
-#define WindowProperties "property QtObject project; property QtObject windowManager;"
+// A window document that takes what the window manager gives every window, with `more`.
+QByteArray windowDocument(const QByteArray& more)
+{
+    return QByteArrayLiteral("import QtQuick\nWindow { property QtObject project; "
+                             "property QtObject windowManager; ")
+        + more + QByteArrayLiteral(" }\n");
+}
 
 QList<QQuickWindow*> quickWindows()
 {
@@ -54,8 +59,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         // The window manager is tested on its own, against a plain window document that takes
         // what the main window's document is given.
-        m_plainWindow = writeDocument(m_dir,
-            QByteArrayLiteral("import QtQuick\nWindow { " WindowProperties " visible: true }\n"));
+        m_plainWindow = writeDocument(m_dir, windowDocument("visible: true"));
         QVERIFY(m_plainWindow.isValid());
     }
 
@@ -117,9 +121,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         // A required property nobody sets makes creation give nothing.
-        m_redirect.target = writeDocument(dir,
-            QByteArrayLiteral("import QtQuick\nWindow { " WindowProperties
-                              " required property int neverSet }\n"));
+        m_redirect.target = writeDocument(dir, windowDocument("required property int neverSet"));
         m_manager->createNewWindow();
         QVERIFY(quickWindows().isEmpty());
         QVERIFY(m_manager->projects().isEmpty());
