@@ -12,13 +12,33 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QUndoStack>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcSession, "ondrelle.session")
+
+// The worker posts its result only while holding the mutex, and the manager clears receiver
+// under it when it stops waiting (a later read replaces this one, or the manager goes), so a
+// result never reaches a manager that is gone, and one posted before is dropped on arrival.
+struct SessionManager::Job
+{
+    QMutex mutex;
+    SessionManager* receiver = nullptr;
+
+    template <typename Deliver> void deliver(Deliver&& function)
+    {
+        const QMutexLocker locker(&mutex);
+        if (receiver)
+            QMetaObject::invokeMethod(
+                receiver, std::forward<Deliver>(function), Qt::QueuedConnection);
+    }
+};
 
 SessionManager::SessionManager(AudioModel* audioModel, SampleListModel* sampleListModel,
     AudioLoader* audioLoader, QObject* parent)
@@ -41,13 +61,33 @@ SessionManager::SessionManager(AudioModel* audioModel, SampleListModel* sampleLi
     connect(m_audioModel, &AudioModel::metadataChanged, this, &SessionManager::filenameChanged);
     connect(
         this, &SessionManager::currentSessionPathChanged, this, &SessionManager::filenameChanged);
-    connect(
-        &m_reading, &QFutureWatcherBase::finished, this, [this] { handleSessionRead(m_readUrl); });
-    connect(&m_sanitizing, &QFutureWatcherBase::finished, this,
-        &SessionManager::handleSamplesSanitized);
     m_restoreTimer.setInterval(0);
     connect(&m_restoreTimer, &QTimer::timeout, this, &SessionManager::restoreNextSamples);
     updateDirtyState();
+}
+
+SessionManager::~SessionManager()
+{
+    stopJob(m_reading);
+    stopJob(m_sanitizing);
+}
+
+std::shared_ptr<SessionManager::Job> SessionManager::startJob()
+{
+    auto job = std::make_shared<Job>();
+    job->receiver = this;
+    return job;
+}
+
+void SessionManager::stopJob(std::shared_ptr<Job>& job)
+{
+    if (!job)
+        return;
+    {
+        const QMutexLocker locker(&job->mutex);
+        job->receiver = nullptr;
+    }
+    job.reset();
 }
 
 bool SessionManager::isEmpty() const
@@ -139,7 +179,15 @@ void SessionManager::loadSession(const QUrl& fileUrl)
     // Whatever the window starts to load meanwhile wins over this session.
     m_readAbandoned = connect(m_audioLoader, &AudioLoader::loadingStarted, this,
         &SessionManager::abandonRead, Qt::SingleShotConnection);
-    m_reading.setFuture(QtConcurrent::run(&SessionManager::readSession, path));
+    stopJob(m_reading);
+    m_reading = startJob();
+    QThreadPool::globalInstance()->start([job = m_reading, path] {
+        ReadSession read = readSession(path);
+        job->deliver([job, read = std::move(read)] {
+            if (SessionManager* receiver = job->receiver)
+                receiver->handleSessionRead(read);
+        });
+    });
 }
 
 SessionManager::ReadSession SessionManager::readSession(const QString& path)
@@ -189,13 +237,14 @@ SessionManager::ReadSession SessionManager::readSession(const QString& path)
     return result;
 }
 
-void SessionManager::handleSessionRead(const QUrl& fileUrl)
+void SessionManager::handleSessionRead(const ReadSession& read)
 {
-    if (m_readGeneration != m_generation || m_reading.isCanceled())
+    m_reading.reset();
+    if (m_readGeneration != m_generation)
         return;
     disconnect(m_readAbandoned);
     m_readGeneration = 0;
-    const ReadSession read = m_reading.result();
+    const QUrl fileUrl = m_readUrl;
     if (!read.error.isEmpty()) {
         emit error(read.error);
         return;
@@ -293,18 +342,25 @@ void SessionManager::finishSessionLoad(const QJsonObject& root, const QUrl& file
     setRestoring(true);
     m_restoreAbandoned = connect(m_audioLoader, &AudioLoader::loadingStarted, this,
         &SessionManager::abandonRestore, Qt::SingleShotConnection);
-    m_sanitizing.setFuture(
-        QtConcurrent::run([sampleData = root.value(SessionFile::SampleDataKey).toObject(),
-                              rate = m_audioModel->sampleRate()] {
-            return SessionDataSanitizer::sampleData(sampleData, rate);
-        }));
+    stopJob(m_sanitizing);
+    m_sanitizing = startJob();
+    QThreadPool::globalInstance()->start(
+        [job = m_sanitizing, sampleData = root.value(SessionFile::SampleDataKey).toObject(),
+            rate = m_audioModel->sampleRate()] {
+            QJsonObject sanitized = SessionDataSanitizer::sampleData(sampleData, rate);
+            job->deliver([job, sanitized = std::move(sanitized)] {
+                if (SessionManager* receiver = job->receiver)
+                    receiver->handleSamplesSanitized(sanitized);
+            });
+        });
 }
 
-void SessionManager::handleSamplesSanitized()
+void SessionManager::handleSamplesSanitized(const QJsonObject& sampleData)
 {
-    if (m_sanitizeGeneration != m_generation || m_sanitizing.isCanceled() || !m_restoring)
+    m_sanitizing.reset();
+    if (m_sanitizeGeneration != m_generation || !m_restoring)
         return;
-    m_restoreData = m_sanitizing.result();
+    m_restoreData = sampleData;
     m_restoreSamples = m_restoreData.value(SampleFileKeys::Samples).toArray();
     m_restoreData.remove(SampleFileKeys::Samples);
     m_nextRestored = 0;
