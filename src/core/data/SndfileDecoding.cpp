@@ -63,8 +63,12 @@ namespace {
     // shared silence at the end.
     bool storesRight(int channels) { return channels > 1; }
 
-    // WAV and its kin, AIFF and FLAC: the files whose samples libsndfile reads as stored.
-    bool isPcmContainer(int format)
+    // How a file stores its samples, as far as decoding cares. Only WAV and its kin, AIFF and
+    // FLAC are read by libsndfile as stored; what they hold in plain integers or floats carries
+    // no decoder state from frame to frame.
+    enum class Stored { Other, IntUpTo16Bits, WiderOrFloat };
+
+    Stored storedAs(int format)
     {
         switch (format & SF_FORMAT_TYPEMASK) {
         case SF_FORMAT_WAV:
@@ -73,28 +77,29 @@ namespace {
         case SF_FORMAT_W64:
         case SF_FORMAT_AIFF:
         case SF_FORMAT_FLAC:
-            return true;
+            break;
         default:
-            return false;
+            return Stored::Other;
+        }
+        switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+            return Stored::IntUpTo16Bits;
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+            return Stored::WiderOrFloat;
+        default:
+            return Stored::Other;
         }
     }
 
     // Whether the file holds integers of 16 bits or fewer, which 16-bit integers hold
     // exactly: libsndfile reads them as shorts scaled to 16 bits, and as floats of those
     // shorts divided by 32768.
-    bool holdsInt16(int format)
-    {
-        if (!isPcmContainer(format))
-            return false;
-        switch (format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8:
-        case SF_FORMAT_PCM_16:
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool holdsInt16(int format) { return storedAs(format) == Stored::IntUpTo16Bits; }
 
     // The two channels while they are decoded, as floats or as 16-bit integers.
     template <typename Sample> struct Blocks
@@ -286,23 +291,7 @@ namespace {
 
     // Whether reading from any frame on gives the values a reading from the start gives
     // there: no decoder state carries over from earlier frames, and seeking is exact.
-    bool decodesAnywhere(int format)
-    {
-        if (!isPcmContainer(format))
-            return false;
-        switch (format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8:
-        case SF_FORMAT_PCM_16:
-        case SF_FORMAT_PCM_24:
-        case SF_FORMAT_PCM_32:
-        case SF_FORMAT_FLOAT:
-        case SF_FORMAT_DOUBLE:
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool decodesAnywhere(int format) { return storedAs(format) != Stored::Other; }
 
     bool isMpeg(int format) { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG; }
 
