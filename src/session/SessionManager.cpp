@@ -2,6 +2,7 @@
 
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
+#include "core/data/PoolJob.h"
 #include "core/data/SpecialFile.h"
 #include "samples/SampleFileKeys.h"
 #include "samples/SampleListModel.h"
@@ -12,33 +13,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSaveFile>
 #include <QThreadPool>
 #include <QUndoStack>
 
 #include <algorithm>
-#include <utility>
 
 Q_LOGGING_CATEGORY(lcSession, "ondrelle.session")
-
-// The worker posts its result only while holding the mutex, and the manager clears receiver
-// under it when it stops waiting (a later read replaces this one, or the manager goes), so a
-// result never reaches a manager that is gone, and one posted before is dropped on arrival.
-struct SessionManager::Job
-{
-    QMutex mutex;
-    SessionManager* receiver = nullptr;
-
-    template <typename Deliver> void deliver(Deliver&& function)
-    {
-        const QMutexLocker locker(&mutex);
-        if (receiver)
-            QMetaObject::invokeMethod(
-                receiver, std::forward<Deliver>(function), Qt::QueuedConnection);
-    }
-};
 
 SessionManager::SessionManager(AudioModel* audioModel, SampleListModel* sampleListModel,
     AudioLoader* audioLoader, QObject* parent)
@@ -72,21 +53,11 @@ SessionManager::~SessionManager()
     stopJob(m_sanitizing);
 }
 
-std::shared_ptr<SessionManager::Job> SessionManager::startJob()
-{
-    auto job = std::make_shared<Job>();
-    job->receiver = this;
-    return job;
-}
-
+// A read replaced by a later one, or a manager going away, takes nothing more from its jobs.
 void SessionManager::stopJob(std::shared_ptr<Job>& job)
 {
-    if (!job)
-        return;
-    {
-        const QMutexLocker locker(&job->mutex);
-        job->receiver = nullptr;
-    }
+    if (job)
+        job->abandon();
     job.reset();
 }
 
@@ -180,13 +151,10 @@ void SessionManager::loadSession(const QUrl& fileUrl)
     m_readAbandoned = connect(m_audioLoader, &AudioLoader::loadingStarted, this,
         &SessionManager::abandonRead, Qt::SingleShotConnection);
     stopJob(m_reading);
-    m_reading = startJob();
+    m_reading = std::make_shared<Job>(this);
     QThreadPool::globalInstance()->start([job = m_reading, path] {
-        ReadSession read = readSession(path);
-        job->deliver([job, read = std::move(read)] {
-            if (SessionManager* receiver = job->receiver)
-                receiver->handleSessionRead(read);
-        });
+        job->deliver([read = readSession(path)](
+                         SessionManager* manager) { manager->handleSessionRead(read); });
     });
 }
 
@@ -343,15 +311,13 @@ void SessionManager::finishSessionLoad(const QJsonObject& root, const QUrl& file
     m_restoreAbandoned = connect(m_audioLoader, &AudioLoader::loadingStarted, this,
         &SessionManager::abandonRestore, Qt::SingleShotConnection);
     stopJob(m_sanitizing);
-    m_sanitizing = startJob();
+    m_sanitizing = std::make_shared<Job>(this);
     QThreadPool::globalInstance()->start(
         [job = m_sanitizing, sampleData = root.value(SessionFile::SampleDataKey).toObject(),
             rate = m_audioModel->sampleRate()] {
-            QJsonObject sanitized = SessionDataSanitizer::sampleData(sampleData, rate);
-            job->deliver([job, sanitized = std::move(sanitized)] {
-                if (SessionManager* receiver = job->receiver)
-                    receiver->handleSamplesSanitized(sanitized);
-            });
+            job->deliver(
+                [sanitized = SessionDataSanitizer::sampleData(sampleData, rate)](
+                    SessionManager* manager) { manager->handleSamplesSanitized(sanitized); });
         });
 }
 

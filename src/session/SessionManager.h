@@ -14,6 +14,7 @@
 
 class AudioLoader;
 class AudioModel;
+template <typename Receiver> class PoolJob;
 class QUndoStack;
 class SampleListModel;
 
@@ -86,10 +87,8 @@ private:
         QJsonObject root;
         QString audioPath;
     };
-    // A read or a sanitising on the global pool, which hands its result back to this
-    // object's thread only while the manager is there to take it.
-    struct Job;
-    std::shared_ptr<Job> startJob();
+    // A read or a sanitising on the global pool.
+    using Job = PoolJob<SessionManager>;
     static void stopJob(std::shared_ptr<Job>& job);
     static ReadSession readSession(const QString& path);
     void handleSessionRead(const ReadSession& read);
