@@ -450,12 +450,7 @@ void AudioLoader::fail(const QString& message)
     abandonJob();
     m_watchdog.stop();
     releaseDecoder();
-    m_leftBlock = {};
-    m_rightBlock = {};
-    m_left = {};
-    m_right = {};
-    m_leftSummary = {};
-    m_rightSummary = {};
+    releaseBlocks();
     qCDebug(lcAudioLoader) << "load failed:" << message;
     // The decoder's own words do not say which file they are about.
     const QString name = displayName(m_source);
