@@ -1,12 +1,12 @@
 // Exports twenty 4-second stereo regions at 44100 -> 48000 Hz to 32-bit float WAV, each file
-// flushed to the disk as every export does, and does the same cuts and conversions with sox's
-// very-high-quality rate effect, one process per region, side by side: the ratio of the two
-// wall-clock times (best of several rounds each, taken in turns) with every core, then with the
-// exporter and sox both held to two. Then the longest stall of the event loop that runs the
-// export while a 10-minute region is exported, and where the exporter's time goes: the
-// converter alone on one thread, and the writing alone. Last, a batch of 150 regions of 4 s
+// replacing the one of the round before and so flushed to the disk first, and does the same cuts
+// and conversions with sox's very-high-quality rate effect, one process per region, side by side:
+// the ratio of the two wall-clock times (best of several rounds each, taken in turns) with every
+// core, then with the exporter and sox both held to two. Then the longest stall of the event loop
+// that runs the export while a 10-minute region is exported, and where the exporter's time goes:
+// the converter alone on one thread, and the writing alone. Last, a batch of 150 regions of 4 s
 // that cover a 10-minute file, against sox run on every core at once (one process per region,
-// as many at a time as there are cores).
+// as many at a time as there are cores), into empty folders and then over those files.
 #include "core/data/AudioModel.h"
 #include "export/AudioFileWriter.h"
 #include "export/ChannelResampler.h"
@@ -128,6 +128,14 @@ bool sameLengths(const QString& ourDir, const QString& soxDir, const QString& pr
         }
     }
     return true;
+}
+
+// Empties a folder of the batch's files, as before an export into a new folder.
+void removeBatchFiles(const QString& dir)
+{
+    QDir folder(dir);
+    for (const QString& name : folder.entryList({ QStringLiteral("b*.wav") }, QDir::Files))
+        folder.remove(name);
 }
 
 double runSox(const QString& sox, const QString& source, const QString& outDir)
@@ -388,6 +396,7 @@ int main(int argc, char** argv)
     double longestStall = -1.0;
     double idleStall = -1.0;
     Pair batch;
+    Pair replacing;
     {
         QList<float> longLeft;
         QList<float> longRight;
@@ -430,15 +439,24 @@ int main(int argc, char** argv)
             region->setDuration(BatchFrames);
             region->setName(QStringLiteral("b%1").arg(i));
         }
-        for (int round = 0; round < BatchRounds; ++round) {
+        // Into empty folders, as a batch is exported the first time; then again over the files
+        // just written, which each side replaces.
+        const auto runBatch = [&](Pair& best) {
             const double ours = runExport(longExporter, BatchCount);
             const double theirs = runSoxParallel(sox, longSource, soxDir);
             if (ours < 0.0 || theirs < 0.0) {
                 std::fprintf(stderr, "the batch did not write every region\n");
-                return 1;
+                return false;
             }
-            batch.ours = std::min(batch.ours, ours);
-            batch.sox = std::min(batch.sox, theirs);
+            best.ours = std::min(best.ours, ours);
+            best.sox = std::min(best.sox, theirs);
+            return true;
+        };
+        for (int round = 0; round < BatchRounds; ++round) {
+            removeBatchFiles(ourDir);
+            removeBatchFiles(soxDir);
+            if (!runBatch(batch) || !runBatch(replacing))
+                return 1;
         }
         if (!sameLengths(ourDir, soxDir, QStringLiteral("b"), BatchCount))
             return 1;
@@ -464,5 +482,8 @@ int main(int argc, char** argv)
     std::printf("export.batch.ms: %.1f (sox on every core %.1f ms for the same %d regions of "
                 "4 s, best of %d)\n",
         batch.ours, batch.sox, BatchCount, BatchRounds);
+    std::printf("export.batch.replacing.ms: %.1f (sox %.1f ms; the same batch over the files of "
+                "the one before, each on the disk before it replaces one: %.2f of sox)\n",
+        replacing.ours, replacing.sox, replacing.ours / replacing.sox);
     return 0;
 }

@@ -374,9 +374,9 @@ bool AudioFileWriter::finish()
         qWarning() << "The written file does not read back whole:" << p.path;
         return false;
     }
-    // On the disk now, on the thread that wrote it: committing, which files take in turn,
-    // then has nothing left to wait for.
-    if (!p.target.sync()) {
+    // Closed here, on the thread that wrote it: committing, which files take in turn, then has
+    // nothing left to wait for.
+    if (!p.target.close()) {
         qWarning() << "Failed to write all frames to" << p.path << p.target.errorString();
         return false;
     }

@@ -141,21 +141,23 @@ void ChannelResampler::fetch(qint64 from, qint64 count, float* left, float* righ
     qint64 position = ((from % frames) + frames) % frames;
     for (qint64 done = 0; done < count;) {
         const qint64 run = std::min(count - done, frames - position);
-        for (qint64 i = 0; i < run; ++i) {
+        float* const l = left + done;
+        float* const r = right + done;
+        m_region.left->read(m_region.first + position, run, l);
+        m_region.right->read(m_region.first + position, run, r);
+        for (qint64 i = std::max<qint64>(0, fadeStart - position); i < run; ++i) {
+            // Equal power: the region fades out as the audio before its start fades in.
             const qint64 index = position + i;
-            const qint64 at = m_region.first + index;
-            float l = m_region.left->at(at);
-            float r = m_region.right->at(at);
-            if (index >= fadeStart) {
-                // Equal power: the region fades out as the audio before its start fades in.
-                const double angle = M_PI_2 * (double(index - fadeStart) + 0.5) / double(fade);
-                const double out = std::cos(angle);
-                const double in = std::sin(angle);
-                l = float(out * l + in * m_region.left->at(at - frames));
-                r = float(out * r + in * m_region.right->at(at - frames));
-            }
-            left[done + i] = l / divisor;
-            right[done + i] = r / divisor;
+            const qint64 before = m_region.first + index - frames;
+            const double angle = M_PI_2 * (double(index - fadeStart) + 0.5) / double(fade);
+            const double out = std::cos(angle);
+            const double in = std::sin(angle);
+            l[i] = float(out * l[i] + in * m_region.left->at(before));
+            r[i] = float(out * r[i] + in * m_region.right->at(before));
+        }
+        for (qint64 i = 0; i < run; ++i) {
+            l[i] /= divisor;
+            r[i] /= divisor;
         }
         done += run;
         position = 0;

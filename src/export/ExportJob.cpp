@@ -3,8 +3,8 @@
 #include "export/AudioFileWriter.h"
 #include "export/ChannelResampler.h"
 #include "export/SampleQuantizer.h"
+#include "export/StagedFile.h"
 
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -60,12 +60,6 @@ ExportJob::ExportJob(QList<Region> regions, QSharedPointer<const AudioBlock> lef
         m_totalWork += outputFramesOf(region) * (measuresPeak() ? 2 : 1);
 }
 
-bool ExportJob::isOccupied(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 qint64 ExportJob::outputFramesOf(const Region& region) const
 {
     const qint64 frames = region.last - region.first;
@@ -91,7 +85,7 @@ ExportJob::Prepared ExportJob::prepare(qsizetype index)
     const Region& region = m_regions.at(index);
     try {
         // A file that exists and is kept needs no conversion; it is looked at again at its turn.
-        if (!m_settings.overwriteExisting && isOccupied(region.path)) {
+        if (!m_settings.overwriteExisting && StagedFile::isOccupied(region.path)) {
             m_workDone += outputFramesOf(region) * (measuresPeak() ? 2 : 1);
             Prepared skipped;
             skipped.state = Prepared::Skipped;
@@ -237,11 +231,11 @@ void ExportJob::run()
         return true;
     };
 
-    // A worker waits for the disk to take each file it finished about as long as it took to
-    // convert it: twice as many workers as cores keep the cores converting meanwhile. Threads
-    // that cannot be had (memory is short) leave the work to fewer, down to this one.
+    // A worker per core: only a file that replaces another waits for the disk, and more
+    // workers than cores slow a batch of new files down by a tenth. Threads that cannot be had
+    // (memory is short) leave the work to fewer, down to this one.
     const qsizetype workerCount
-        = std::min<qsizetype>(count, 2 * std::max(1, QThread::idealThreadCount()));
+        = std::min<qsizetype>(count, std::max(1, QThread::idealThreadCount()));
     std::vector<std::thread> workers;
     for (qsizetype i = 0; i < workerCount; ++i) {
         try {
@@ -307,7 +301,7 @@ void ExportJob::run()
             // A file that appeared since, or one an earlier region of this export wrote: the
             // finished temporary file goes with its writer.
             if (result.state == Prepared::Skipped
-                || (!m_settings.overwriteExisting && isOccupied(region.path))) {
+                || (!m_settings.overwriteExisting && StagedFile::isOccupied(region.path))) {
                 result = {};
                 ++m_regionsDone;
                 done();

@@ -55,10 +55,6 @@ public:
 
     enum Outcome { Completed, Cancelled, WriteFailed, ResamplingFailed, OutOfMemory };
 
-    // Whether something is in the way of a file at path. A symbolic link counts even when what
-    // it names is missing: it stands where the file would go.
-    static bool isOccupied(const QString& path);
-
     ExportJob(QList<Region> regions, QSharedPointer<const AudioBlock> left,
         QSharedPointer<const AudioBlock> right, const Settings& settings);
 

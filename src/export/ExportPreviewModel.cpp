@@ -1,6 +1,6 @@
 #include "export/ExportPreviewModel.h"
 
-#include "export/ExportJob.h"
+#include "export/StagedFile.h"
 #include "samples/Sample.h"
 #include "samples/SampleListModel.h"
 
@@ -189,7 +189,7 @@ ExportPreviewModel::Folder ExportPreviewModel::lookAt(
     result.exists.reserve(paths.size());
     for (qsizetype index = 0; index < paths.size(); ++index) {
         const QString& path = paths.at(index);
-        const bool exists = !path.isEmpty() && ExportJob::isOccupied(path);
+        const bool exists = !path.isEmpty() && StagedFile::isOccupied(path);
         result.exists.append(exists);
         if (path.isEmpty())
             continue;

@@ -16,7 +16,25 @@ namespace {
 // Attempts at a name nobody else took before giving up.
 constexpr int NameAttempts = 16;
 
+// Waits until the file's data is on the disk; an empty string, or what went wrong.
+QString syncData(int descriptor)
+{
+#ifdef Q_OS_UNIX
+    if (::fdatasync(descriptor) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+#else
+    Q_UNUSED(descriptor);
+#endif
+    return QString();
+}
+
 } // namespace
+
+bool StagedFile::isOccupied(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
 
 StagedFile::StagedFile(const QString& target) : m_target(target) { }
 
@@ -75,25 +93,40 @@ bool StagedFile::open()
     return true;
 }
 
-bool StagedFile::sync()
+bool StagedFile::close()
 {
     if (!m_file.isOpen() || !m_file.flush())
         return fail(m_file.errorString());
-#ifdef Q_OS_UNIX
-    if (::fdatasync(m_file.handle()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-#endif
+    // A file that takes the place of another must be whole on the disk before the rename, or a
+    // machine that stops meanwhile loses both. A new name loses nothing that way, and waiting
+    // for the disk would cost as much as writing the file.
+    if (isOccupied(m_target)) {
+        const QString error = syncData(m_file.handle());
+        if (!error.isEmpty())
+            return fail(error);
+        m_onDisk = true;
+    }
     m_file.close();
     if (m_file.error() != QFileDevice::NoError)
         return fail(m_file.errorString());
-    m_synced = true;
+    m_closed = true;
     return true;
 }
 
 bool StagedFile::commit()
 {
-    if (!m_synced || m_committed)
+    if (!m_closed || m_committed)
         return fail(u"the file is not ready"_qs);
+    // Something that came to the name since is replaced as safely.
+    if (!m_onDisk && isOccupied(m_target)) {
+        QFile written(m_file.fileName());
+        if (!written.open(QIODevice::ReadOnly))
+            return fail(written.errorString());
+        const QString error = syncData(written.handle());
+        if (!error.isEmpty())
+            return fail(error);
+        m_onDisk = true;
+    }
     // The names as the file system stores them, encoded as every other file name here is.
     if (std::rename(QFile::encodeName(m_file.fileName()).constData(),
             QFile::encodeName(m_target).constData())

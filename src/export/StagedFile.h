@@ -4,14 +4,18 @@
 #include <QString>
 
 // A new file written under a temporary name in its target's folder and put in place of the
-// target by a single rename. Unlike QSaveFile, putting it in place waits for nothing: the
-// data reaches the disk in sync(), on the thread that wrote it, so that files committed one
-// after another in a given order cost a rename each. A staged file dropped before commit()
-// leaves nothing behind. Freeing a replaced file's blocks is left to its destructor, so
+// target by a single rename. Unlike QSaveFile, putting it in place waits for nothing: a file
+// that replaces another reaches the disk in close(), on the thread that wrote it, so that files
+// committed one after another in a given order cost a rename each. A staged file dropped before
+// commit() leaves nothing behind. Freeing a replaced file's blocks is left to its destructor, so
 // that whoever commits files in turn can hand that cost to other threads.
 class StagedFile
 {
 public:
+    // Whether something is in the way of a file at path. A symbolic link counts even when what
+    // it names is missing: it stands where the file would go.
+    static bool isOccupied(const QString& path);
+
     explicit StagedFile(const QString& target);
     ~StagedFile();
     StagedFile(const StagedFile&) = delete;
@@ -21,10 +25,10 @@ public:
     // will replace (or those a new file gets).
     bool open();
     QFile& device() { return m_file; }
-    // Writes what is buffered, waits until the data is on the disk and closes the file; nothing
-    // may write to it afterwards.
-    bool sync();
-    // Renames the synced file over the target.
+    // Writes what is buffered and closes the file, once its data is on the disk when the target
+    // names a file already; nothing may write to it afterwards.
+    bool close();
+    // Renames the closed file over the target.
     bool commit();
     QString errorString() const { return m_error; }
 
@@ -37,6 +41,7 @@ private:
     // drops its last name, does not also free its blocks: that happens when this object goes.
     QFile m_replaced;
     QString m_error;
-    bool m_synced = false;
+    bool m_closed = false;
+    bool m_onDisk = false;
     bool m_committed = false;
 };

@@ -189,22 +189,6 @@ double MusicGrid::tempoAt(qint64 frame) const
     return m_grid.localBpm(frame);
 }
 
-std::optional<MusicGrid::BarBeat> MusicGrid::barBeatAt(qint64 frame) const
-{
-    const auto after = std::upper_bound(m_grid.beats.cbegin(), m_grid.beats.cend(), frame,
-        [](qint64 f, const BeatGrid::Beat& beat) { return f < beat.frame; });
-    if (after == m_grid.beats.cbegin())
-        return std::nullopt;
-    const BeatGrid::Beat& beat = *(after - 1);
-    return BarBeat { beat.bar, beat.beatInBar + 1 };
-}
-
-QString MusicGrid::barBeatText(qint64 frame) const
-{
-    const std::optional<BarBeat> at = barBeatAt(frame);
-    return at ? QStringLiteral("%1.%2").arg(at->bar).arg(at->beat) : QString();
-}
-
 qint64 MusicGrid::snap(qint64 frame, qint64 tolerance) const
 {
     for (const qsizetype index : { m_grid.nearestDownbeat(frame), m_grid.nearestBeat(frame) }) {

@@ -27,12 +27,6 @@ class MusicGrid : public QObject, public IBarPlacement
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
 
 public:
-    struct BarBeat
-    {
-        int bar = 0; // 0 before the first downbeat
-        int beat = 1; // 1 on a downbeat
-    };
-
     // None is owned; history may be null, then found loops are no single undo step.
     MusicGrid(AudioModel* audioModel, SampleListModel* sampleListModel, SampleHistory* history,
         QObject* parent = nullptr);
@@ -51,10 +45,6 @@ public:
     // The tempo of the section holding frame (or of the beats around it between sections);
     // 0 without a grid.
     Q_INVOKABLE double tempoAt(qint64 frame) const;
-    // The bar and beat in which frame lies; nothing before the first beat or without a grid.
-    std::optional<BarBeat> barBeatAt(qint64 frame) const;
-    // "bar.beat" of frame, empty where barBeatAt gives nothing.
-    Q_INVOKABLE QString barBeatText(qint64 frame) const;
     // The downbeat, or else the beat, within tolerance frames of frame; frame itself when none
     // is that near.
     qint64 snap(qint64 frame, qint64 tolerance) const;

@@ -3,9 +3,11 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
+#include <QtQuickTest/quicktest.h>
 
 // What a user cannot see whole: controls and texts that reach outside their window, or texts
-// cut short by eliding.
+// cut short by eliding. A text that has just changed is laid out at the window's next polish,
+// which is waited for first: until then its old width would count as cut short.
 namespace LayoutCheck {
 
 inline QString describe(const QQuickItem* item)
@@ -43,6 +45,8 @@ inline void collect(const QQuickItem* item, const QRectF& window, QStringList& p
 inline QStringList problems(const QQuickWindow* window)
 {
     QStringList found;
+    if (!QQuickTest::qWaitForPolish(window))
+        found << QStringLiteral("the window's layout never settles");
     collect(window->contentItem(), QRectF(0, 0, window->width(), window->height()), found);
     return found;
 }
@@ -51,6 +55,8 @@ inline QStringList problems(const QQuickWindow* window)
 inline QStringList problems(const QQuickItem* content, const QQuickItem* view)
 {
     QStringList found;
+    if (view->window() && !QQuickTest::qWaitForPolish(view->window()))
+        found << QStringLiteral("the window's layout never settles");
     collect(content, view->mapRectToScene(QRectF(0, 0, view->width(), view->height())), found);
     return found;
 }

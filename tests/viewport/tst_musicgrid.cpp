@@ -2,6 +2,7 @@
 #include "LoadedAudio.h"
 #include "ViewportTestWindow.h"
 
+#include "core/audiotypes/TimeFormat.h"
 #include "viewport/MusicGrid.h"
 #include "viewport/SampleController.h"
 
@@ -106,7 +107,9 @@ private slots:
         // Moves the last beat of bar 1 to 180 frames before the downbeat after it.
         grid.beats[5].frame = beatFrame(6) - 780;
         w.grid.setGrid(grid);
-        QCOMPARE(w.grid.barBeatText(frame), barBeat);
+        // Bar and beat as the ruler and the time fields count them on this grid.
+        const std::optional<QString> text = TimeFormat::barsBeatsText(frame, w.grid.grid());
+        QCOMPARE(text ? text->section(u'.', 0, 1) : QString(), barBeat);
         QCOMPARE(w.grid.snap(frame, 500), snapped);
     }
 
@@ -130,7 +133,7 @@ private slots:
         w.grid.setGrid(BeatGrid());
         QVERIFY(!w.grid.hasGrid());
         QCOMPARE(w.grid.status(), u"No steady beat found"_qs);
-        QCOMPARE(w.grid.barBeatText(Bar1), QString());
+        QVERIFY(!TimeFormat::barsBeatsText(Bar1, w.grid.grid()));
 
         w.grid.setGrid(steadyGrid());
         w.grid.reset();
