@@ -908,10 +908,11 @@ void TestSessionManager::closedWindowWhileReadingOrChecking()
     // The worker finishes with no window to hand its result to.
     drainWorkers();
 
+    // A window opened afterwards loads as ever.
+    QVERIFY(writeText(path(u"small.odr"_qs), sessionOfRegions("s", 3)));
     SessionWindow next;
-    next.samplesTester.reset();
-    QVERIFY(next.loadSession(path(u"large.odr"_qs)));
-    QCOMPARE(next.samples.rowCount(), 100000);
+    QVERIFY(next.loadSession(path(u"small.odr"_qs)));
+    QCOMPARE(next.samples.rowCount(), 3);
 }
 
 void TestSessionManager::processImport_data()
