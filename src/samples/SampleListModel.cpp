@@ -439,8 +439,8 @@ void SampleListModel::fromJson(const QJsonObject& object)
     appendSamples(samples, 0, samples.size());
     const int index = selectionIn(object);
     endResetModel();
-    if (isRow(index))
-        setSelectedIndex(index);
+    // The rows are new: whatever the kept index names now is another region, or none.
+    setSelectedIndex(isRow(index) ? index : m_selectedIndex);
     // New rows: the export summaries and the status (empty, unexported) are theirs now.
     emit exportStateChanged();
 }

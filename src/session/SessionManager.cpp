@@ -2,6 +2,7 @@
 
 #include "core/data/AudioLoader.h"
 #include "core/data/AudioModel.h"
+#include "core/data/PoolJob.h"
 #include "core/data/SpecialFile.h"
 #include "samples/SampleFileKeys.h"
 #include "samples/SampleListModel.h"
@@ -13,8 +14,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QUndoStack>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -41,13 +42,23 @@ SessionManager::SessionManager(AudioModel* audioModel, SampleListModel* sampleLi
     connect(m_audioModel, &AudioModel::metadataChanged, this, &SessionManager::filenameChanged);
     connect(
         this, &SessionManager::currentSessionPathChanged, this, &SessionManager::filenameChanged);
-    connect(
-        &m_reading, &QFutureWatcherBase::finished, this, [this] { handleSessionRead(m_readUrl); });
-    connect(&m_sanitizing, &QFutureWatcherBase::finished, this,
-        &SessionManager::handleSamplesSanitized);
     m_restoreTimer.setInterval(0);
     connect(&m_restoreTimer, &QTimer::timeout, this, &SessionManager::restoreNextSamples);
     updateDirtyState();
+}
+
+SessionManager::~SessionManager()
+{
+    stopJob(m_reading);
+    stopJob(m_sanitizing);
+}
+
+// A read replaced by a later one, or a manager going away, takes nothing more from its jobs.
+void SessionManager::stopJob(std::shared_ptr<Job>& job)
+{
+    if (job)
+        job->abandon();
+    job.reset();
 }
 
 bool SessionManager::isEmpty() const
@@ -139,7 +150,12 @@ void SessionManager::loadSession(const QUrl& fileUrl)
     // Whatever the window starts to load meanwhile wins over this session.
     m_readAbandoned = connect(m_audioLoader, &AudioLoader::loadingStarted, this,
         &SessionManager::abandonRead, Qt::SingleShotConnection);
-    m_reading.setFuture(QtConcurrent::run(&SessionManager::readSession, path));
+    stopJob(m_reading);
+    m_reading = std::make_shared<Job>(this);
+    QThreadPool::globalInstance()->start([job = m_reading, path] {
+        job->deliver([read = readSession(path)](
+                         SessionManager* manager) { manager->handleSessionRead(read); });
+    });
 }
 
 SessionManager::ReadSession SessionManager::readSession(const QString& path)
@@ -189,13 +205,14 @@ SessionManager::ReadSession SessionManager::readSession(const QString& path)
     return result;
 }
 
-void SessionManager::handleSessionRead(const QUrl& fileUrl)
+void SessionManager::handleSessionRead(const ReadSession& read)
 {
-    if (m_readGeneration != m_generation || m_reading.isCanceled())
+    m_reading.reset();
+    if (m_readGeneration != m_generation)
         return;
     disconnect(m_readAbandoned);
     m_readGeneration = 0;
-    const ReadSession read = m_reading.result();
+    const QUrl fileUrl = m_readUrl;
     if (!read.error.isEmpty()) {
         emit error(read.error);
         return;
@@ -293,18 +310,23 @@ void SessionManager::finishSessionLoad(const QJsonObject& root, const QUrl& file
     setRestoring(true);
     m_restoreAbandoned = connect(m_audioLoader, &AudioLoader::loadingStarted, this,
         &SessionManager::abandonRestore, Qt::SingleShotConnection);
-    m_sanitizing.setFuture(
-        QtConcurrent::run([sampleData = root.value(SessionFile::SampleDataKey).toObject(),
-                              rate = m_audioModel->sampleRate()] {
-            return SessionDataSanitizer::sampleData(sampleData, rate);
-        }));
+    stopJob(m_sanitizing);
+    m_sanitizing = std::make_shared<Job>(this);
+    QThreadPool::globalInstance()->start(
+        [job = m_sanitizing, sampleData = root.value(SessionFile::SampleDataKey).toObject(),
+            rate = m_audioModel->sampleRate()] {
+            job->deliver(
+                [sanitized = SessionDataSanitizer::sampleData(sampleData, rate)](
+                    SessionManager* manager) { manager->handleSamplesSanitized(sanitized); });
+        });
 }
 
-void SessionManager::handleSamplesSanitized()
+void SessionManager::handleSamplesSanitized(const QJsonObject& sampleData)
 {
-    if (m_sanitizeGeneration != m_generation || m_sanitizing.isCanceled() || !m_restoring)
+    m_sanitizing.reset();
+    if (m_sanitizeGeneration != m_generation || !m_restoring)
         return;
-    m_restoreData = m_sanitizing.result();
+    m_restoreData = sampleData;
     m_restoreSamples = m_restoreData.value(SampleFileKeys::Samples).toArray();
     m_restoreData.remove(SampleFileKeys::Samples);
     m_nextRestored = 0;

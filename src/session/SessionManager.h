@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -11,8 +10,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 class AudioLoader;
 class AudioModel;
+template <typename Receiver> class PoolJob;
 class QUndoStack;
 class SampleListModel;
 
@@ -35,6 +37,7 @@ public:
     // None of the three is owned; all live on this object's thread.
     SessionManager(AudioModel* audioModel, SampleListModel* sampleListModel,
         AudioLoader* audioLoader, QObject* parent = nullptr);
+    ~SessionManager() override;
 
     // Not owned. The session is also unsaved while this edit history is away from the step at
     // which it was saved: a removed region, a lock or a tick leaves no unsaved region behind.
@@ -84,14 +87,17 @@ private:
         QJsonObject root;
         QString audioPath;
     };
+    // A read or a sanitising on the global pool.
+    using Job = PoolJob<SessionManager>;
+    static void stopJob(std::shared_ptr<Job>& job);
     static ReadSession readSession(const QString& path);
-    void handleSessionRead(const QUrl& fileUrl);
+    void handleSessionRead(const ReadSession& read);
     void abandonRead();
     // Restores the samples once the loader has finished the session's audio.
     void armContinuation(const QJsonObject& root, const QUrl& fileUrl);
     void disarmContinuation();
     void finishSessionLoad(const QJsonObject& root, const QUrl& fileUrl);
-    void handleSamplesSanitized();
+    void handleSamplesSanitized(const QJsonObject& sampleData);
     void restoreNextSamples();
     void endSessionLoad(const QUrl& fileUrl);
     void abandonRestore();
@@ -105,7 +111,7 @@ private:
     // The connections of a session load in flight; empty when none is.
     QList<QMetaObject::Connection> m_continuation;
 
-    QFutureWatcher<ReadSession> m_reading;
+    std::shared_ptr<Job> m_reading;
     QMetaObject::Connection m_readAbandoned;
     QUrl m_readUrl;
     // Numbered, so that a read or a sanitising finishing after it was abandoned is ignored.
@@ -113,7 +119,7 @@ private:
     quint64 m_readGeneration = 0;
 
     bool m_restoring = false;
-    QFutureWatcher<QJsonObject> m_sanitizing;
+    std::shared_ptr<Job> m_sanitizing;
     quint64 m_sanitizeGeneration = 0;
     QUrl m_restoreUrl;
     QJsonObject m_restoreData;

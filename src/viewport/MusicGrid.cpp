@@ -3,19 +3,16 @@
 #include "core/data/AudioModel.h"
 #include "core/data/BeatGridAnalyzer.h"
 #include "core/data/LoopFinder.h"
+#include "core/data/PoolJob.h"
 #include "core/data/TempoEstimator.h"
 #include "samples/SampleHistory.h"
 #include "samples/SampleListModel.h"
 #include "settings/OndrelleSettings.h"
 
-#include <QMetaObject>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSharedPointer>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -27,24 +24,13 @@ constexpr int MaxLoops = 16;
 } // namespace
 
 // One search on a worker. The worker reads the audio through its own snapshots, so the audio
-// may be replaced meanwhile; it hands its result over only while the grid still waits for it,
-// checked under the mutex that the grid takes to stop waiting.
-struct MusicGrid::Job
+// may be replaced meanwhile.
+struct MusicGrid::Job : PoolJob<MusicGrid>
 {
-    std::atomic<bool> stop { false };
-    QMutex mutex;
-    MusicGrid* receiver = nullptr;
+    using PoolJob::PoolJob;
     QSharedPointer<const AudioBlock> left;
     QSharedPointer<const AudioBlock> right;
     TempoEstimator::Audio audio;
-
-    template <typename Deliver> void deliver(Deliver&& function)
-    {
-        const QMutexLocker locker(&mutex);
-        if (receiver && !stop.load())
-            QMetaObject::invokeMethod(
-                receiver, std::forward<Deliver>(function), Qt::QueuedConnection);
-    }
 };
 
 MusicGrid::MusicGrid(AudioModel* audioModel, SampleListModel* sampleListModel,
@@ -63,8 +49,7 @@ MusicGrid::~MusicGrid()
 
 std::shared_ptr<MusicGrid::Job> MusicGrid::startJob()
 {
-    auto job = std::make_shared<Job>();
-    job->receiver = this;
+    auto job = std::make_shared<Job>(this);
     job->left = m_audioModel->leftWaveform();
     // A mono file's right block is silence: the one channel is heard, and analysed, twice.
     job->right
@@ -79,13 +64,8 @@ std::shared_ptr<MusicGrid::Job> MusicGrid::startJob()
 
 void MusicGrid::stopJob(std::shared_ptr<Job>& job)
 {
-    if (!job)
-        return;
-    {
-        const QMutexLocker locker(&job->mutex);
-        job->receiver = nullptr;
-        job->stop = true;
-    }
+    if (job)
+        job->abandon();
     job.reset();
 }
 
@@ -145,10 +125,8 @@ void MusicGrid::handleAudioLoaded()
         BeatGridAnalyzer analyzer;
         BeatGrid grid = analyzer.analyse(job->audio, &job->stop);
         QList<qsizetype> downbeats = downbeatsOf(grid);
-        job->deliver([job, grid = std::move(grid), downbeats = std::move(downbeats)] {
-            if (MusicGrid* receiver = job->receiver)
-                receiver->deliverGrid(job, grid, downbeats);
-        });
+        job->deliver([job, grid = std::move(grid), downbeats = std::move(downbeats)](
+                         MusicGrid* receiver) { receiver->deliverGrid(job, grid, downbeats); });
     });
 }
 
@@ -175,10 +153,8 @@ void MusicGrid::findLoops()
     QThreadPool::globalInstance()->start([job = m_loopJob, grid = m_grid] {
         LoopFinder finder;
         QList<LoopProposal> loops = finder.find(job->audio, grid, MaxLoops, &job->stop);
-        job->deliver([job, loops = std::move(loops)] {
-            if (MusicGrid* receiver = job->receiver)
-                receiver->deliverLoops(job, loops);
-        });
+        job->deliver([job, loops = std::move(loops)](
+                         MusicGrid* receiver) { receiver->deliverLoops(job, loops); });
     });
 }
 

@@ -1,6 +1,7 @@
 #include "samples/SampleListModel.h"
 
 #include "FakeAnalysisService.h"
+#include "ShownState.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -9,77 +10,30 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <algorithm>
 #include <memory>
-#include <utility>
 
 namespace {
 
 constexpr int Rate = 44100;
 
-const QString Index = QStringLiteral("selectedIndexChanged");
-const QString Selection = QStringLiteral("selectedSampleChanged");
-const QString SelectedData = QStringLiteral("selectedSampleDataChanged");
-const QString Export = QStringLiteral("exportStateChanged");
-const QString Status = QStringLiteral("statusChanged");
-// Every export-state change announces the list's status first, through the model's own
-// connection made before any test could connect; never the selection.
-const QStringList ExportState { Status, Export };
+// What the window reads of the list: the region list's and the export list's roles, and the
+// properties its bindings use.
+const QList<QByteArray> ShownRoles { "name", "duration", "beatCount", "loopsPerMinute", "toExport",
+    "exported", "durationMode" };
+const QList<QByteArray> ShownProperties { "selectedIndex", "selectedSample", "hasSelectedSample",
+    "empty", "exportState", "exportUnexportedState" };
 
-// Records the model's notifications in the order they arrive, as readable lines.
-class SignalLog : public QObject
-{
-public:
-    explicit SignalLog(SampleListModel* model) : m_model(model)
-    {
-        const auto note
-            = [this](const QString& line) { return [this, line]() { m_lines << line; }; };
-        connect(model, &SampleListModel::selectedIndexChanged, this, note(Index));
-        connect(model, &SampleListModel::selectedSampleChanged, this, note(Selection));
-        connect(model, &SampleListModel::selectedSampleDataChanged, this, note(SelectedData));
-        connect(model, &SampleListModel::exportStateChanged, this, note(Export));
-        connect(model, &SampleListModel::statusChanged, this, note(Status));
-        connect(model, &QAbstractItemModel::modelReset, this, note(u"modelReset"_qs));
-        connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first) { m_lines << u"rowsInserted %1"_qs.arg(first); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first) { m_lines << u"rowsRemoved %1"_qs.arg(first); });
-        connect(model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
-                QStringList names;
-                for (int role : roles)
-                    names << QString::fromLatin1(m_model->roleNames().value(role));
-                m_lines << u"dataChanged %1-%2 [%3]"_qs.arg(from.row())
-                               .arg(to.row())
-                               .arg(roles.isEmpty() ? u"all"_qs : names.join(u','));
-            });
-        connect(model, &SampleListModel::requestFocusOnSample, this, [this](const Sample& sample) {
-            const auto& samples = m_model->samples();
-            const auto found = std::find(samples.cbegin(), samples.cend(), &sample);
-            m_lines << u"requestFocusOnSample %1"_qs.arg(found - samples.cbegin());
-        });
-    }
-
-    QStringList take() { return std::exchange(m_lines, {}); }
-
-private:
-    SampleListModel* m_model;
-    QStringList m_lines;
-};
-
-QStringList operator+(QStringList lines, const QString& line)
-{
-    lines << line;
-    return lines;
-}
-
-// One window's list with fresh audio of the given rate, checked by the model tester.
+// One window's list with fresh audio of the given rate, checked by the model tester, with what
+// the window shows of it and what the player and the views hear of it.
 struct Fixture
 {
     explicit Fixture(int sampleRate = Rate)
     {
         model.resetForAudio({ u"/music/a.wav"_qs, sampleRate, 2, 0 });
-        log.take();
+        QObject::connect(
+            &model, &SampleListModel::requestFocusOnSample, &model, [this](const Sample& sample) {
+                focused << int(model.samples().indexOf(const_cast<Sample*>(&sample)));
+            });
     }
 
     // Rows named Sample 1.. starting at 0, 100000, ...; the last one ends up selected.
@@ -87,7 +41,6 @@ struct Fixture
     {
         for (int i = 0; i < count; ++i)
             model.addSample(i * 100000);
-        log.take();
     }
 
     QStringList names() const
@@ -101,7 +54,12 @@ struct Fixture
     SampleListModel model;
     QAbstractItemModelTester tester { &model,
         QAbstractItemModelTester::FailureReportingMode::QtTest };
-    SignalLog log { &model };
+    ShownState shown { &model, ShownProperties, ShownRoles };
+    // The player and the views follow the selected region's edits through this signal: an
+    // edit of another row must not restart the loop.
+    QSignalSpy selectionEdits { &model, &SampleListModel::selectedSampleDataChanged };
+    // The rows the viewport was asked to bring into view.
+    QList<int> focused;
 };
 
 QList<bool> flagsFrom(const QString& text)
@@ -169,7 +127,9 @@ void TestSampleListModel::emptyList()
     f.model.setToExportAll(true);
     f.model.focusOnSelectedSample();
     f.model.handleSavedSession();
-    QCOMPARE(f.log.take(), QStringList());
+    QCOMPARE(f.model.exportState(), Qt::Unchecked);
+    QVERIFY(f.focused.isEmpty());
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 }
 
 void TestSampleListModel::rolesAndFlags()
@@ -202,8 +162,8 @@ void TestSampleListModel::addSampleToEmptyList()
     Fixture f;
     f.model.addSample(48000);
 
-    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 0"_qs, Index, Selection }) + ExportState);
-    QCOMPARE(f.model.rowCount(), 1);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.shown.rowCount(), 1);
     QCOMPARE(f.model.selectedIndex(), 0);
     const Sample* sample = f.model.selectedSample();
     QVERIFY(sample);
@@ -226,6 +186,7 @@ void TestSampleListModel::addSampleToEmptyList()
     QCOMPARE(row.data(SampleListModel::SavedRole).toBool(), false);
     QCOMPARE(row.data(SampleListModel::ToExportRole).toBool(), true);
     QCOMPARE(row.data(SampleListModel::ExportedRole).toBool(), false);
+    QCOMPARE(f.shown.property("selectedSample").value<Sample*>(), sample);
 }
 
 void TestSampleListModel::addSampleClonesSelection()
@@ -235,11 +196,13 @@ void TestSampleListModel::addSampleClonesSelection()
     Sample* first = f.model.sampleAt(0);
     first->setBeatCount(2);
     QCOMPARE(first->duration(), 88200);
-    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 0-0 [all]"_qs, SelectedData }));
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.shown.data(0, "duration").toLongLong(), 88200);
+    QCOMPARE(f.selectionEdits.count(), 1);
 
     f.model.addSample(1000);
 
-    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 1"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     QCOMPARE(f.model.selectedIndex(), 1);
     const Sample* second = f.model.sampleAt(1);
     QCOMPARE(second->name(), u"Sample 2"_qs);
@@ -252,8 +215,11 @@ void TestSampleListModel::addSampleClonesSelection()
     QVERIFY(!second->bpmOnlyInteger());
 
     // Row 0 is no longer the selection: its edits only refresh its row.
+    f.selectionEdits.clear();
     first->setName(u"kick"_qs);
-    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 0-0 [all]"_qs }));
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.shown.data(0, "name").toString(), u"kick"_qs);
+    QCOMPARE(f.selectionEdits.count(), 0);
 }
 
 void TestSampleListModel::addSampleWithoutSelectionStartsFresh()
@@ -327,8 +293,9 @@ void TestSampleListModel::addSampleEstimatesTempo()
     QCOMPARE(sample->duration(), 21168);
     QCOMPARE(sample->beatCount(), 1.0);
     QVERIFY(service.askedRegions.isEmpty());
-    // The estimate ran before the row was attached: no row refresh inside the insertion.
-    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 0"_qs, Index, Selection }) + ExportState);
+    // The row is shown with the estimated length it was inserted with.
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.shown.data(0, "duration").toLongLong(), 21168);
 }
 
 void TestSampleListModel::addedLoopsKeepTheirBarsAndTempo()
@@ -338,7 +305,6 @@ void TestSampleListModel::addedLoopsKeepTheirBarsAndTempo()
     f.model.setAnalysisService(&service);
     f.model.setAudioFrameCount(10 * Rate);
     f.model.addSample(0);
-    f.log.take();
 
     // Two bars at 126 BPM, one bar at 120 and one that reaches past the audio's end.
     f.model.addLoops({ { 3 * Rate, 168000, 8, 126.0, 0.9 }, { Rate / 2, 88200, 4, 120.0, 0.6 },
@@ -346,7 +312,7 @@ void TestSampleListModel::addedLoopsKeepTheirBarsAndTempo()
 
     QCOMPARE(f.model.rowCount(), 4);
     QCOMPARE(f.model.selectedIndex(), 1);
-    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 1"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     const Sample* first = f.model.sampleAt(1);
     QCOMPARE(first->name(), u"Loop 1"_qs);
     QCOMPARE(first->start(), 3 * Rate);
@@ -366,7 +332,8 @@ void TestSampleListModel::addedLoopsKeepTheirBarsAndTempo()
 
     f.model.addLoops({});
     QCOMPARE(f.model.rowCount(), 4);
-    QVERIFY(f.log.take().isEmpty());
+    QCOMPARE(f.model.selectedIndex(), 1);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 }
 
 void TestSampleListModel::duplicateSample()
@@ -380,11 +347,10 @@ void TestSampleListModel::duplicateSample()
     first->setStartLocked(true);
     f.model.setAnalysisService(&service);
     f.model.setSelectedIndex(0);
-    f.log.take();
 
     f.model.duplicateSample(0);
 
-    QCOMPARE(f.log.take(), QStringList({ u"rowsInserted 1"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     QCOMPARE(f.names(), QStringList({ u"Sample 1"_qs, u"Sample 1 (copy)"_qs, u"Sample 2"_qs }));
     QCOMPARE(f.model.selectedIndex(), 1);
     Sample* copy = f.model.sampleAt(1);
@@ -400,9 +366,11 @@ void TestSampleListModel::duplicateSample()
     QVERIFY(service.askedFrames.isEmpty());
     service.loopAnswer = { 90.0, 0 };
     const QPair<qint64, qint64> region { copy->start(), copy->end() };
+    f.selectionEdits.clear();
     copy->adjustBPM();
     QCOMPARE(service.askedRegions, (QList<QPair<qint64, qint64>> { region }));
-    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData }));
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.selectionEdits.count(), 1);
 }
 
 void TestSampleListModel::duplicateOutOfRange()
@@ -411,8 +379,9 @@ void TestSampleListModel::duplicateOutOfRange()
     f.addRows(2);
     f.model.duplicateSample(-1);
     f.model.duplicateSample(2);
-    QCOMPARE(f.model.rowCount(), 2);
-    QCOMPARE(f.log.take(), QStringList());
+    QCOMPARE(f.names(), QStringList({ u"Sample 1"_qs, u"Sample 2"_qs }));
+    QCOMPARE(f.model.selectedIndex(), 1);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 }
 
 void TestSampleListModel::removeSample_data()
@@ -420,24 +389,21 @@ void TestSampleListModel::removeSample_data()
     QTest::addColumn<int>("selected");
     QTest::addColumn<int>("removed");
     QTest::addColumn<QString>("expectedSelection");
-    QTest::addColumn<QStringList>("expectedLog");
+    QTest::addColumn<QStringList>("expectedRows");
 
     // Rows Sample 1, 2, 3 (A, B, C).
-    QTest::newRow("C selected, B removed: A is selected")
-        << 2 << 1 << u"Sample 1"_qs
-        << QStringList({ u"rowsRemoved 1"_qs, Index, Selection }) + ExportState;
-    QTest::newRow("B selected, B removed: A is selected")
-        << 1 << 1 << u"Sample 1"_qs
-        << QStringList({ u"rowsRemoved 1"_qs, Index, Selection }) + ExportState;
+    const QStringList all { u"Sample 1"_qs, u"Sample 2"_qs, u"Sample 3"_qs };
+    const QStringList withoutB { u"Sample 1"_qs, u"Sample 3"_qs };
+    QTest::newRow("C selected, B removed: A is selected") << 2 << 1 << u"Sample 1"_qs << withoutB;
+    QTest::newRow("B selected, B removed: A is selected") << 1 << 1 << u"Sample 1"_qs << withoutB;
+    // The index stays 0, but the region behind it is another one.
     QTest::newRow("A selected, A removed: the new first row is selected")
-        << 0 << 0 << u"Sample 2"_qs
-        << QStringList({ u"rowsRemoved 0"_qs, Selection }) + ExportState;
-    QTest::newRow("A selected, C removed: A stays without a selection change")
-        << 0 << 2 << u"Sample 1"_qs << QStringList({ u"rowsRemoved 2"_qs }) + ExportState;
-    QTest::newRow("no selection, B removed: still none")
-        << -1 << 1 << QString() << QStringList({ u"rowsRemoved 1"_qs }) + ExportState;
-    QTest::newRow("row past the end: nothing") << 0 << 3 << u"Sample 1"_qs << QStringList();
-    QTest::newRow("negative row: nothing") << 0 << -1 << u"Sample 1"_qs << QStringList();
+        << 0 << 0 << u"Sample 2"_qs << QStringList({ u"Sample 2"_qs, u"Sample 3"_qs });
+    QTest::newRow("A selected, C removed: A stays selected")
+        << 0 << 2 << u"Sample 1"_qs << QStringList({ u"Sample 1"_qs, u"Sample 2"_qs });
+    QTest::newRow("no selection, B removed: still none") << -1 << 1 << QString() << withoutB;
+    QTest::newRow("row past the end: nothing") << 0 << 3 << u"Sample 1"_qs << all;
+    QTest::newRow("negative row: nothing") << 0 << -1 << u"Sample 1"_qs << all;
 }
 
 void TestSampleListModel::removeSample()
@@ -445,19 +411,19 @@ void TestSampleListModel::removeSample()
     QFETCH(int, selected);
     QFETCH(int, removed);
     QFETCH(QString, expectedSelection);
-    QFETCH(QStringList, expectedLog);
+    QFETCH(QStringList, expectedRows);
 
     Fixture f;
     f.addRows(3);
     f.model.setSelectedIndex(selected);
-    f.log.take();
 
     f.model.removeSample(removed);
 
-    QCOMPARE(f.log.take(), expectedLog);
-    const Sample* now = f.model.selectedSample();
+    QCOMPARE(f.names(), expectedRows);
+    const auto* now = f.shown.property("selectedSample").value<Sample*>();
     QCOMPARE(now ? now->name() : QString(), expectedSelection);
-    QCOMPARE(f.model.rowCount(), expectedLog.isEmpty() ? 3 : 2);
+    QCOMPARE(f.shown.property("hasSelectedSample").toBool(), !expectedSelection.isEmpty());
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 }
 
 void TestSampleListModel::removeLastRow()
@@ -468,7 +434,7 @@ void TestSampleListModel::removeLastRow()
 
     f.model.removeSample(0);
 
-    QCOMPARE(f.log.take(), QStringList({ u"rowsRemoved 0"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     QCOMPARE(f.model.selectedIndex(), -1);
     QVERIFY(f.model.empty());
     QCOMPARE(f.model.exportState(), Qt::Unchecked);
@@ -478,7 +444,11 @@ void TestSampleListModel::removeLastRow()
     removed->setName(u"gone"_qs);
     removed->setToExport(false);
     removed->setExported(true);
-    QCOMPARE(f.log.take(), QStringList());
+    QVERIFY(f.model.empty());
+    QCOMPARE(f.model.exportState(), Qt::Unchecked);
+    QVERIFY(!f.model.hasUnexportedSamples());
+    QCOMPARE(f.selectionEdits.count(), 0);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(removed.isNull());
 }
@@ -488,16 +458,12 @@ void TestSampleListModel::setSelectedIndex_data()
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<int>("stored");
-    QTest::addColumn<QStringList>("expectedLog");
 
-    const QStringList changed { Index, Selection };
-    QTest::newRow("a row") << 0 << 2 << 2 << changed;
-    QTest::newRow("7 of three rows stores -1") << 1 << 7 << -1 << changed;
-    QTest::newRow("-5 stores -1") << 0 << -5 << -1 << changed;
-    QTest::newRow("the same row re-announces the selection only")
-        << 1 << 1 << 1 << QStringList({ Selection });
-    // 7 differs from -1, so the index notifies even though -1 is stored again.
-    QTest::newRow("7 without a selection") << -1 << 7 << -1 << changed;
+    QTest::newRow("a row") << 0 << 2 << 2;
+    QTest::newRow("7 of three rows stores -1") << 1 << 7 << -1;
+    QTest::newRow("-5 stores -1") << 0 << -5 << -1;
+    QTest::newRow("the same row stays selected") << 1 << 1 << 1;
+    QTest::newRow("7 without a selection") << -1 << 7 << -1;
 }
 
 void TestSampleListModel::setSelectedIndex()
@@ -505,19 +471,17 @@ void TestSampleListModel::setSelectedIndex()
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(int, stored);
-    QFETCH(QStringList, expectedLog);
 
     Fixture f;
     f.addRows(3);
     f.model.setSelectedIndex(from);
-    f.log.take();
 
     QVERIFY(f.model.setProperty("selectedIndex", to));
 
     QCOMPARE(f.model.selectedIndex(), stored);
-    QCOMPARE(f.log.take(), expectedLog);
     QCOMPARE(f.model.hasSelectedSample(), stored >= 0);
     QCOMPARE(f.model.selectedSample(), f.model.sampleAt(stored));
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 }
 
 void TestSampleListModel::sampleEditsReachTheModel()
@@ -533,10 +497,10 @@ void TestSampleListModel::sampleEditsReachTheModel()
     other->setStartLocked(true);
     other->setDurationMode(Sample::DurationByBeatPerMinute);
 
-    QCOMPARE(f.log.take(),
-        QStringList({ u"dataChanged 1-1 [all]"_qs, SelectedData, u"dataChanged 0-0 [all]"_qs,
-            u"dataChanged 0-0 [exported]"_qs })
-            + ExportState + u"dataChanged 0-0 [durationMode]"_qs);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.shown.data(1, "duration").toLongLong(), selected->duration());
+    // Only the selected region's edit reaches the player and the views.
+    QCOMPARE(f.selectionEdits.count(), 1);
     QCOMPARE(f.model.index(0).data(SampleListModel::DurationModeRole).toInt(),
         int(Sample::DurationByBeatPerMinute));
     QCOMPARE(f.model.index(0).data(SampleListModel::BeatCountRole).toDouble(), 3.0);
@@ -587,24 +551,27 @@ void TestSampleListModel::writeExportChoices()
     Fixture f;
     f.addRows(3);
     f.model.sampleAt(1)->setExported(true);
-    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 1-1 [exported]"_qs }) + ExportState);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     QCOMPARE(f.model.exportState(), Qt::Checked);
     QCOMPARE(f.model.exportUnexportedState(), Qt::Checked);
 
     QVERIFY(f.model.setProperty("toExportUnexported", false));
 
-    const QStringList rowZero = QStringList({ u"dataChanged 0-0 [toExport]"_qs }) + ExportState;
-    const QStringList rowTwo = QStringList({ u"dataChanged 2-2 [toExport]"_qs }) + ExportState;
-    QCOMPARE(f.log.take(), rowZero + rowTwo + ExportState);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.shown.data(0, "toExport").toBool(), false);
+    QCOMPARE(f.shown.data(2, "toExport").toBool(), false);
     QVERIFY(f.model.sampleAt(1)->toExport());
     QCOMPARE(f.model.exportState(), Qt::PartiallyChecked);
     QCOMPARE(f.model.exportUnexportedState(), Qt::Unchecked);
 
     f.model.setToExportUnexported(false);
-    QCOMPARE(f.log.take(), QStringList());
+    QCOMPARE(f.model.exportState(), Qt::PartiallyChecked);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 
     f.model.setToExportAll(true);
-    QCOMPARE(f.log.take(), rowZero + rowTwo + ExportState);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.shown.data(0, "toExport").toBool(), true);
+    QCOMPARE(f.shown.data(2, "toExport").toBool(), true);
     QCOMPARE(f.model.exportState(), Qt::Checked);
 }
 
@@ -640,14 +607,12 @@ void TestSampleListModel::setData()
 
     QCOMPARE(f.model.setData(f.model.index(row), value, role), accepted);
 
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     if (accepted) {
-        // The sample's own notice and then the model's answer to the write.
-        QCOMPARE(f.log.take(),
-            QStringList({ u"dataChanged 0-0 [toExport]"_qs }) + ExportState
-                + u"dataChanged 0-0 [toExport]"_qs);
         QVERIFY(!f.model.sampleAt(0)->toExport());
+        QCOMPARE(f.shown.data(0, "toExport").toBool(), false);
+        QCOMPARE(f.model.exportState(), Qt::Unchecked);
     } else {
-        QCOMPARE(f.log.take(), QStringList());
         QCOMPARE(f.model.toJson(), before);
     }
 }
@@ -658,12 +623,15 @@ void TestSampleListModel::handleSavedSession()
     f.addRows(2);
     QSignalSpy firstSaved(f.model.sampleAt(0), &Sample::saveStatusChanged);
     QSignalSpy secondSaved(f.model.sampleAt(1), &Sample::saveStatusChanged);
+    // The window's unsaved mark follows the list's status through this.
+    QSignalSpy status(&f.model, &SampleListModel::statusChanged);
     QVERIFY(f.model.hasUnsavedSamples());
 
     f.model.handleSavedSession();
 
-    QCOMPARE(f.log.take(), QStringList({ Status }));
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     QVERIFY(!f.model.hasUnsavedSamples());
+    QCOMPARE(status.count(), 1);
     QVERIFY(f.model.sampleAt(0)->saved());
     QCOMPARE(f.model.index(1).data(SampleListModel::SavedRole).toBool(), true);
     QCOMPARE(firstSaved.count(), 1);
@@ -675,6 +643,7 @@ void TestSampleListModel::handleSavedSession()
 
     f.model.sampleAt(0)->setStart(7);
     QVERIFY(f.model.hasUnsavedSamples());
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 }
 
 void TestSampleListModel::resetForAudio()
@@ -686,13 +655,16 @@ void TestSampleListModel::resetForAudio()
     f.model.resetForAudio({ u"/music/b.flac"_qs, 48000, 2, 1234 });
 
     QVERIFY(first.isNull());
-    QCOMPARE(f.log.take(), QStringList({ u"modelReset"_qs, Index, Selection }) + ExportState);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
     QCOMPARE(f.model.rowCount(), 0);
+    QCOMPARE(f.model.selectedIndex(), -1);
+    QVERIFY(f.model.empty());
     QCOMPARE(f.model.audioMetadata().filename, u"/music/b.flac"_qs);
     QCOMPARE(f.model.audioMetadata().sampleRate, 48000);
 
     f.model.resetForAudio({ u"/music/c.ogg"_qs, 48000, 2, 0 });
-    QCOMPARE(f.log.take(), QStringList({ u"modelReset"_qs, Selection }));
+    QCOMPARE(f.model.rowCount(), 0);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 
     f.model.addSample(0);
     QCOMPARE(f.model.sampleAt(0)->duration(), 48000);
@@ -705,33 +677,27 @@ void TestSampleListModel::fromJsonSelection_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("selection");
-    QTest::addColumn<QStringList>("expectedLog");
 
-    const QStringList reset { u"modelReset"_qs };
     QTest::newRow("index 1 selects row 1")
-        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 1})") << 2 << 1
-        << QStringList({ u"modelReset"_qs, Index, Selection });
-    QTest::newRow("the earlier index re-announces the selection only")
-        << 0 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 0})") << 2 << 0
-        << QStringList({ u"modelReset"_qs, Selection });
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 1})") << 2 << 1;
+    // The index is the earlier one, the region behind it a new one.
+    QTest::newRow("the earlier index selects the new row there")
+        << 0 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 0})") << 2 << 0;
     QTest::newRow("index 5 of two rows leaves the selection")
-        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 5})") << 2 << -1
-        << reset;
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 5})") << 2 << -1;
     QTest::newRow("index -1 leaves the selection")
-        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": -1})") << 2 << -1
-        << reset;
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": -1})") << 2 << -1;
     QTest::newRow("a missing index leaves an earlier selection")
-        << 2 << QByteArray(R"({"samples": [{}, {}]})") << 2 << 2 << reset;
+        << 2 << QByteArray(R"({"samples": [{}, {}]})") << 2 << 2;
     QTest::newRow("a text index reads as 0")
-        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": "x"})") << 2 << 0
-        << QStringList({ u"modelReset"_qs, Index, Selection });
+        << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": "x"})") << 2 << 0;
     QTest::newRow("an index beyond the int range is no row")
         << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": 4294967296})") << 2
-        << -1 << reset;
+        << -1;
     QTest::newRow("no samples member gives an empty list")
-        << -1 << QByteArray(R"({"selectedSampleIndex": 0})") << 0 << -1 << reset;
+        << -1 << QByteArray(R"({"selectedSampleIndex": 0})") << 0 << -1;
     QTest::newRow("elements that are no objects read as empty samples")
-        << -1 << QByteArray(R"({"samples": [1, "a"]})") << 2 << -1 << reset;
+        << -1 << QByteArray(R"({"samples": [1, "a"]})") << 2 << -1;
 }
 
 void TestSampleListModel::fromJsonSelection()
@@ -740,12 +706,10 @@ void TestSampleListModel::fromJsonSelection()
     QFETCH(QByteArray, json);
     QFETCH(int, rows);
     QFETCH(int, selection);
-    QFETCH(QStringList, expectedLog);
 
     Fixture f;
     f.addRows(3);
     f.model.setSelectedIndex(priorSelection);
-    f.log.take();
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     QCOMPARE(error.error, QJsonParseError::NoError);
@@ -754,10 +718,10 @@ void TestSampleListModel::fromJsonSelection()
 
     QCOMPARE(f.model.rowCount(), rows);
     QCOMPARE(f.model.selectedIndex(), selection);
-    // The rows are new, and so are the export summaries and the status over them.
-    QCOMPARE(f.log.take(), expectedLog + ExportState);
     QCOMPARE(f.model.hasSelectedSample(), selection >= 0 && selection < rows);
     QCOMPARE(f.model.empty(), rows == 0);
+    // The rows are new, and so are the selection, the export summaries and the status.
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 }
 
 void TestSampleListModel::fromJsonSamplesAreSavedAndCanEstimate()
@@ -776,7 +740,6 @@ void TestSampleListModel::fromJsonSamplesAreSavedAndCanEstimate()
     QCOMPARE(f.model.exportState(), Qt::PartiallyChecked);
     QCOMPARE(f.model.exportUnexportedState(), Qt::Checked);
     QVERIFY(service.askedFrames.isEmpty());
-    f.log.take();
 
     // Loaded rows keep their tempo until asked, then use the window's estimator.
     Sample* second = f.model.sampleAt(1);
@@ -787,7 +750,10 @@ void TestSampleListModel::fromJsonSamplesAreSavedAndCanEstimate()
     service.loopAnswer = { 90.0, 0 };
     f.model.sampleAt(0)->adjustBPM();
     QCOMPARE(f.model.sampleAt(0)->duration(), 58800);
-    QCOMPARE(f.log.take(), QStringList({ u"dataChanged 0-0 [all]"_qs, SelectedData }));
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
+    QCOMPARE(f.shown.data(0, "duration").toLongLong(), 58800);
+    // Row 0 is the selection: the player follows its new length; row 1's estimate is not it.
+    QCOMPARE(f.selectionEdits.count(), 1);
     QVERIFY(f.model.hasUnsavedSamples());
 }
 
@@ -818,26 +784,28 @@ void TestSampleListModel::focusOnSample()
     Fixture f;
     f.addRows(3);
     f.model.setSelectedIndex(0);
-    f.log.take();
 
     f.model.focusOnSample(2);
-    QCOMPARE(f.log.take(), QStringList({ Index, Selection, u"requestFocusOnSample 2"_qs }));
+    QCOMPARE(f.focused, QList<int>({ 2 }));
+    QCOMPARE(f.model.selectedIndex(), 2);
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 
     f.model.focusOnSample(1, false);
-    QCOMPARE(f.log.take(), QStringList({ u"requestFocusOnSample 1"_qs }));
+    QCOMPARE(f.focused, QList<int>({ 2, 1 }));
     QCOMPARE(f.model.selectedIndex(), 2);
 
     f.model.focusOnSample(3);
     f.model.focusOnSample(-1, false);
-    QCOMPARE(f.log.take(), QStringList());
+    QCOMPARE(f.focused, QList<int>({ 2, 1 }));
+    QCOMPARE(f.model.selectedIndex(), 2);
 
     f.model.focusOnSelectedSample();
-    QCOMPARE(f.log.take(), QStringList({ Selection, u"requestFocusOnSample 2"_qs }));
+    QCOMPARE(f.focused, QList<int>({ 2, 1, 2 }));
 
     f.model.setSelectedIndex(-1);
-    f.log.take();
     f.model.focusOnSelectedSample();
-    QCOMPARE(f.log.take(), QStringList());
+    QCOMPARE(f.focused, QList<int>({ 2, 1, 2 }));
+    QCOMPARE(f.shown.stale().join(u"; "), QString());
 }
 
 QTEST_GUILESS_MAIN(TestSampleListModel)

@@ -11,8 +11,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -49,6 +51,9 @@ private slots:
     void audioThatIsAPipeIsRefused();
     void abandonedLoadRestoresNothingLater_data();
     void abandonedLoadRestoresNothingLater();
+    void laterLoadReplacesOneStillBeingRead();
+    void closedWindowWhileReadingOrChecking_data();
+    void closedWindowWhileReadingOrChecking();
     void processImport_data();
     void processImport();
 
@@ -829,6 +834,85 @@ void TestSessionManager::abandonedLoadRestoresNothingLater()
         QCOMPARE(loaded.count(), 1);
         QCOMPARE(window.samples.rowCount(), 0);
     }
+}
+
+namespace {
+
+// A session of count regions named prefix0, prefix1, ... on track.wav: large enough that
+// reading and checking it take a while on the worker.
+QByteArray sessionOfRegions(const QByteArray& prefix, int count)
+{
+    QByteArray text = R"({"formatVersion":"1.0","audioData":{"relativePath":"track.wav"},)"
+                      R"("sampleData":{"samples":[)";
+    for (int i = 0; i < count; ++i) {
+        text += (i > 0 ? "," : "") + QByteArray(R"({"name":")") + prefix + QByteArray::number(i)
+            + R"(","sampleRate":44100,"startTime":)" + QByteArray::number(i % 80000)
+            + R"(,"durationTime":4410,"beatCount":1,"durationMode":1})";
+    }
+    return text + "]}}";
+}
+
+// Lets every job on the global pool end and every result it posted arrive.
+void drainWorkers()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace
+
+void TestSessionManager::laterLoadReplacesOneStillBeingRead()
+{
+    QCOMPARE(writeWav(path(u"track.wav"_qs), 44100, 88200), QString());
+    // The replaced read is the shorter one: its result comes first.
+    QVERIFY(writeText(path(u"first.odr"_qs), sessionOfRegions("first", 3)));
+    QVERIFY(writeText(path(u"second.odr"_qs), sessionOfRegions("second", 20000)));
+
+    SessionWindow window;
+    window.samplesTester.reset();
+    QSignalSpy loaded(&window.session, &SessionManager::sessionLoaded);
+    window.session.loadSession(url(path(u"first.odr"_qs)));
+    QVERIFY(window.loadSession(path(u"second.odr"_qs)));
+    drainWorkers();
+
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(window.session.currentSessionPath(), path(u"second.odr"_qs));
+    QCOMPARE(window.samples.rowCount(), 20000);
+    QCOMPARE(window.samples.sampleAt(0)->name(), u"second0"_qs);
+}
+
+void TestSessionManager::closedWindowWhileReadingOrChecking_data()
+{
+    QTest::addColumn<bool>("whileChecking");
+    QTest::newRow("closed while the file is read") << false;
+    QTest::newRow("closed while its regions are checked") << true;
+}
+
+void TestSessionManager::closedWindowWhileReadingOrChecking()
+{
+    QFETCH(bool, whileChecking);
+    QCOMPARE(writeWav(path(u"track.wav"_qs), 44100, 88200), QString());
+    QVERIFY(writeText(path(u"large.odr"_qs), sessionOfRegions("r", 100000)));
+
+    auto window = std::make_unique<SessionWindow>();
+    window->samplesTester.reset();
+    window->session.loadSession(url(path(u"large.odr"_qs)));
+    if (whileChecking) {
+        // The regions are checked on the worker from the moment restoring starts.
+        QSignalSpy restoring(&window->session, &SessionManager::restoringChanged);
+        QVERIFY(restoring.wait(20000));
+        QVERIFY(window->session.restoring());
+    }
+    window.reset();
+    // The worker finishes with no window to hand its result to.
+    drainWorkers();
+
+    // A window opened afterwards loads as ever.
+    QVERIFY(writeText(path(u"small.odr"_qs), sessionOfRegions("s", 3)));
+    SessionWindow next;
+    QVERIFY(next.loadSession(path(u"small.odr"_qs)));
+    QCOMPARE(next.samples.rowCount(), 3);
 }
 
 void TestSessionManager::processImport_data()

@@ -3,13 +3,13 @@
 #include "core/data/AudioConversion.h"
 #include "core/data/AudioFileHeader.h"
 #include "core/data/AudioMetaTypes.h"
+#include "core/data/PoolJob.h"
 #include "core/data/SpecialFile.h"
 
 #include <QAudioBuffer>
 #include <QAudioFormat>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -37,30 +37,21 @@ QString displayName(const QUrl& url)
 
 } // namespace
 
-// What a worker's decoding shares with the loader. The worker posts to receiver only while
-// holding the mutex, and the loader clears receiver under it when it abandons the job, so a
-// posting can never reach a later load or a loader that is gone.
-struct AudioLoader::DecodeJob
+// What a worker's decoding shares with the loader; the loader abandons it for a later load,
+// a cancel or its own end.
+struct AudioLoader::DecodeJob : PoolJob<AudioLoader>
 {
-    std::atomic<bool> stop { false };
-    QMutex mutex;
-    AudioLoader* receiver = nullptr;
+    using PoolJob::PoolJob;
     // The load this job belongs to; a posting that arrives after a later loadFile is dropped.
     quint64 load = 0;
 
     // Runs functor(loader) on the loader's thread, if this job's load is still the current one.
     template <typename Functor> void post(Functor functor)
     {
-        const QMutexLocker lock(&mutex);
-        if (!receiver)
-            return;
-        QMetaObject::invokeMethod(
-            receiver,
-            [loader = receiver, load = load, functor = std::move(functor)] {
-                if (!loader->m_canceled && loader->m_generation == load)
-                    functor(loader);
-            },
-            Qt::QueuedConnection);
+        deliver([load = load, functor = std::move(functor)](AudioLoader* loader) {
+            if (!loader->m_canceled && loader->m_generation == load)
+                functor(loader);
+        });
     }
 };
 
@@ -126,8 +117,7 @@ void AudioLoader::loadFile(const QUrl& url)
 
 void AudioLoader::startSndfileDecoding(const QString& path, qint64 reserve)
 {
-    m_job = std::make_shared<DecodeJob>();
-    m_job->receiver = this;
+    m_job = std::make_shared<DecodeJob>(this);
     m_job->load = m_generation;
     SndfileDecoding::Split split;
     split.threads = std::min(QThread::idealThreadCount(), MaxDecodingThreads);
@@ -202,13 +192,8 @@ void AudioLoader::handleSndfileResult(const SndfileDecoding::Result& result)
 
 void AudioLoader::abandonJob()
 {
-    if (!m_job)
-        return;
-    {
-        const QMutexLocker lock(&m_job->mutex);
-        m_job->receiver = nullptr;
-    }
-    m_job->stop = true;
+    if (m_job)
+        m_job->abandon();
     m_job.reset();
 }
 
@@ -465,12 +450,7 @@ void AudioLoader::fail(const QString& message)
     abandonJob();
     m_watchdog.stop();
     releaseDecoder();
-    m_leftBlock = {};
-    m_rightBlock = {};
-    m_left = {};
-    m_right = {};
-    m_leftSummary = {};
-    m_rightSummary = {};
+    releaseBlocks();
     qCDebug(lcAudioLoader) << "load failed:" << message;
     // The decoder's own words do not say which file they are about.
     const QString name = displayName(m_source);

@@ -5,18 +5,23 @@
 #include "core/data/ChunkQueue.h"
 
 #include <QFile>
-#include <QThreadPool>
+#include <QScopeGuard>
 
 #include <sndfile.h>
 
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace SndfileDecoding {
@@ -63,8 +68,12 @@ namespace {
     // shared silence at the end.
     bool storesRight(int channels) { return channels > 1; }
 
-    // WAV and its kin, AIFF and FLAC: the files whose samples libsndfile reads as stored.
-    bool isPcmContainer(int format)
+    // How a file stores its samples, as far as decoding cares. Only WAV and its kin, AIFF and
+    // FLAC are read by libsndfile as stored; what they hold in plain integers or floats carries
+    // no decoder state from frame to frame.
+    enum class Stored { Other, IntUpTo16Bits, WiderOrFloat };
+
+    Stored storedAs(int format)
     {
         switch (format & SF_FORMAT_TYPEMASK) {
         case SF_FORMAT_WAV:
@@ -73,28 +82,29 @@ namespace {
         case SF_FORMAT_W64:
         case SF_FORMAT_AIFF:
         case SF_FORMAT_FLAC:
-            return true;
+            break;
         default:
-            return false;
+            return Stored::Other;
+        }
+        switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8:
+        case SF_FORMAT_PCM_16:
+            return Stored::IntUpTo16Bits;
+        case SF_FORMAT_PCM_24:
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT:
+        case SF_FORMAT_DOUBLE:
+            return Stored::WiderOrFloat;
+        default:
+            return Stored::Other;
         }
     }
 
     // Whether the file holds integers of 16 bits or fewer, which 16-bit integers hold
     // exactly: libsndfile reads them as shorts scaled to 16 bits, and as floats of those
     // shorts divided by 32768.
-    bool holdsInt16(int format)
-    {
-        if (!isPcmContainer(format))
-            return false;
-        switch (format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8:
-        case SF_FORMAT_PCM_16:
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool holdsInt16(int format) { return storedAs(format) == Stored::IntUpTo16Bits; }
 
     // The two channels while they are decoded, as floats or as 16-bit integers.
     template <typename Sample> struct Blocks
@@ -230,10 +240,14 @@ namespace {
         try {
             reserve(result, blocks, std::min(reserveFrames, maxFrames));
             ChunkQueue<Sample> queue(chunkFrames, info.channels);
-            QThreadPool storing;
-            storing.setMaxThreadCount(1);
-            storing.start(
+            std::thread storing(
                 [&] { storeChunks(queue, info.channels, maxFrames, result, blocks, stored); });
+            // Left by an exception, this scope would free what the storing thread writes to
+            // while it waits for chunks that never come.
+            auto joinStoring = qScopeGuard([&] {
+                queue.abandon();
+                storing.join();
+            });
             while (Sample* chunk = queue.waitForFree()) {
                 if (stop.load(std::memory_order_relaxed)) {
                     stopped = true;
@@ -248,8 +262,13 @@ namespace {
                     progress(stored.load(std::memory_order_relaxed), announced);
             }
             queue.end();
-            storing.waitForDone();
+            joinStoring.dismiss();
+            storing.join();
         } catch (const std::bad_alloc&) {
+            result.failure = Failure::OutOfMemory;
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: what runs short is the same as for a failed allocation.
             result.failure = Failure::OutOfMemory;
             return;
         }
@@ -286,23 +305,7 @@ namespace {
 
     // Whether reading from any frame on gives the values a reading from the start gives
     // there: no decoder state carries over from earlier frames, and seeking is exact.
-    bool decodesAnywhere(int format)
-    {
-        if (!isPcmContainer(format))
-            return false;
-        switch (format & SF_FORMAT_SUBMASK) {
-        case SF_FORMAT_PCM_S8:
-        case SF_FORMAT_PCM_U8:
-        case SF_FORMAT_PCM_16:
-        case SF_FORMAT_PCM_24:
-        case SF_FORMAT_PCM_32:
-        case SF_FORMAT_FLOAT:
-        case SF_FORMAT_DOUBLE:
-            return true;
-        default:
-            return false;
-        }
-    }
+    bool decodesAnywhere(int format) { return storedAs(format) != Stored::Other; }
 
     bool isMpeg(int format) { return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG; }
 
@@ -481,32 +484,71 @@ namespace {
                 halt.store(true);
         };
         {
-            QThreadPool pool;
-            pool.setMaxThreadCount(stretches - 1);
             // MPEG audio is read a frame at a time: each stretch, the first too, reads
             // through a buffer of its own.
             const bool buffered = isMpeg(info.format);
             const auto runOwn = [&](int index) {
-                BufferedSndfile source(path);
-                SF_INFO own {};
-                const SndfileHandle file
-                    = buffered ? SndfileHandle(source.open(own)) : openFile(path, own);
-                const bool same = file && own.frames == info.frames && own.channels == info.channels
-                    && own.format == info.format;
-                run(index, same ? file.get() : nullptr);
+                try {
+                    BufferedSndfile source(path);
+                    SF_INFO own {};
+                    const SndfileHandle file
+                        = buffered ? SndfileHandle(source.open(own)) : openFile(path, own);
+                    const bool same = file && own.frames == info.frames
+                        && own.channels == info.channels && own.format == info.format;
+                    run(index, same ? file.get() : nullptr);
+                } catch (const std::bad_alloc&) {
+                    outcomes[size_t(index)] = Outcome::OutOfMemory;
+                    halt.store(true);
+                }
             };
-            for (int index = 1; index < stretches; ++index)
-                pool.start([&runOwn, index] { runOwn(index); });
+            std::mutex mutex;
+            std::condition_variable ended;
+            size_t finished = 0;
+            std::vector<std::thread> threads;
+            std::vector<int> unstarted;
+            // However this scope is left, the threads write into the blocks until they end.
+            auto joinThreads = qScopeGuard([&] {
+                halt.store(true);
+                for (std::thread& thread : threads)
+                    thread.join();
+            });
+            for (int index = 1; index < stretches; ++index) {
+                try {
+                    threads.emplace_back([&, index] {
+                        runOwn(index);
+                        {
+                            const std::lock_guard lock(mutex);
+                            ++finished;
+                        }
+                        ended.notify_all();
+                    });
+                } catch (const std::system_error&) {
+                    // No thread to be had: this one reads that stretch too.
+                    unstarted.push_back(index);
+                } catch (const std::bad_alloc&) {
+                    unstarted.push_back(index);
+                }
+            }
             if (buffered) {
                 first.reset();
                 runOwn(0);
             } else {
                 run(0, first.get());
             }
-            while (!pool.waitForDone(ProgressIntervalMs)) {
+            for (const int index : unstarted)
+                runOwn(index);
+            std::unique_lock lock(mutex);
+            while (!ended.wait_for(lock, std::chrono::milliseconds(ProgressIntervalMs),
+                [&] { return finished == threads.size(); })) {
+                lock.unlock();
                 if (progress)
                     progress(decoded.load(), announced);
+                lock.lock();
             }
+            lock.unlock();
+            joinThreads.dismiss();
+            for (std::thread& thread : threads)
+                thread.join();
         }
         for (const Outcome outcome : outcomes) {
             if (outcome == Outcome::OutOfMemory) {

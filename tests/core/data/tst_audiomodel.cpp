@@ -1,5 +1,9 @@
 #include "core/data/AudioModel.h"
 
+#include "RegionsFollowAudio.h"
+#include "ShownState.h"
+
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -7,25 +11,29 @@
 
 namespace {
 
-// The model's notifications in the order they arrive.
-class ModelLog : public QObject
-{
-public:
-    explicit ModelLog(AudioModel* model)
-    {
-        const auto note = [this](const char* name) {
-            return [this, name] { lines << QString::fromLatin1(name); };
-        };
-        connect(model, &AudioModel::metadataChanged, this, note("metadata"));
-        connect(model, &AudioModel::waveformChanged, this, note("waveform"));
-        connect(model, &AudioModel::summaryChanged, this, note("summary"));
-        connect(model, &AudioModel::audioReplaced, this, note("replaced"));
-        connect(model, &AudioModel::frameCountKnown, this, note("frames"));
-    }
-    QStringList lines;
-};
+// The properties the window's bindings read.
+const QList<QByteArray> ShownProperties { "audioLoaded", "frameCount", "sampleRate", "filename" };
 
-QStringList words(const char* text) { return QString::fromLatin1(text).split(u' '); }
+// What the views and the player find in a region list that follows the audio, each time they
+// hear of a change of it (they redraw on waveformChanged and start anew on metadataChanged)
+// while the model holds a file; letting the old audio go shows no file.
+struct Looks
+{
+    Looks(const AudioModel& model, const SampleListModel& list)
+    {
+        const auto look = [&model, &list, this] {
+            if (model.filename().isEmpty())
+                return;
+            seen << QStringLiteral("%1 rows on %2 in %3")
+                        .arg(list.rowCount())
+                        .arg(QFileInfo(list.audioMetadata().filename).fileName(),
+                            QFileInfo(model.filename()).fileName());
+        };
+        QObject::connect(&model, &AudioModel::metadataChanged, &model, look);
+        QObject::connect(&model, &AudioModel::waveformChanged, &model, look);
+    }
+    QStringList seen;
+};
 
 AudioMetadata metadataOf(const QString& filename, int rate, qint64 duration, float peak = 1.0f)
 {
@@ -48,7 +56,7 @@ private slots:
     void init();
     void cleanup();
 
-    void clearSignalsEvenWhenEmpty();
+    void clearEmptiesWhatIsShown();
     void setMetadataStartsANewFile();
     void completedLoadTurnsDurationIntoFrames();
     void loadWithoutFramesIsNotLoaded();
@@ -67,19 +75,21 @@ void tst_AudioModel::init() { model = std::make_unique<AudioModel>(); }
 
 void tst_AudioModel::cleanup() { model.reset(); }
 
-void tst_AudioModel::clearSignalsEvenWhenEmpty()
+void tst_AudioModel::clearEmptiesWhatIsShown()
 {
-    ModelLog log(model.get());
+    const ShownState shown(model.get(), ShownProperties);
     model->clear();
-    QCOMPARE(log.lines, words("metadata waveform summary"));
+    QCOMPARE(shown.stale().join(u"; "), QString());
 
     model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 3, 0.3f));
     model->setWaveForm({ 0.1f, 0.2f, 0.3f }, { 0.0f, 0.0f, 0.0f });
     model->setSummary({ { 0.1f, 0.3f } }, { { 0.0f, 0.0f } });
+    QVERIFY(shown.property("audioLoaded").toBool());
     const QAudioFormat format = model->audioFormat();
-    log.lines.clear();
     model->clear();
-    QCOMPARE(log.lines, words("metadata waveform summary"));
+    QCOMPARE(shown.stale().join(u"; "), QString());
+    QVERIFY(!shown.property("audioLoaded").toBool());
+    QCOMPARE(shown.property("filename").toString(), QString());
     QVERIFY(!model->leftWaveform() && !model->rightWaveform());
     QVERIFY(!model->leftSummary() && !model->rightSummary());
     QCOMPARE(model->peak(), 1.0f);
@@ -93,14 +103,22 @@ void tst_AudioModel::clearSignalsEvenWhenEmpty()
 
 void tst_AudioModel::setMetadataStartsANewFile()
 {
+    SampleListModel list;
+    const RegionsFollowAudio follow(*model, list);
     model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 1000));
+    model->setWaveForm(QList<float>(44100, 0.1f), QList<float>(44100, 0.1f));
+    list.addSample(100);
 
-    ModelLog log(model.get());
+    const ShownState shown(model.get(), ShownProperties);
+    Looks looks(*model, list);
     QSignalSpy replaced(model.get(), &AudioModel::audioReplaced);
     model->setMetadata(metadataOf(QStringLiteral("/music/b.flac"), 48000, 2500));
-    // The old audio is let go of, then the new one is announced as replacing it before anyone
-    // hears of its metadata.
-    QCOMPARE(log.lines, words("metadata waveform summary replaced metadata"));
+    // Whatever looks at the new audio finds the regions of the old one gone.
+    QVERIFY(!looks.seen.isEmpty());
+    for (const QString& seen : std::as_const(looks.seen))
+        QCOMPARE(seen, u"0 rows on b.flac in b.flac"_qs);
+    QCOMPARE(shown.stale().join(u"; "), QString());
+    QVERIFY(!shown.property("audioLoaded").toBool());
     QCOMPARE(replaced.count(), 1);
     const auto announced = replaced.first().first().value<AudioMetadata>();
     QCOMPARE(announced.filename, QStringLiteral("/music/b.flac"));
@@ -122,10 +140,19 @@ void tst_AudioModel::completedLoadTurnsDurationIntoFrames()
     // The receiver's side of a completed load, in the loader's order.
     const QList<float> left(44100 * 2, 0.5f);
     const QList<float> right(44100 * 2, -0.5f);
-    ModelLog log(model.get());
+    const ShownState shown(model.get(), ShownProperties);
+    QSignalSpy frames(model.get(), &AudioModel::frameCountKnown);
+    // Whoever reads the frame count from the metadata finds it already given to the regions.
+    QList<int> framesKnownWhenRead;
+    connect(model.get(), &AudioModel::metadataChanged, this, [&] {
+        if (model->frameCount() > 0)
+            framesKnownWhenRead << int(frames.count());
+    });
     model->setMetadata(metadataOf(QStringLiteral("/music/a.wav"), 44100, 2000, 0.5f));
     model->setWaveForm(left, right);
     QVERIFY(model->isAudioLoaded());
+    QCOMPARE(shown.stale().join(u"; "), QString());
+    QVERIFY(shown.property("audioLoaded").toBool());
     QCOMPARE(model->metadata().decoderDurationMs, 2000);
     QCOMPARE(model->frameCount(), 0);
     QCOMPARE(model->peak(), 0.5f);
@@ -135,8 +162,11 @@ void tst_AudioModel::completedLoadTurnsDurationIntoFrames()
     QCOMPARE(model->frameCount(), 88200);
     QCOMPARE(model->metadata().frameCount, 88200);
     QCOMPARE(model->metadata().decoderDurationMs, 2000);
-    QCOMPARE(log.lines,
-        words("metadata waveform summary replaced metadata waveform summary frames metadata"));
+    QCOMPARE(shown.stale().join(u"; "), QString());
+    QCOMPARE(shown.property("frameCount").toLongLong(), 88200);
+    QCOMPARE(frames.count(), 1);
+    QCOMPARE(frames.first().first().toLongLong(), 88200);
+    QCOMPARE(framesKnownWhenRead, QList<int>({ 1 }));
     // The snapshots share the sender's lists: no copy of the blocks.
     QCOMPARE(model->leftWaveform()->constData(), left.constData());
     QCOMPARE(model->rightWaveform()->constData(), right.constData());

@@ -11,6 +11,8 @@
 
 #include <sndfile.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -210,6 +212,8 @@ private slots:
     void onlyExactFormatsAreSplit();
     void stopsReportsProgressAndRefusesTooLongFiles_data();
     void stopsReportsProgressAndRefusesTooLongFiles();
+    void noThreadToBeHad_data();
+    void noThreadToBeHad();
 };
 
 void tst_SndfileDecoding::splitReadingEqualsReadingInOrder_data()
@@ -419,6 +423,74 @@ void tst_SndfileDecoding::stopsReportsProgressAndRefusesTooLongFiles()
         = SndfileDecoding::decode(path, frames - 1, 1 << 30, stop, {}, split);
     QVERIFY(tooLong.opened);
     QCOMPARE(int(tooLong.failure), int(SndfileDecoding::Failure::TooLong));
+}
+
+namespace {
+
+// While it lives, no new thread can be had: every one asks for a stack larger than the
+// address space.
+class NoThreads
+{
+public:
+    NoThreads()
+    {
+        pthread_getattr_default_np(&m_previous);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, size_t(1) << 50);
+        m_active = pthread_setattr_default_np(&huge) == 0;
+        pthread_attr_destroy(&huge);
+    }
+    ~NoThreads()
+    {
+        pthread_setattr_default_np(&m_previous);
+        pthread_attr_destroy(&m_previous);
+    }
+    bool active() const { return m_active; }
+
+private:
+    pthread_attr_t m_previous;
+    bool m_active = false;
+};
+
+} // namespace
+
+void tst_SndfileDecoding::noThreadToBeHad_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("in stretches: this thread reads them all") << 4;
+    QTest::newRow("in order: no thread to store, as when memory is short") << 1;
+}
+
+void tst_SndfileDecoding::noThreadToBeHad()
+{
+    QFETCH(int, threads);
+    SndfileDecoding::Split split = fourWays();
+    split.threads = threads;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audio.wav"));
+    QVERIFY(writeFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 100003, false));
+    const SndfileDecoding::Result expected = decodeWith(path, SndfileDecoding::Split());
+
+    SndfileDecoding::Result result;
+    {
+        const NoThreads noThreads;
+        QVERIFY(noThreads.active());
+        result = decodeWith(path, split);
+    }
+
+    QVERIFY(result.opened);
+    if (threads == 1) {
+        QCOMPARE(int(result.failure), int(SndfileDecoding::Failure::OutOfMemory));
+        QVERIFY(result.left.isEmpty());
+        return;
+    }
+    QCOMPARE(int(result.failure), int(SndfileDecoding::Failure::None));
+    QCOMPARE(result.stretches, 4);
+    QVERIFY(sameBits(result.left, expected.left));
+    QVERIFY(sameBits(result.right, expected.right));
+    QVERIFY(sameBits(result.leftSummary, expected.leftSummary));
+    QCOMPARE(result.maxAmplitude, expected.maxAmplitude);
 }
 
 QTEST_GUILESS_MAIN(tst_SndfileDecoding)
