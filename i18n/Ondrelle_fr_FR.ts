@@ -42,7 +42,7 @@
 <context>
     <name>AudioLoader</name>
     <message>
-        <location filename="../src/core/data/AudioLoader.cpp" line="+104"/>
+        <location filename="../src/core/data/AudioLoader.cpp" line="+88"/>
         <source>%1 cannot be opened: it is a folder, a pipe, a socket or a device, not a file.</source>
         <translation>%1 ne peut pas être ouvert&#xa0;: c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
@@ -52,14 +52,14 @@
         <translation>%1 est trop long&#xa0;: il contient %2 trames, et %3 au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location line="+73"/>
-        <location line="+117"/>
+        <location line="+72"/>
+        <location line="+119"/>
         <source>%1 is too long: at most %2 frames can be loaded.</source>
         <translation>%1 est trop long&#xa0;: %2 trames au plus peuvent être chargées.</translation>
     </message>
     <message>
-        <location line="-112"/>
-        <location line="+120"/>
+        <location line="-114"/>
+        <location line="+122"/>
         <source>Not enough memory to load %1.</source>
         <translation>Mémoire insuffisante pour charger %1.</translation>
     </message>
@@ -79,7 +79,7 @@
         <translation>%1 est tronqué&#xa0;: son en-tête annonce %2 trames, mais seules %3 ont pu être décodées.</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+65"/>
         <source>Could not open %1: %2</source>
         <translation>Impossible d&apos;ouvrir %1&#xa0;: %2</translation>
     </message>
@@ -187,7 +187,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>ExportWindow</name>
     <message>
-        <location filename="../qml/ExportWindow.qml" line="+46"/>
+        <location filename="../qml/ExportWindow.qml" line="+48"/>
         <source>These samples would be written to the same file:</source>
         <translation>Ces échantillons seraient écrits dans le même fichier&#xa0;:</translation>
     </message>
@@ -398,7 +398,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>IntegerButton</name>
     <message>
-        <location filename="../qml/IntegerButton.qml" line="+25"/>
+        <location filename="../qml/IntegerButton.qml" line="+26"/>
         <source>Integers only</source>
         <translation>Nombres entiers uniquement</translation>
     </message>
@@ -411,7 +411,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>LoadingDialog</name>
     <message>
-        <location filename="../qml/LoadingDialog.qml" line="+14"/>
+        <location filename="../qml/LoadingDialog.qml" line="+16"/>
         <source>Loading Audio</source>
         <translation>Chargement de l&apos;audio</translation>
     </message>
@@ -429,7 +429,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>Main</name>
     <message>
-        <location filename="../qml/Main.qml" line="+35"/>
+        <location filename="../qml/Main.qml" line="+38"/>
         <source>Ondrelle</source>
         <translation>Ondrelle</translation>
     </message>
@@ -439,7 +439,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation> (%1)</translation>
     </message>
     <message>
-        <location line="+148"/>
+        <location line="+150"/>
         <source>Save Session</source>
         <translation>Enregistrer la session</translation>
     </message>
@@ -590,7 +590,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>MainActions</name>
     <message>
-        <location filename="../qml/MainActions.qml" line="+55"/>
+        <location filename="../qml/MainActions.qml" line="+58"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
@@ -713,7 +713,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>MainMenuBar</name>
     <message>
-        <location filename="../qml/MainMenuBar.qml" line="+87"/>
+        <location filename="../qml/MainMenuBar.qml" line="+89"/>
         <source>&amp;File</source>
         <translation>&amp;Fichier</translation>
     </message>
@@ -751,7 +751,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>MusicGrid</name>
     <message>
-        <location filename="../src/viewport/MusicGrid.cpp" line="+129"/>
+        <location filename="../src/viewport/MusicGrid.cpp" line="+110"/>
         <source>No steady beat found</source>
         <translation>Aucune pulsation régulière trouvée</translation>
     </message>
@@ -761,7 +761,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Recherche de la pulsation…</translation>
     </message>
     <message>
-        <location line="+25"/>
+        <location line="+23"/>
         <source>Still finding the beat: try Find Loops again in a moment</source>
         <translation>Pulsation encore en recherche&#xa0;: relancez «&#xa0;Trouver des boucles&#xa0;» dans un instant</translation>
     </message>
@@ -776,7 +776,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Recherche de boucles…</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+25"/>
         <source>1 loop found</source>
         <translation>1 boucle trouvée</translation>
     </message>
@@ -943,7 +943,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>Sample</name>
     <message numerus="yes">
-        <location filename="../src/samples/Sample.cpp" line="+414"/>
+        <location filename="../src/samples/Sample.cpp" line="+417"/>
         <source>%n beat(s)</source>
         <translation>
             <numerusform>%n temps</numerusform>
@@ -1153,12 +1153,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>SampleListWidget</name>
     <message>
-        <location filename="../qml/SampleListWidget.qml" line="+24"/>
+        <location filename="../qml/SampleListWidget.qml" line="+25"/>
         <source>Add sample</source>
         <translation>Ajouter un extrait</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+157"/>
         <source>%1 Samples per Minute</source>
         <translation>%1 extraits par minute</translation>
     </message>
@@ -1173,7 +1173,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Afficher</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+31"/>
         <source>Add</source>
         <translation>Ajouter</translation>
     </message>
@@ -1193,7 +1193,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Supprimer</translation>
     </message>
     <message>
-        <location line="-214"/>
+        <location line="-224"/>
         <source>Duplicate sample</source>
         <translation>Dupliquer l&apos;extrait</translation>
     </message>
@@ -1208,12 +1208,12 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>Renommer l&apos;extrait</translation>
     </message>
     <message>
-        <location line="+102"/>
+        <location line="+35"/>
         <source>not exported</source>
         <translation>non exporté</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+15"/>
         <source>This sample has not been exported yet, or has changed since its export</source>
         <translation>Cet extrait n&apos;a pas encore été exporté, ou a changé depuis son export</translation>
     </message>
@@ -1221,7 +1221,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>SampleWidget</name>
     <message>
-        <location filename="../qml/SampleWidget.qml" line="+135"/>
+        <location filename="../qml/SampleWidget.qml" line="+136"/>
         <source>Locked</source>
         <translation>Verrouillé</translation>
     </message>
@@ -1393,13 +1393,13 @@ Voulez-vous le remplacer&#xa0;?</translation>
     </message>
     <message>
         <location line="-14"/>
-        <location line="+128"/>
+        <location line="+131"/>
         <location line="+93"/>
         <source>Not enough memory to export %1</source>
         <translation>Pas assez de mémoire pour exporter %1</translation>
     </message>
     <message>
-        <location line="-218"/>
+        <location line="-221"/>
         <source>The filename template &quot;%1&quot; gives %2 an empty file name.</source>
         <translation>Le modèle de nom de fichier « %1 » donne à %2 un nom de fichier vide.</translation>
     </message>
@@ -1409,7 +1409,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>%1 ne peut pas être exporté dans ce format : son fichier occuperait %2, plus que les %3 que le format peut contenir.</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+10"/>
         <source>Not enough free space to export %1: the files up to it take %2, and the export folder has %3 free.</source>
         <translation>Pas assez d’espace libre pour exporter %1 : les fichiers jusqu’à celui-ci occupent %2, et le dossier d’export n’a que %3 de libre.</translation>
     </message>
@@ -1427,7 +1427,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>SessionManager</name>
     <message>
-        <location filename="../src/session/SessionManager.cpp" line="+65"/>
+        <location filename="../src/session/SessionManager.cpp" line="+76"/>
         <source>New Session</source>
         <translation>Nouvelle session</translation>
     </message>
@@ -1453,7 +1453,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
         <translation>%1 ne peut pas être ouvert&#xa0;: c&apos;est un dossier, un tube, une socket ou un périphérique, pas un fichier.</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+28"/>
         <source>%1 is too large to be a session file: at most %2 MB can be read.</source>
         <translation>%1 est trop gros pour être un fichier de session&#xa0;: %2 Mo au plus peuvent être lus.</translation>
     </message>
@@ -1481,7 +1481,7 @@ Voulez-vous le remplacer&#xa0;?</translation>
 <context>
     <name>StartHint</name>
     <message>
-        <location filename="../qml/StartHint.qml" line="+41"/>
+        <location filename="../qml/StartHint.qml" line="+43"/>
         <source>Import audio (Ctrl+I) or drop a file here</source>
         <translation>Importez un fichier audio (Ctrl+I) ou déposez-en un ici</translation>
     </message>
