@@ -6,7 +6,8 @@
 // that runs the export while a 10-minute region is exported, and where the exporter's time goes:
 // the converter alone on one thread, and the writing alone. Last, a batch of 150 regions of 4 s
 // that cover a 10-minute file, against sox run on every core at once (one process per region,
-// as many at a time as there are cores), into empty folders and then over those files.
+// as many at a time as there are cores), into empty folders and then over those files, and the
+// same batch as 16-bit WAV.
 #include "core/data/AudioModel.h"
 #include "export/AudioFileWriter.h"
 #include "export/ChannelResampler.h"
@@ -160,7 +161,9 @@ double runSox(const QString& sox, const QString& source, const QString& outDir)
 
 // The batch's regions cut and converted by sox, a process per region, at most as many at a
 // time as there are cores: the wall-clock time in ms, or a negative value when one failed.
-double runSoxParallel(const QString& sox, const QString& source, const QString& outDir)
+double runSoxParallel(const QString& sox, const QString& source, const QString& outDir,
+    const QStringList& encoding = { QStringLiteral("-e"), QStringLiteral("floating-point"),
+        QStringLiteral("-b"), QStringLiteral("32") })
 {
     const int processSlots = std::max(1, QThread::idealThreadCount());
     QEventLoop loop;
@@ -186,12 +189,11 @@ double runSoxParallel(const QString& sox, const QString& source, const QString& 
                     startNext();
             });
             raw->start(sox,
-                { source, QStringLiteral("-e"), QStringLiteral("floating-point"),
-                    QStringLiteral("-b"), QStringLiteral("32"),
-                    QDir(outDir).filePath(QStringLiteral("b%1.wav").arg(i)), QStringLiteral("trim"),
-                    QStringLiteral("%1s").arg(i * BatchFrames),
-                    QStringLiteral("%1s").arg(BatchFrames), QStringLiteral("rate"),
-                    QStringLiteral("-v"), QString::number(OutputRate) });
+                QStringList { source } + encoding
+                    + QStringList { QDir(outDir).filePath(QStringLiteral("b%1.wav").arg(i)),
+                        QStringLiteral("trim"), QStringLiteral("%1s").arg(i * BatchFrames),
+                        QStringLiteral("%1s").arg(BatchFrames), QStringLiteral("rate"),
+                        QStringLiteral("-v"), QString::number(OutputRate) });
             ++running;
             processes.push_back(std::move(process));
         }
@@ -397,6 +399,7 @@ int main(int argc, char** argv)
     double idleStall = -1.0;
     Pair batch;
     Pair replacing;
+    Pair batch16;
     {
         QList<float> longLeft;
         QList<float> longRight;
@@ -460,6 +463,26 @@ int main(int argc, char** argv)
         }
         if (!sameLengths(ourDir, soxDir, QStringLiteral("b"), BatchCount))
             return 1;
+
+        // The same batch in 16 bits, which we round, dither and keep below full scale, and sox
+        // dithers.
+        longExporter.setFormat(ExportSettings::Wav16);
+        for (int round = 0; round < BatchRounds; ++round) {
+            removeBatchFiles(ourDir);
+            removeBatchFiles(soxDir);
+            const double ours = runExport(longExporter, BatchCount);
+            const double theirs = runSoxParallel(sox, longSource, soxDir,
+                { QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-b"),
+                    QStringLiteral("16") });
+            if (ours < 0.0 || theirs < 0.0) {
+                std::fprintf(stderr, "the 16-bit batch did not write every region\n");
+                return 1;
+            }
+            batch16.ours = std::min(batch16.ours, ours);
+            batch16.sox = std::min(batch16.sox, theirs);
+        }
+        if (!sameLengths(ourDir, soxDir, QStringLiteral("b"), BatchCount))
+            return 1;
     }
 
     std::printf("export.vs_sox: %.2f (target <= 0.5)\n", allCores.ours / allCores.sox);
@@ -485,5 +508,8 @@ int main(int argc, char** argv)
     std::printf("export.batch.replacing.ms: %.1f (sox %.1f ms; the same batch over the files of "
                 "the one before, each on the disk before it replaces one: %.2f of sox)\n",
         replacing.ours, replacing.sox, replacing.ours / replacing.sox);
+    std::printf(
+        "export.batch16.ms: %.1f (sox %.1f ms; the same batch as 16-bit WAV: %.2f of sox)\n",
+        batch16.ours, batch16.sox, batch16.ours / batch16.sox);
     return 0;
 }

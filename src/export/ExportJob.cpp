@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -23,6 +24,11 @@ namespace {
 // buffer of a region stays below the size the allocator maps and unmaps on its own, which
 // costs the kernel more than the conversion when every core exports.
 constexpr qint64 BlockFrames = qint64(1) << 13;
+
+// The longest conversion kept in memory between measuring its peak and writing it, in output
+// frames: about 11 s of stereo at 48 kHz, 4 MB, so that a loop is converted once however many
+// workers hold one. A longer region is converted twice instead.
+constexpr qint64 KeptFrames = qint64(1) << 19;
 
 // Finished files waiting for an earlier region to be put in place, at most: each holds an open
 // temporary file, and none holds audio in memory.
@@ -133,27 +139,46 @@ ExportJob::Prepared ExportJob::convertAndWrite(const Region& region)
     const int to = m_settings.outputRate;
 
     // Integer codes cannot hold what the conversion adds above full scale: the region is
-    // lowered by its overshoot, measured on a first conversion, rather than clipped.
+    // lowered by its overshoot, measured on a first conversion, rather than clipped. A short
+    // region's conversion is kept for the writing; without the memory for it, it is converted
+    // again.
+    const qint64 outputFrames = outputFramesOf(region);
     double gain = 1.0;
+    std::vector<float> kept;
     if (bits > 0) {
+        if (outputFrames <= KeptFrames) {
+            try {
+                kept.reserve(size_t(2 * outputFrames));
+            } catch (const std::bad_alloc&) {
+                kept = {};
+            }
+        }
+        const bool keeping = kept.capacity() >= size_t(2 * outputFrames);
         float peak = 0.0f;
         ChannelResampler measuring(source, from, to);
         Prepared measured = convert(measuring, [&](qint64 frames) {
             for (qint64 i = 0; i < 2 * frames; ++i)
                 peak = std::max(peak, std::abs(block[size_t(i)]));
+            if (keeping)
+                kept.insert(kept.end(), block.cbegin(), block.cbegin() + 2 * frames);
             return true;
         });
         if (measured.state != Prepared::Waiting)
             return measured;
+        if (!keeping || kept.size() != size_t(2 * outputFrames))
+            kept = {};
         const double limit = SampleQuantizer::headroomLimit(bits, dither);
         if (double(peak) > limit)
             gain = limit / double(peak);
     }
 
     // The converter first: a rate it refuses leaves no file behind.
-    ChannelResampler resampler(source, from, to);
-    if (!resampler.error().isEmpty())
-        return convert(resampler, [](qint64) { return true; });
+    std::optional<ChannelResampler> resampler;
+    if (kept.empty()) {
+        resampler.emplace(source, from, to);
+        if (!resampler->error().isEmpty())
+            return convert(*resampler, [](qint64) { return true; });
+    }
     AudioFileWriter::Options options;
     options.output.sampleRate = to;
     options.output.formatWord = m_settings.formatWord;
@@ -167,10 +192,25 @@ ExportJob::Prepared ExportJob::convertAndWrite(const Region& region)
         return writer->outOfMemory() ? Prepared::failed(OutOfMemory, region.name)
                                      : Prepared::failed(WriteFailed, region.path);
     };
-    if (!writer->open(outputFramesOf(region)))
+    if (!writer->open(outputFrames))
         return writeFailed();
-    Prepared written = convert(
-        resampler, [&](qint64 frames) { return writer->writeFrames(block.data(), frames); });
+    Prepared written;
+    if (resampler) {
+        written = convert(
+            *resampler, [&](qint64 frames) { return writer->writeFrames(block.data(), frames); });
+    } else {
+        for (qint64 done = 0; done < outputFrames && written.state == Prepared::Waiting;) {
+            if (m_cancelled || m_ending) {
+                written.state = Prepared::Stopped;
+            } else {
+                const qint64 frames = std::min(BlockFrames, outputFrames - done);
+                if (!writer->writeFrames(kept.data() + 2 * done, frames))
+                    return writeFailed();
+                done += frames;
+                m_workDone += frames;
+            }
+        }
+    }
     if (written.state == Prepared::Failed && written.failure == WriteFailed)
         return writeFailed();
     if (written.state != Prepared::Waiting)

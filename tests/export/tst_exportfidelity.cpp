@@ -288,11 +288,20 @@ void tst_ExportFidelity::integerFormatsNeverClip_data()
     QTest::addColumn<int>("format");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<int>("bits");
-    QTest::newRow("WAV 16-bit") << int(ExportSettings::Wav16) << u"loop.wav"_qs << 16;
-    QTest::newRow("FLAC 16-bit") << int(ExportSettings::Flac) << u"loop.flac"_qs << 16;
-    QTest::newRow("WAV 24-bit") << int(ExportSettings::Wav24) << u"loop.wav"_qs << 24;
-    QTest::newRow("FLAC 24-bit") << int(ExportSettings::Flac24) << u"loop.flac"_qs << 24;
-    QTest::newRow("AIFF 24-bit") << int(ExportSettings::Aiff24) << u"loop.aiff"_qs << 24;
+    QTest::addColumn<qint64>("frames");
+    QTest::newRow("WAV 16-bit") << int(ExportSettings::Wav16) << u"loop.wav"_qs << 16
+                                << qint64(44100);
+    QTest::newRow("FLAC 16-bit") << int(ExportSettings::Flac) << u"loop.flac"_qs << 16
+                                 << qint64(44100);
+    QTest::newRow("WAV 24-bit") << int(ExportSettings::Wav24) << u"loop.wav"_qs << 24
+                                << qint64(44100);
+    QTest::newRow("FLAC 24-bit") << int(ExportSettings::Flac24) << u"loop.flac"_qs << 24
+                                 << qint64(44100);
+    QTest::newRow("AIFF 24-bit") << int(ExportSettings::Aiff24) << u"loop.aiff"_qs << 24
+                                 << qint64(44100);
+    // Too long for its conversion to be kept between measuring and writing: converted twice.
+    QTest::newRow("WAV 16-bit, 13 s")
+        << int(ExportSettings::Wav16) << u"loop.wav"_qs << 16 << qint64(13 * 44100);
 }
 
 // A square wave at full scale overshoots by several per cent once converted (the float file
@@ -303,10 +312,10 @@ void tst_ExportFidelity::integerFormatsNeverClip()
     QFETCH(int, format);
     QFETCH(QString, fileName);
     QFETCH(int, bits);
+    QFETCH(qint64, frames);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    constexpr qint64 frames = 44100;
     Block square(frames);
     for (qint64 i = 0; i < frames; ++i)
         square[i] = (i / 50) % 2 == 0 ? 1.0f : -1.0f;
