@@ -36,4 +36,12 @@ function(ondrelle_add_library name)
     # What moc knows of the library's classes, so that the QML module above can describe the
     # objects it reaches without the library depending on QML.
     qt_extract_metatypes(${name})
+    # moc keeps the outputs a build folder holds from before it wrote these descriptions, and
+    # the build would stop on a missing one: such outputs go, and moc writes them afresh.
+    set(autogen ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen)
+    file(GLOB_RECURSE outputs ${autogen}/moc_*.cpp)
+    file(GLOB_RECURSE described ${autogen}/moc_*.cpp.json)
+    if(outputs AND NOT described)
+        file(REMOVE_RECURSE ${autogen} ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}_autogen.dir)
+    endif()
 endfunction()
