@@ -24,7 +24,7 @@ TextField {
     // by Return and once more by the focus loss that follows, and must write it once.
     property int enteredFrame: -1
 
-    signal newPositionEntered(int newMs)
+    signal newPositionEntered(int newFrame)
 
     inputMask: timeFormat ? timeFormat.inputMask : ""
     horizontalAlignment: TextInput.AlignHCenter
