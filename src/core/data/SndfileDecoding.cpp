@@ -506,6 +506,16 @@ namespace {
             size_t finished = 0;
             std::vector<std::thread> threads;
             std::vector<int> unstarted;
+            // Room for every stretch first: a thread that cannot be had must not need memory.
+            try {
+                threads.reserve(size_t(stretches));
+                unstarted.reserve(size_t(stretches));
+            } catch (const std::bad_alloc&) {
+                result = {};
+                result.opened = true;
+                result.failure = Failure::OutOfMemory;
+                return result;
+            }
             // However this scope is left, the threads write into the blocks until they end.
             auto joinThreads = qScopeGuard([&] {
                 halt.store(true);
@@ -592,8 +602,18 @@ int stretchCount(int format, qint64 announced, qint64 allocatable, const Split& 
 }
 
 Result decode(const QString& path, qint64 maxFrames, qint64 reserveFrames,
-    const std::atomic<bool>& stop, const Progress& progress, const Split& split)
+    const std::atomic<bool>& stop, const Progress& reportProgress, const Split& split)
 {
+    // A report that cannot be sent for want of memory is dropped, since the next one says as
+    // much: it must not leave the decoding's threads as an exception.
+    Progress progress;
+    if (reportProgress) {
+        progress = [&reportProgress](qint64 framesDone, qint64 framesTotal) {
+            try {
+                reportProgress(framesDone, framesTotal);
+            } catch (const std::bad_alloc&) { }
+        };
+    }
     Result result;
     SF_INFO info {};
     SndfileHandle file = openFile(path, info);
