@@ -116,8 +116,10 @@ QHash<int, QByteArray> SampleListModel::roleNames() const
 
 void SampleListModel::setSelectedIndex(int index)
 {
-    if (index != m_selectedIndex) {
-        m_selectedIndex = isRow(index) ? index : -1;
+    // An index that names no row, the one kept included, is no selection.
+    const int selected = isRow(index) ? index : -1;
+    if (selected != m_selectedIndex) {
+        m_selectedIndex = selected;
         emit selectedIndexChanged();
     }
     // Always: the sample behind an unchanged index may be a different one after an edit of

@@ -688,7 +688,9 @@ void TestSampleListModel::fromJsonSelection_data()
     QTest::newRow("index -1 leaves the selection")
         << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": -1})") << 2 << -1;
     QTest::newRow("a missing index leaves an earlier selection")
-        << 2 << QByteArray(R"({"samples": [{}, {}]})") << 2 << 2;
+        << 1 << QByteArray(R"({"samples": [{}, {}]})") << 2 << 1;
+    QTest::newRow("a missing index with the earlier row gone selects nothing")
+        << 2 << QByteArray(R"({"samples": [{}, {}]})") << 2 << -1;
     QTest::newRow("a text index reads as 0")
         << -1 << QByteArray(R"({"samples": [{}, {}], "selectedSampleIndex": "x"})") << 2 << 0;
     QTest::newRow("an index beyond the int range is no row")
