@@ -119,8 +119,11 @@ bool StagedFile::commit()
         return fail(u"the file is not ready"_qs);
     // Something that came to the name since is replaced as safely.
     if (!m_onDisk && isOccupied(m_target)) {
+        // For writing if reading is not allowed: the file took the permissions of the one it
+        // was to replace, which may be write-only.
         QFile written(m_file.fileName());
-        if (!written.open(QIODevice::ReadOnly))
+        if (!written.open(QIODevice::ReadOnly)
+            && !written.open(QIODevice::WriteOnly | QIODevice::Append))
             return fail(written.errorString());
         const QString error = syncData(written.handle());
         if (!error.isEmpty())
