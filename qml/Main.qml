@@ -179,7 +179,9 @@ ApplicationWindow {
         id: audioFileDialog
         objectName: "audioFileDialog"
         title: qsTr("Import Audio File")
-        currentFolder: window.localFolderUrl(window.windowManager.defaultMusicDir)
+        // The manager goes before the windows when the program ends.
+        currentFolder: window.windowManager
+                       ? window.localFolderUrl(window.windowManager.defaultMusicDir) : ""
         nameFilters: [qsTr("Audio files (*.wav *.mp3 *.flac *.ogg *.aac)"), qsTr("All files (*)")]
         onAccepted: window.importFromDialog(selectedUrl)
     }

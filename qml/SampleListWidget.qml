@@ -213,8 +213,11 @@ ColumnLayout {
             }
 
             // Under the selected row. Drawn here rather than as the view's highlight, which
-            // Qt 6.4 does not create from a document whose components are bound.
+            // Qt 6.4 does not create from a document whose components are bound; among the
+            // rows, so that it scrolls with them.
             Rectangle {
+                objectName: "selectedRowTint"
+                parent: sampleList.contentItem
                 visible: sampleList.currentItem !== null
                 x: sampleList.currentItem ? sampleList.currentItem.x : 0
                 y: sampleList.currentItem ? sampleList.currentItem.y : 0

@@ -435,6 +435,31 @@ private slots:
         QCOMPARE(text(rows(w, "rowBeats")[0]), QStringLiteral("1/4 beat"));
     }
 
+    // The tint under the selected row stays on it while the list scrolls.
+    void selectedRowTintFollowsItsRow()
+    {
+        for (int i = 0; i < 30; ++i)
+            m_list->addSample(i * Rate);
+        QQuickWindow* w = showList();
+        QVERIFY(w);
+        QQuickItem* listView = findItem(w, "sampleList");
+        QQuickItem* tint = findItem(w, "selectedRowTint");
+        QVERIFY(listView && tint);
+        const auto tintOnRow = [&] {
+            const auto* row = listView->property("currentItem").value<QQuickItem*>();
+            return row && tint->isVisible()
+                && tint->mapToScene(QPointF()) == row->mapToScene(QPointF())
+                && tint->height() == row->height();
+        };
+        m_list->setSelectedIndex(1);
+        QTRY_VERIFY(tintOnRow());
+        listView->setProperty("contentY", 200);
+        QVERIFY(listView->property("contentY").toReal() > 0);
+        QTRY_VERIFY(tintOnRow());
+        m_list->setSelectedIndex(25);
+        QTRY_VERIFY(tintOnRow());
+    }
+
     void duplicateAndRemoveKeepTheSelectionRules()
     {
         for (int i = 0; i < 3; ++i)
