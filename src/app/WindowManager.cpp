@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QWindow>
 
 WindowManager::WindowManager(QQmlEngine* engine, const QString& defaultMusicDir)
     : m_engine(engine), m_defaultMusicDir(defaultMusicDir)
@@ -47,6 +48,14 @@ void WindowManager::createNewWindow(const QUrl& url)
     // Such a window holds nothing but that file: if it fails, the window has no work to keep.
     if (!url.isEmpty())
         root->setProperty("openedForFile", true);
+    // A closed window goes, and its audio and regions with it: their memory is free again, and
+    // a quit no longer counts work the user discarded there.
+    if (auto* window = qobject_cast<QWindow*>(root)) {
+        connect(window, &QWindow::visibleChanged, root, [root](bool visible) {
+            if (!visible)
+                root->deleteLater();
+        });
+    }
     project->setParent(root);
     QPointer<ProjectContext> guardedProject(project);
     connect(

@@ -270,7 +270,9 @@ private:
     PulseTestSink m_sink;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> m_modelTesters;
     MainWindow m_current;
-    MainWindow m_closed;
+    // The audio of the window that was closed, to compare the reopened session with.
+    qint64 m_closedFrameCount = 0;
+    QString m_closedFilename;
     QStringList m_savedRegions;
     QString m_failedStep;
     bool m_workflowRunning = true;
@@ -589,10 +591,14 @@ void tst_Acceptance::closeTheWindow()
     QVERIFY(!next.audio()->isAudioLoaded());
 
     QVERIFY(activate(m_current.window));
+    m_closedFrameCount = m_current.audio()->frameCount();
+    m_closedFilename = m_current.audio()->filename();
+    const QPointer<AudioModel> closedAudio(m_current.audio());
     QTest::keyClick(m_current.window, Qt::Key_W, Qt::ControlModifier);
-    QTRY_VERIFY(!m_current.window->isVisible());
-    QVERIFY2(!m_current.isOpen("closeDialog"), "a saved session closes without asking");
-    m_closed = m_current;
+    // A saved session closes without asking, and the window goes with its audio.
+    QTRY_VERIFY(!m_current.window);
+    QTRY_VERIFY(!closedAudio);
+    QCOMPARE(manager.projects().size(), before);
     m_current = next;
 }
 
@@ -609,8 +615,8 @@ void tst_Acceptance::openTheSessionInANewWindow()
     QTRY_COMPARE(w.session()->currentSessionPath(), m_sessionPath);
 
     QCOMPARE(describeAll(w.samples()), m_savedRegions);
-    QCOMPARE(w.audio()->frameCount(), m_closed.audio()->frameCount());
-    QCOMPARE(w.audio()->filename(), m_closed.audio()->filename());
+    QCOMPARE(w.audio()->frameCount(), m_closedFrameCount);
+    QCOMPARE(w.audio()->filename(), m_closedFilename);
     QVERIFY(!w.session()->isDirty());
     QCOMPARE(w.window->title(), QStringLiteral("Ondrelle (session.odr)"));
     QCOMPARE(QuickDriver::rows(w.window, "sampleRow").size(), 3);

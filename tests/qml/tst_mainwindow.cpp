@@ -63,7 +63,8 @@ template <typename T> T* projectObject(QQuickWindow* window, T* (ProjectContext:
 // One main window with the native objects its document binds to.
 struct MainWindow
 {
-    QQuickWindow* window = nullptr;
+    // Gone once the window is closed.
+    QPointer<QQuickWindow> window;
     AudioLoader* loader = nullptr;
     AudioModel* audio = nullptr;
     PlayerModel* player = nullptr;
@@ -72,7 +73,7 @@ struct MainWindow
 
     QObject* child(const char* objectName) const
     {
-        return window->findChild<QObject*>(QLatin1String(objectName));
+        return window ? window->findChild<QObject*>(QLatin1String(objectName)) : nullptr;
     }
     bool isOpen(const char* popupName) const
     {
@@ -765,7 +766,31 @@ private slots:
         QTRY_VERIFY(w.isOpen("closeDialog"));
 
         QVERIFY(w.clickButton("closeDialog", QStringLiteral("Discard")));
-        QTRY_VERIFY(!w.window->isVisible());
+        QTRY_VERIFY(!w.window);
+    }
+
+    // A closed window goes with its audio and regions: quitting from another window asks
+    // nothing about work discarded there.
+    void closedWindowLeavesNothingBehind()
+    {
+        const MainWindow kept = openWindow();
+        QVERIFY(kept.window);
+        const MainWindow closed = openLoadedWindow();
+        QVERIFY(closed.window);
+        const QPointer<AudioModel> audio(closed.audio);
+        closed.samples->addSample(0);
+        QTRY_VERIFY(closed.session->isDirty());
+        QVERIFY(!closed.window->close());
+        QTRY_VERIFY(closed.isOpen("closeDialog"));
+        QVERIFY(closed.clickButton("closeDialog", QStringLiteral("Discard")));
+        QTRY_VERIFY(!closed.window);
+        QTRY_VERIFY(!audio);
+        QCOMPARE(m_manager->windowCount(), 1);
+
+        QSignalSpy quitting(m_manager.get(), &WindowManager::appForceQuitting);
+        QVERIFY(kept.clickMenuItem("fileMenu", QStringLiteral("Quit")));
+        QCOMPARE(quitting.count(), 1);
+        QTRY_VERIFY(!kept.window);
     }
 
     // Save in the close confirmation saves first, through the dialog for a session never
@@ -794,9 +819,9 @@ private slots:
         dialog = DialogDriver::shownFileDialog(w.child("saveDialog"));
         QVERIFY(DialogDriver::typeName(dialog, QStringLiteral("closing")));
         QVERIFY(DialogDriver::clickAccept(dialog));
-        QTRY_VERIFY(!w.window->isVisible());
+        // Closed, and so gone, only once the save succeeded.
+        QTRY_VERIFY(!w.window);
         QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("closing.odr"))));
-        QVERIFY(!w.session->isDirty());
         QVERIFY(QFile::remove(m_dir.filePath(QStringLiteral("closing.odr"))));
     }
 
@@ -808,7 +833,7 @@ private slots:
         // Through the menu: some platforms bind no key to the standard Quit shortcut.
         QVERIFY(clean.clickMenuItem("fileMenu", QStringLiteral("Quit")));
         QCOMPARE(quitting.count(), 1);
-        QTRY_VERIFY(!clean.window->isVisible());
+        QTRY_VERIFY(!clean.window);
 
         const MainWindow dirty = openLoadedWindow();
         QVERIFY(dirty.window);
@@ -820,7 +845,7 @@ private slots:
 
         QVERIFY(dirty.clickButton("quitDialog", QStringLiteral("Quit Application")));
         QCOMPARE(quitting.count(), 2);
-        QTRY_VERIFY(!dirty.window->isVisible());
+        QTRY_VERIFY(!dirty.window);
     }
 
     // Save in the quit confirmation saves every window with unsaved work, a window never
@@ -861,9 +886,8 @@ private slots:
         QVERIFY(DialogDriver::typeName(dialog, QStringLiteral("quitting")));
         QVERIFY(DialogDriver::clickAccept(dialog));
         QTRY_COMPARE(quitting.count(), 1);
-        QTRY_VERIFY(!fresh.window->isVisible());
-        QTRY_VERIFY(!named.window->isVisible());
-        QVERIFY(!fresh.session->isDirty());
+        QTRY_VERIFY(!fresh.window);
+        QTRY_VERIFY(!named.window);
         const QString freshPath = m_dir.filePath(QStringLiteral("quitting.odr"));
         QVERIFY(QFile::exists(freshPath));
         QVERIFY(QFile::remove(freshPath));
@@ -906,7 +930,7 @@ private slots:
         QVERIFY(w.window->isVisible());
         QVERIFY(exporter->exporting());
         QVERIFY(tool.clickButton("stopDialog", QStringLiteral("Stop Export")));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.window->isVisible(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.window, 60000);
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList { QStringLiteral("short.wav") });
     }
@@ -1132,7 +1156,8 @@ private slots:
         file.close();
 
         m_manager->createNewWindow(QUrl::fromLocalFile(bogus));
-        auto* window = qobject_cast<QQuickWindow*>(m_manager->projects().last()->parent());
+        const QPointer<QQuickWindow> window
+            = qobject_cast<QQuickWindow*>(m_manager->projects().last()->parent());
         QVERIFY(window && window != first.window);
         QObject* error = window->findChild<QObject*>(QStringLiteral("errorDialog"));
         QTRY_VERIFY_WITH_TIMEOUT(error->property("visible").toBool(), 20000);
@@ -1143,7 +1168,7 @@ private slots:
         MainWindow failed;
         failed.window = window;
         QVERIFY(failed.clickButton("errorDialog", QStringLiteral("OK")));
-        QTRY_VERIFY(!window->isVisible());
+        QTRY_VERIFY(!window);
         QVERIFY(first.window->isVisible());
 
         // The same failure in the window the user opened leaves it open.
