@@ -28,8 +28,10 @@ Rectangle {
             return;
         if (openMenu)
             openMenu.dismiss();
-        menu.x = title.x;
-        menu.y = root.height;
+        // In the coordinates of the item the menu lies on, which is not always this bar.
+        const at = root.mapToItem(menu.parent, title.x, root.height);
+        menu.x = at.x;
+        menu.y = at.y;
         openMenu = menu;
         menu.open();
     }

@@ -562,10 +562,24 @@ private slots:
         QTRY_VERIFY(opened(view));
         QVERIFY(shut(file));
         QVERIFY(shut(edit));
+        // Each menu opens under its own title.
+        const auto underItsTitle = [&w](const char* menuName) {
+            const auto* content = w.child(menuName)->property("contentItem").value<QQuickItem*>();
+            const QQuickItem* title = w.menuTitle(menuName);
+            if (!content || !title)
+                return QStringLiteral("no menu or title");
+            const qreal menuX = content->mapToScene(QPointF()).x();
+            const qreal titleX = title->mapToScene(QPointF()).x();
+            return std::abs(menuX - titleX) <= 8
+                ? QString()
+                : QStringLiteral("menu at %1, title at %2").arg(menuX).arg(titleX);
+        };
+        QCOMPARE(underItsTitle("viewMenu"), QString());
         for (int x = to.x(); x >= w.titleCentre("editMenu").x(); x -= 4)
             QTest::mouseMove(w.window, QPoint(x, from.y()));
         QTRY_VERIFY(opened(edit));
         QVERIFY(shut(view));
+        QCOMPARE(underItsTitle("editMenu"), QString());
 
         QTest::mouseClick(w.window, Qt::LeftButton, {}, w.titleCentre("editMenu"));
         QTRY_VERIFY(shut(edit));
