@@ -475,12 +475,7 @@ void tst_Acceptance::loopPlayTheRetimedRegion()
 
     const QString path = m_dir.filePath(QStringLiteral("monitor.raw"));
     QProcess recorder;
-    recorder.setStandardOutputFile(path);
-    recorder.start(QStringLiteral("parec"),
-        { QStringLiteral("-d"), m_sink.monitorName(), QStringLiteral("--raw"),
-            QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(audioRate),
-            QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10") });
-    QVERIFY2(recorder.waitForStarted(5000), qPrintable(recorder.errorString()));
+    QVERIFY2(m_sink.startRecording(recorder, path, audioRate), qPrintable(recorder.errorString()));
 
     QTest::keyClick(w.window, Qt::Key_Space);
     QTRY_VERIFY(player->isPlaying());

@@ -87,3 +87,13 @@ void PulseTestSink::unload()
     m_name.clear();
     m_device = QAudioDevice();
 }
+
+bool PulseTestSink::startRecording(QProcess& recorder, const QString& path, int rate) const
+{
+    recorder.setStandardOutputFile(path);
+    recorder.start(QStringLiteral("parec"),
+        { QStringLiteral("-d"), monitorName(), QStringLiteral("--raw"),
+            QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(rate),
+            QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10") });
+    return recorder.waitForStarted(5000);
+}

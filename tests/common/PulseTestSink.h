@@ -3,6 +3,8 @@
 #include <QAudioDevice>
 #include <QString>
 
+class QProcess;
+
 // A private null sink on the PulseAudio server the tests run against, so that what one test
 // plays and records is never mixed with another test's audio. The server comes from the
 // environment (PULSE_SERVER, as scripts/test and scripts/start-pulse set it).
@@ -25,6 +27,9 @@ public:
     QString name() const { return m_name; }
     QString monitorName() const { return m_name + QStringLiteral(".monitor"); }
     const QAudioDevice& device() const { return m_device; }
+    // Records what the sink plays, as raw stereo floats at rate, into path until the recorder
+    // is stopped; false when parec could not be started.
+    bool startRecording(QProcess& recorder, const QString& path, int rate) const;
 
 private:
     QString m_name;

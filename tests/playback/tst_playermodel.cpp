@@ -73,17 +73,6 @@ struct Window
     PlayerModel player { &audio, &list, nullptr };
 };
 
-// Records the monitor of the test sink to path, as raw float stereo at rate.
-bool startRecorder(QProcess& recorder, const QString& path, const QString& monitor, int rate)
-{
-    recorder.setStandardOutputFile(path);
-    recorder.start(QStringLiteral("parec"),
-        { QStringLiteral("-d"), monitor, QStringLiteral("--raw"),
-            QStringLiteral("--format=float32le"), QStringLiteral("--rate=%1").arg(rate),
-            QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10") });
-    return recorder.waitForStarted(5000);
-}
-
 // What is wrong with a recording of the loop [loopStart, loopEnd) of frames made by makePcm:
 // an altered frame, a frame outside the loop, a jump or a gap; empty when it played on
 // unbroken. The loop's repetitions are counted.
@@ -861,7 +850,7 @@ void TestPlayerModel::loopedRegionPlaysWithoutGaps()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("monitor.raw"));
     QProcess recorder;
-    QVERIFY(startRecorder(recorder, path, m_sink.monitorName(), rate));
+    QVERIFY(m_sink.startRecording(recorder, path, rate));
 
     w.player.play();
     QVERIFY(w.player.isPlaying());
@@ -914,7 +903,7 @@ void TestPlayerModel::loopPlaysOnWhileAnExportRuns()
     exporter.setFormat(ExportSettings::Wav16);
     const QString path = dir.filePath(QStringLiteral("monitor.raw"));
     QProcess recorder;
-    QVERIFY(startRecorder(recorder, path, m_sink.monitorName(), rate));
+    QVERIFY(m_sink.startRecording(recorder, path, rate));
     w.player.play();
     QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() >= qint64(rate) * 8 / 4, 30000);
 
@@ -963,7 +952,7 @@ void TestPlayerModel::monoIsHeardInBothEars()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("monitor.raw"));
     QProcess recorder;
-    QVERIFY(startRecorder(recorder, path, m_sink.monitorName(), rate));
+    QVERIFY(m_sink.startRecording(recorder, path, rate));
     w.player.play();
     QTRY_VERIFY_WITH_TIMEOUT(QFile(path).size() >= qint64(rate) * 8 / 4, 30000);
     w.player.stop();
