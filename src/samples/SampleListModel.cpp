@@ -195,13 +195,16 @@ void SampleListModel::setToExportUnexported(bool toExport)
 void SampleListModel::setToExportWhere(bool toExport, bool onlyUnexported)
 {
     bool changed = false;
-    // Each change reports its own row through handleSampleToExportChanged.
+    // Each change reports its own row through handleSampleToExportChanged, and the summary
+    // once for all of them: every reader of it passes over every region.
+    m_batchingExport = true;
     for (Sample* sample : std::as_const(m_samples)) {
         if (onlyUnexported && sample->exported())
             continue;
         if (sample->setToExport(toExport))
             changed = true;
     }
+    m_batchingExport = false;
     if (changed)
         emit exportStateChanged();
 }
@@ -210,7 +213,8 @@ void SampleListModel::connectSample(Sample* sample)
 {
     if (sample->identity() == 0)
         sample->setIdentity(++m_lastIdentity);
-    connect(sample, &Sample::sampleDataChanged, this, &SampleListModel::handleSampleDataChanged);
+    connect(sample, &Sample::sampleDataChanged, this,
+        [this, sample] { handleSampleDataChanged(sample); });
     connect(sample, &Sample::exportedChanged, this, [this, sample]() {
         const auto row = static_cast<int>(m_samples.indexOf(sample));
         if (row < 0)
@@ -221,7 +225,7 @@ void SampleListModel::connectSample(Sample* sample)
         emit exportStateChanged();
     });
     connect(sample, &Sample::sampleToExportChanged, this,
-        &SampleListModel::handleSampleToExportChanged);
+        [this, sample] { handleSampleToExportChanged(sample); });
     connect(sample, &Sample::sampleDurationModeChanged, this, [this, sample]() {
         const auto row = static_cast<int>(m_samples.indexOf(sample));
         if (row >= 0)
@@ -229,9 +233,9 @@ void SampleListModel::connectSample(Sample* sample)
     });
 }
 
-void SampleListModel::handleSampleDataChanged()
+void SampleListModel::handleSampleDataChanged(Sample* sample)
 {
-    const auto row = static_cast<int>(m_samples.indexOf(qobject_cast<Sample*>(sender())));
+    const auto row = static_cast<int>(m_samples.indexOf(sample));
     if (row < 0)
         return;
     const QModelIndex changed = index(row);
@@ -240,14 +244,15 @@ void SampleListModel::handleSampleDataChanged()
         emit selectedSampleDataChanged();
 }
 
-void SampleListModel::handleSampleToExportChanged()
+void SampleListModel::handleSampleToExportChanged(Sample* sample)
 {
-    const auto row = static_cast<int>(m_samples.indexOf(qobject_cast<Sample*>(sender())));
+    const auto row = static_cast<int>(m_samples.indexOf(sample));
     if (row < 0)
         return;
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, { ToExportRole });
-    emit exportStateChanged();
+    if (!m_batchingExport)
+        emit exportStateChanged();
 }
 
 void SampleListModel::addSample(qint64 pos)

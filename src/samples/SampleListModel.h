@@ -133,11 +133,11 @@ signals:
     // Announced before an edit of the list itself, see SampleEdit.
     void editRequested(SampleEdit edit);
 
-private slots:
-    void handleSampleDataChanged();
-    void handleSampleToExportChanged();
-
 private:
+    // Called with the region that changed: looking it up through sender() walks every
+    // connection to this list, four per region.
+    void handleSampleDataChanged(Sample* sample);
+    void handleSampleToExportChanged(Sample* sample);
     bool isRow(int index) const;
     void connectSample(Sample* sample);
     void deleteAllSamples();
@@ -152,6 +152,7 @@ private:
 
     QList<Sample*> m_samples;
     bool m_insertingReadSamples = false;
+    bool m_batchingExport = false;
     int m_selectedIndex = -1;
     AudioMetadata m_metadata;
     // 0 while unknown: nothing is fitted then.
