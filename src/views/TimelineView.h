@@ -28,6 +28,8 @@ signals:
     void audioViewChanged();
 
 protected:
+    // The strip shows no playhead: playing repaints nothing here.
+    void onPositionChanged() override { }
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
