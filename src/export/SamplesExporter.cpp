@@ -82,8 +82,19 @@ SamplesExporter::SamplesExporter(
     connectNameSources();
     connect(m_exportSettings, &ExportSettings::seamCrossfadeMsChanged, this,
         &SamplesExporter::seamCrossfadeChanged);
-    connect(
-        this, &SamplesExporter::nameConflictsChanged, this, &SamplesExporter::seamCrossfadeChanged);
+    // Once a turn however many rows changed in it: each reader passes over every region.
+    connect(this, &SamplesExporter::nameConflictsChanged, this, [this] {
+        if (m_seamCrossfadeQueued)
+            return;
+        m_seamCrossfadeQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_seamCrossfadeQueued = false;
+                emit seamCrossfadeChanged();
+            },
+            Qt::QueuedConnection);
+    });
     m_preview->setNaming(naming());
 }
 

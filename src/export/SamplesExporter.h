@@ -185,6 +185,7 @@ private:
     // Waiting for the preview's pass before an export.
     bool m_checking = false;
     bool m_overwriteExisting = false;
+    bool m_seamCrossfadeQueued = false;
     // The running export, if any.
     std::unique_ptr<ExportJob> m_job;
     std::unique_ptr<QThread> m_thread;
