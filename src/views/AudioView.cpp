@@ -66,12 +66,19 @@ void AudioView::setSampleListModel(SampleListModel* model)
         connect(m_sampleListModel, &QAbstractItemModel::layoutChanged, this,
             &AudioView::invalidateRegions);
         connect(m_sampleListModel, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& first, const QModelIndex& last) {
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
                 const int selected = m_sampleListModel->selectedIndex();
                 // The selection's own changes come with selectedSampleDataChanged.
                 if (first.row() == selected && last.row() == selected)
                     return;
-                invalidateRegions();
+                // The export marks are not drawn here.
+                const bool marksOnly
+                    = !roles.isEmpty() && std::all_of(roles.cbegin(), roles.cend(), [](int role) {
+                          return role == SampleListModel::ToExportRole
+                              || role == SampleListModel::ExportedRole;
+                      });
+                if (!marksOnly)
+                    invalidateRegions();
             });
         connect(m_sampleListModel, &SampleListModel::selectedSampleDataChanged, this,
             &AudioView::startCacheSampleRender);
