@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int BeatsPerBar = 4;
 constexpr int BeatAlpha = 40;
 constexpr int BarAlpha = 110;
 // Beats measured to tell their spacing on screen.
@@ -111,7 +110,7 @@ void BeatGridPainter::drawLines(QPainter& painter, const ViewGeometry& g, const 
             painter.setPen(beat.beatInBar == 0 ? barColor : beatColor);
             painter.drawLine(x, top, x, bottom);
         }
-    } else if (const int stride = barStride(beatPx * BeatsPerBar, MinLineSpacingPx)) {
+    } else if (const int stride = barStride(beatPx * BeatGrid::BeatsPerBar, MinLineSpacingPx)) {
         painter.setPen(withAlpha(g.textColor, BarAlpha));
         forVisibleBars(g, grid, downbeats, 0, stride, [&](qsizetype, qsizetype index) {
             const int x = static_cast<int>(pixelOf(grid.beats.at(index).frame, g));
@@ -155,7 +154,7 @@ void BeatGridPainter::drawRuler(QPainter& painter, const ViewGeometry& g, const 
         return;
     }
 
-    const double barPx = beatPx * BeatsPerBar;
+    const double barPx = beatPx * BeatGrid::BeatsPerBar;
     const int barLabelPx = metrics.horizontalAdvance(QStringLiteral("0000")) + LabelGapPx;
     const int tickStride = barStride(barPx, MinLineSpacingPx);
     const int labelStride = barStride(barPx, barLabelPx);

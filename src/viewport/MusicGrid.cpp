@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int BeatsPerBar = 4;
 constexpr int MaxLoops = 16;
 
 } // namespace
@@ -211,6 +210,7 @@ std::optional<IBarPlacement::Bar> MusicGrid::barForNewRegion(qint64 frame) const
     if (!(bpm > 0.0))
         return std::nullopt;
     const double framesPerMinute = 60.0 * m_grid.sampleRate;
-    const auto length = static_cast<qint64>(std::llround(framesPerMinute * BeatsPerBar / bpm));
-    return Bar { start, length, bpm, BeatsPerBar };
+    const auto length
+        = static_cast<qint64>(std::llround(framesPerMinute * BeatGrid::BeatsPerBar / bpm));
+    return Bar { start, length, bpm, BeatGrid::BeatsPerBar };
 }

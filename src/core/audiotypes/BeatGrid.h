@@ -12,6 +12,9 @@
 // reader treats as "no grid".
 struct BeatGrid
 {
+    // Every bar is read as 4/4.
+    static constexpr int BeatsPerBar = 4;
+
     struct Beat
     {
         qint64 frame = 0;

@@ -822,7 +822,8 @@ BeatGrid BeatGridAnalyzer::analyse(
             beat.frame = std::clamp<qint64>(std::llround(at), 0, audio.frames - 1);
             if (!grid.beats.isEmpty() && beat.frame <= grid.beats.constLast().frame)
                 continue;
-            const int inBar = int(((i - phase) % 4 + 4) % 4);
+            const int inBar = int(((i - phase) % BeatGrid::BeatsPerBar + BeatGrid::BeatsPerBar)
+                % BeatGrid::BeatsPerBar);
             if (inBar == 0)
                 ++bar;
             beat.bar = bar;
